@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// One observable effect: {"frame", "time", "kind", ...details}.
+struct TraceEntry {
+    int64_t frame = 0;
+    double time = 0;
+    std::string kind;
+    nlohmann::json details;
+    nlohmann::json toJson() const;
+};
+
+// The trace of a run: JSON lines of what happened (scene loads, store writes, bridge calls, log
+// lines, events components record). Kept in memory for tests and optionally streamed to a file.
+class Trace {
+public:
+    void record(std::string kind, nlohmann::json details = nlohmann::json::object());
+    // Read from the main thread between frames.
+    const std::vector<TraceEntry>& entries() const { return entries_; }
+    std::vector<TraceEntry> ofKind(std::string_view kind) const;
+    size_t count(std::string_view kind) const;
+    void clear() { std::lock_guard l(mutex_); entries_.clear(); }
+    bool openFile(const std::string& path);  // false when it cannot be opened
+    void closeFile();
+    // Frame and time stamps come from the owning world.
+    void setClock(std::function<std::pair<int64_t, double>()> clock) { clock_ = std::move(clock); }
+    // Keep at most this many entries in memory (oldest dropped); 0 keeps all.
+    void setMemoryLimit(size_t n) { limit_ = n; }
+
+private:
+    mutable std::mutex mutex_;  // log lines may come from client threads
+    std::vector<TraceEntry> entries_;
+    std::unique_ptr<std::ofstream> file_;
+    std::function<std::pair<int64_t, double>()> clock_;
+    size_t limit_ = 0;
+};
+
+}  // namespace engine
