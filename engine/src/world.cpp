@@ -8,6 +8,7 @@
 #include "engine/host.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
+#include "engine/paths.hpp"
 #include "engine/physics.hpp"
 #include "engine/process.hpp"
 #include "engine/random.hpp"
@@ -29,6 +30,7 @@ int g_logSink = 0;
 World* World::current() { return g_current; }
 
 World::World(WorldOptions options) : options_(std::move(options)) {
+    options_.assetsRoot = resolveAssetsRoot(options_.assetsRoot);
     ProcessRegistry::resetAll();
     g_current = this;
     trace_ = std::make_unique<Trace>();

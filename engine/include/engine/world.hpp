@@ -33,9 +33,10 @@ class UiSystem;
 
 struct WorldOptions {
     // Folder holding scenes/, prefabs/, Resources/, build.json. Empty: $SPOTLESS_ASSETS, else the
-    // "assets" folder found next to the executable or above the working directory.
+    // "assets" folder found next to the executable or above the working directory. The world
+    // stores the resolved folder here (options().assetsRoot).
     std::string assetsRoot;
-    // Folder for the persistent store. Empty: $XDG_DATA_HOME/spotless (or ~/.local/share/spotless).
+    // Folder for the persistent store. Empty: resolveDataDir() (paths.hpp).
     std::string dataDir;
     // A throw-away store in a fresh temporary folder (tests).
     bool temporaryStore = false;
