@@ -38,8 +38,8 @@ size_t Trace::count(std::string_view kind) const {
     return std::count_if(entries_.begin(), entries_.end(), [&](const TraceEntry& e) { return e.kind == kind; });
 }
 
-bool Trace::openFile(const std::string& path) {
-    auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
+bool Trace::openFile(const std::string& path, bool append) {
+    auto f = std::make_unique<std::ofstream>(path, std::ios::out | (append ? std::ios::app : std::ios::trunc));
     if (!*f) return false;
     file_ = std::move(f);
     return true;

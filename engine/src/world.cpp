@@ -148,6 +148,7 @@ void World::destroy(Component* c) {
 }
 
 void World::onComponentAttached(Component& c) {
+    c.worldIndex_ = components_.size();
     components_.push_back(&c);
     GameObject& o = c.gameObject();
     if (o.activeInHierarchy_ && loadBatch_ == 0) {
@@ -235,15 +236,35 @@ void World::endLoadBatch() {
     if (loadBatch_ == 0 || --loadBatch_ > 0) return;
     auto batch = std::move(batch_);
     batch_.clear();
-    // Activate top-down in creation order: a batch object whose parent is also in the batch is
-    // reached through that parent.
+    // First settle the active state of every batch object (no callbacks), so an awake can already
+    // find the objects that come after it by name or type; then run the callbacks top-down in
+    // creation order. A batch object whose parent is also in the batch is reached through it.
+    std::vector<std::pair<ObjectRef, bool>> changed;
+    std::vector<std::pair<GameObject*, bool>> stack;
     for (auto* o : batch) {
         GameObject* p = o->transform_.parent_;
         const bool parentInBatch = p && std::find(batch.begin(), batch.end(), p) != batch.end();
         if (parentInBatch) continue;
         if (resolve(o->ref()) != o) continue;
-        o->activeInHierarchy_ = false;
-        refreshActive(*o, !p || p->activeInHierarchy_);
+        stack.emplace_back(o, !p || p->activeInHierarchy_);
+        while (!stack.empty()) {
+            auto [g, parentActive] = stack.back();
+            stack.pop_back();
+            const bool now = parentActive && g->activeSelf_;
+            if (now != g->activeInHierarchy_) {
+                g->activeInHierarchy_ = now;
+                changed.emplace_back(g->ref(), now);
+            }
+            auto& kids = g->transform_.children_;
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, now);
+        }
+    }
+    for (auto [ref, now] : changed) {
+        GameObject* g = resolve(ref);
+        // A callback may have changed the object since; it then ran the matching callbacks itself.
+        if (!g || g->activeInHierarchy_ != now) continue;
+        if (now) activateComponents(*g);
+        else deactivateComponents(*g);
     }
 }
 
@@ -256,8 +277,10 @@ void World::destroyComponentNow(Component& c) {
     if (c.awoken_) c.onDestroy();
     c.destroyed_ = true;
     scheduler_->forget(c);
-    std::replace(components_.begin(), components_.end(), &c, static_cast<Component*>(nullptr));
+    if (c.worldIndex_ < components_.size() && components_[c.worldIndex_] == &c) components_[c.worldIndex_] = nullptr;
     std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
+    // It may also have been queued for destruction on its own; its memory goes with its object.
+    std::erase(pendingComponentDestroy_, &c);
     orderDirty_ = true;
 }
 
@@ -283,8 +306,12 @@ void World::destroyImmediate(GameObject* obj) {
 
 void World::unloadSceneObjects() {
     auto roots = objects();
-    for (auto* o : roots)
-        if (resolve(o->ref()) == o && !o->transform_.parent_ && !o->persistent_) destroyImmediate(o);
+    for (auto* o : roots) {
+        if (resolve(o->ref()) != o || o->transform_.parent_ || o->persistent_) continue;
+        // Objects of a scene being built right now are not part of the scene being unloaded.
+        if (std::find(batch_.begin(), batch_.end(), o) != batch_.end()) continue;
+        destroyImmediate(o);
+    }
 }
 
 void World::processDestroys() {
@@ -309,6 +336,7 @@ void World::compact() {
     if (!orderDirty_) return;
     std::erase(order_, nullptr);
     std::erase(components_, nullptr);
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->worldIndex_ = i;
     std::erase(startQueue_, nullptr);
     // Free the memory of components destroyed on their own (their object lives on).
     for (auto* o : order_)

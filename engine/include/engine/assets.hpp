@@ -1,12 +1,71 @@
 #pragma once
-// (being written)
+// The asset library of a world: sprites, audio clips and animation clips by name, found under
+// the assets folder and loaded on first use. Assets live as long as the world, so pointers to
+// them stay valid across scene loads.
+//
+//   <assetsRoot>/sprites/**/<name>.png   (+ optional <name>.json: {"ppu": 100, "pivot": [0.5, 0.5]})
+//   <assetsRoot>/audio/**/<name>.wav     (duration read from the RIFF header)
+//   <assetsRoot>/anim/**/<name>.json     (format in animation.hpp)
+//
+// Built-in sprites are always present: "square" (100x100 white, opaque) and "circle" (100x100
+// white disc, transparent corners). A name that is neither found nor built in answers null;
+// a file that cannot be read answers null and logs one line the first time it is asked for.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
 namespace engine {
+
 class World;
+class Asset;
+class Sprite;
+class AudioClip;
+class AnimationClip;
+
 class AssetLibrary {
 public:
-    explicit AssetLibrary(World& world) : world_(world) {}
+    explicit AssetLibrary(World& world);
+    ~AssetLibrary();
+    AssetLibrary(const AssetLibrary&) = delete;
+    AssetLibrary& operator=(const AssetLibrary&) = delete;
+
+    // By type: typeid(Sprite), typeid(AudioClip), typeid(AnimationClip); typeid(Asset) searches
+    // all three in that order. Null for an unknown name or type.
+    Asset* find(const std::type_info& type, std::string_view name);
+    Sprite* sprite(std::string_view name);
+    AudioClip* audioClip(std::string_view name);
+    AnimationClip* animationClip(std::string_view name);
+
+    // Adds an asset made in code (tests, procedural pictures). An existing asset of that name is
+    // overwritten in place, so pointers to it stay valid.
+    Sprite* addSprite(const Sprite& sprite);
+    AudioClip* declareAudioClip(std::string name, double durationSeconds);
+    AnimationClip* addAnimationClip(const AnimationClip& clip);
+
+    // Loads a PNG file as a sprite (no caching); null and a log line when it cannot be read.
+    static std::unique_ptr<Sprite> loadPng(const std::string& path, std::string name);
+    // Reads a WAV file's format and duration; null and a log line when it is not a WAV file.
+    static std::unique_ptr<AudioClip> loadWav(const std::string& path, std::string name);
+
+    // Forgets the file index so files added since are found (loaded assets stay).
+    void rescan();
+    const std::string& root() const { return root_; }
 
 private:
+    void ensureIndexed();
+    void index(const std::string& folder, const char* extension, std::map<std::string, std::string, std::less<>>& out);
+
     World& world_;
+    std::string root_;
+    bool indexed_ = false;
+    std::map<std::string, std::string, std::less<>> spriteFiles_, audioFiles_, animFiles_;
+    std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+    std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
+    std::map<std::string, std::unique_ptr<AnimationClip>, std::less<>> anims_;
+    // Names whose file failed to load, so the failure is logged once.
+    std::map<std::string, bool, std::less<>> failed_;
 };
+
 }  // namespace engine

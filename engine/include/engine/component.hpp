@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,7 @@ private:
     friend class TypeRegistry;
     GameObject* owner_ = nullptr;
     const TypeInfo* type_ = nullptr;
+    size_t worldIndex_ = SIZE_MAX;  // position in the world's component list
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

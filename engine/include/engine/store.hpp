@@ -1,16 +1,79 @@
 #pragma once
-// (being written)
+// The persistent key-value store: integers, floats and strings by key, kept in SQLite
+// (`prefs.sqlite` in the data folder, WAL journal, every write committed at once). One file holds
+// several namespaces; the world opens two: the game's preferences and the device's default shared
+// preferences. Reading an absent key, or one stored with another type, answers the default.
+// Safe to use from any thread (client threads write consent values).
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace engine {
+
 class Trace;
 struct WorldOptions;
+
+namespace detail {
+class StoreDatabase;
+}
+
+enum class StoreValueType { Int = 0, Float = 1, String = 2 };
+const char* storeValueTypeName(StoreValueType type);
+
 class KeyValueStore {
 public:
-    virtual ~KeyValueStore() = default;
+    // Namespaces the world opens.
+    static constexpr const char* kPrefsNamespace = "prefs";
+    static constexpr const char* kSharedNamespace = "shared";
+    static constexpr const char* kFileName = "prefs.sqlite";
+
+    // `trace` may be null (no recording).
+    KeyValueStore(std::shared_ptr<detail::StoreDatabase> db, std::string ns, Trace* trace);
+    ~KeyValueStore();
+    KeyValueStore(const KeyValueStore&) = delete;
+    KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+    int getInt(std::string_view key, int defaultValue = 0) const;
+    float getFloat(std::string_view key, float defaultValue = 0) const;
+    std::string getString(std::string_view key, std::string_view defaultValue = {}) const;
+    void setInt(std::string_view key, int value);
+    void setFloat(std::string_view key, float value);
+    void setString(std::string_view key, std::string_view value);
+
+    bool hasKey(std::string_view key) const;
+    void deleteKey(std::string_view key);
+    // Deletes every key of this namespace (the other namespace keeps its keys).
+    void deleteAll();
+    // Writes are committed as they happen; this also folds the journal into the main file.
+    void save();
+
+    // Keys of this namespace, sorted.
+    std::vector<std::string> keys() const;
+    const std::string& ns() const { return ns_; }
+    // The folder holding the store file (the resolved data folder, or the temporary one).
+    const std::string& directory() const;
+    // The database file; empty when the store fell back to memory.
+    const std::string& filePath() const;
+
+private:
+    void record(const char* op, nlohmann::json key, const char* type, nlohmann::json value) const;
+
+    std::shared_ptr<detail::StoreDatabase> db_;
+    std::string ns_;
+    Trace* trace_;
 };
+
 struct StorePair {
     std::unique_ptr<KeyValueStore> prefs;
     std::unique_ptr<KeyValueStore> shared;
 };
-inline StorePair openStores(const WorldOptions&, Trace&) { return {std::make_unique<KeyValueStore>(), std::make_unique<KeyValueStore>()}; }
+
+// Opens (or creates) the store of a world: `<resolveDataDir(dataDir)>/prefs.sqlite`, or a fresh
+// temporary folder removed when both stores are closed (temporaryStore). A file that is not a
+// database or fails the integrity check is renamed aside (".corrupt-<timestamp>") with one warning
+// and a fresh store starts. When no file can be opened at all, the store lives in memory.
+StorePair openStores(const WorldOptions& options, Trace& trace);
+
 }  // namespace engine

@@ -29,7 +29,8 @@ public:
     std::vector<TraceEntry> ofKind(std::string_view kind) const;
     size_t count(std::string_view kind) const;
     void clear() { std::lock_guard l(mutex_); entries_.clear(); }
-    bool openFile(const std::string& path);  // false when it cannot be opened
+    // false when it cannot be opened; `append` continues an existing file (the next launch).
+    bool openFile(const std::string& path, bool append = false);
     void closeFile();
     // Frame and time stamps come from the owning world.
     void setClock(std::function<std::pair<int64_t, double>()> clock) { clock_ = std::move(clock); }

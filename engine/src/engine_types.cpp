@@ -1,0 +1,21 @@
+#include "engine/engine_types.hpp"
+
+#include "engine/reflection.hpp"
+
+namespace engine {
+
+void registerEngineTypes() {
+    // Registration happens once per process: the registry is process-wide and scene files of
+    // every world name the same types.
+    static const bool done = [] {
+        TypeRegistry& r = TypeRegistry::instance();
+        registerPhysicsTypes(r);
+        registerRenderTypes(r);
+        registerAudioTypes(r);
+        registerAnimationTypes(r);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace engine

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "engine/log.hpp"
+#include "engine/store.hpp"
+#include "engine/trace.hpp"
+#include "engine/world.hpp"
+#include "testing/temp_dir.hpp"
+
+using namespace engine;
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+namespace {
+
+struct QuietLog {
+    QuietLog() { setLogToStderr(false); }
+    ~QuietLog() { setLogToStderr(true); }
+};
+
+std::vector<TraceEntry> logLines(World& w, const char* level) {
+    std::vector<TraceEntry> out;
+    for (auto& e : w.trace().ofKind("log"))
+        if (e.details.value("level", "") == level) out.push_back(e);
+    return out;
+}
+
+// Reads one value through a separate connection, as another process would see the file.
+std::optional<std::string> readRaw(const fs::path& file, const std::string& ns, const std::string& key) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    std::optional<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE ns = ?1 AND key = ?2", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, ns.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+std::string journalMode(const fs::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    std::string mode;
+    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return mode;
+}
+
+std::vector<fs::path> corruptCopies(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("prefs.sqlite.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm")) out.push_back(e.path());
+    }
+    return out;
+}
+
+// ---- typed values ---------------------------------------------------------------------------------
+
+struct TypedStoreTest : ::testing::Test {
+    QuietLog quiet;
+    World world{WorldOptions{.temporaryStore = true}};
+    KeyValueStore& store = world.store();
+};
+
+enum class Kind { None, Int, Float, String };
+
+struct ReadCase {
+    const char* name;
+    Kind stored;
+    Kind read;
+    // expectations for the read: either the stored value or the read's default
+    bool answersStored;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadTable : public TypedStoreTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadTable, ReadsStoredValueOnlyWithTheSameType) {
+    const ReadCase& c = GetParam();
+    switch (c.stored) {
+        case Kind::Int: store.setInt("k", 42); break;
+        case Kind::Float: store.setFloat("k", 2.5f); break;
+        case Kind::String: store.setString("k", "stored"); break;
+        case Kind::None: break;
+    }
+    switch (c.read) {
+        case Kind::Int:
+            EXPECT_EQ(store.getInt("k", -7), c.answersStored ? 42 : -7);
+            EXPECT_EQ(store.getInt("k"), c.answersStored ? 42 : 0);
+            break;
+        case Kind::Float:
+            EXPECT_EQ(store.getFloat("k", -1.25f), c.answersStored ? 2.5f : -1.25f);
+            EXPECT_EQ(store.getFloat("k"), c.answersStored ? 2.5f : 0.0f);
+            break;
+        case Kind::String:
+            EXPECT_EQ(store.getString("k", "dflt"), c.answersStored ? "stored" : "dflt");
+            EXPECT_EQ(store.getString("k"), c.answersStored ? "stored" : "");
+            break;
+        case Kind::None: break;
+    }
+    EXPECT_EQ(store.hasKey("k"), c.stored != Kind::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, ReadTable,
+                         ::testing::Values(ReadCase{"absent_int", Kind::None, Kind::Int, false},
+                                           ReadCase{"absent_float", Kind::None, Kind::Float, false},
+                                           ReadCase{"absent_string", Kind::None, Kind::String, false},
+                                           ReadCase{"int_as_int", Kind::Int, Kind::Int, true},
+                                           ReadCase{"int_as_float", Kind::Int, Kind::Float, false},
+                                           ReadCase{"int_as_string", Kind::Int, Kind::String, false},
+                                           ReadCase{"float_as_float", Kind::Float, Kind::Float, true},
+                                           ReadCase{"float_as_int", Kind::Float, Kind::Int, false},
+                                           ReadCase{"float_as_string", Kind::Float, Kind::String, false},
+                                           ReadCase{"string_as_string", Kind::String, Kind::String, true},
+                                           ReadCase{"string_as_int", Kind::String, Kind::Int, false},
+                                           ReadCase{"string_as_float", Kind::String, Kind::Float, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TypedStoreTest, OverwritingWithAnotherTypeReplacesTheValue) {
+    store.setInt("Level", 3);
+    store.setString("Level", "three");
+    EXPECT_EQ(store.getInt("Level", -1), -1);
+    EXPECT_EQ(store.getString("Level"), "three");
+    store.setFloat("Level", 0.75f);
+    EXPECT_EQ(store.getString("Level", "gone"), "gone");
+    EXPECT_FLOAT_EQ(store.getFloat("Level"), 0.75f);
+}
+
+TEST_F(TypedStoreTest, ValuesKeepTheirExactContent) {
+    const std::string withNul("a\0b", 3);
+    store.setString("nul", withNul);
+    store.setString("utf8", "Grüße 🧽");
+    store.setString("empty", "");
+    store.setInt("min", INT32_MIN);
+    store.setInt("max", INT32_MAX);
+    store.setFloat("tiny", 1e-30f);
+    EXPECT_EQ(store.getString("nul"), withNul);
+    EXPECT_EQ(store.getString("utf8"), "Grüße 🧽");
+    EXPECT_EQ(store.getString("empty", "default"), "");
+    EXPECT_TRUE(store.hasKey("empty"));
+    EXPECT_EQ(store.getInt("min"), INT32_MIN);
+    EXPECT_EQ(store.getInt("max"), INT32_MAX);
+    EXPECT_EQ(store.getFloat("tiny"), 1e-30f);
+}
+
+TEST_F(TypedStoreTest, DeleteKeyAndDeleteAll) {
+    store.setInt("a", 1);
+    store.setInt("b", 2);
+    store.deleteKey("a");
+    EXPECT_FALSE(store.hasKey("a"));
+    EXPECT_EQ(store.getInt("a", 9), 9);
+    EXPECT_TRUE(store.hasKey("b"));
+    store.deleteKey("never-set");  // harmless
+    store.setString("c", "x");
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"b", "c"}));
+    store.deleteAll();
+    EXPECT_TRUE(store.keys().empty());
+    EXPECT_FALSE(store.hasKey("b"));
+}
+
+// ---- namespaces -----------------------------------------------------------------------------------
+
+TEST_F(TypedStoreTest, PreferencesAndSharedPreferencesAreSeparate) {
+    KeyValueStore& shared = world.sharedPreferences();
+    store.setInt("IABTCF_gdprApplies", 5);
+    shared.setInt("IABTCF_gdprApplies", 1);
+    shared.setString("IABTCF_PurposeConsents", "1101");
+    EXPECT_EQ(store.getInt("IABTCF_gdprApplies"), 5);
+    EXPECT_EQ(shared.getInt("IABTCF_gdprApplies"), 1);
+    EXPECT_FALSE(store.hasKey("IABTCF_PurposeConsents"));
+    store.deleteAll();
+    EXPECT_FALSE(store.hasKey("IABTCF_gdprApplies"));
+    EXPECT_EQ(shared.getInt("IABTCF_gdprApplies"), 1);
+    EXPECT_EQ(shared.getString("IABTCF_PurposeConsents"), "1101");
+    shared.deleteKey("IABTCF_gdprApplies");
+    store.setInt("IABTCF_gdprApplies", 2);
+    EXPECT_FALSE(shared.hasKey("IABTCF_gdprApplies"));
+    EXPECT_EQ(store.filePath(), shared.filePath());
+}
+
+// ---- trace ----------------------------------------------------------------------------------------
+
+TEST_F(TypedStoreTest, EveryWriteIsTraced) {
+    world.trace().clear();
+    store.setInt("Vib", 1);
+    store.setFloat("Volume", 0.5f);
+    world.sharedPreferences().setString("IABTCF_PurposeConsents", "11");
+    store.deleteKey("Vib");
+    store.deleteAll();
+    (void)store.getInt("Vib");  // reads are not writes
+    (void)store.hasKey("Volume");
+    auto writes = world.trace().ofKind("store");
+    ASSERT_EQ(writes.size(), 5u);
+    auto expect = [&](size_t i, const nlohmann::json& want) {
+        SCOPED_TRACE(i);
+        for (auto& [k, v] : want.items()) EXPECT_EQ(writes[i].details.at(k), v) << k;
+    };
+    expect(0, {{"ns", "prefs"}, {"op", "set"}, {"key", "Vib"}, {"type", "int"}, {"value", 1}});
+    expect(1, {{"ns", "prefs"}, {"op", "set"}, {"key", "Volume"}, {"type", "float"}, {"value", 0.5}});
+    expect(2, {{"ns", "shared"}, {"op", "set"}, {"key", "IABTCF_PurposeConsents"}, {"type", "string"}, {"value", "11"}});
+    expect(3, {{"ns", "prefs"}, {"op", "delete"}, {"key", "Vib"}, {"type", nullptr}, {"value", nullptr}});
+    expect(4, {{"ns", "prefs"}, {"op", "deleteAll"}, {"key", nullptr}});
+}
+
+// ---- files ----------------------------------------------------------------------------------------
+
+TEST(StoreFile, ValuesSurviveARelaunchOnTheSameDataDir) {
+    QuietLog quiet;
+    TempDir dir;
+    {
+        World first{WorldOptions{.dataDir = dir.str()}};
+        first.store().setInt("LvlNo", 7);
+        first.store().setFloat("Rect", -12.5f);
+        first.store().setString("Level", "Pool");
+        first.sharedPreferences().setString("IABTCF_PurposeConsents", "10");
+        first.store().setInt("gone", 1);
+        first.store().deleteKey("gone");
+    }
+    World second{WorldOptions{.dataDir = dir.str()}};
+    EXPECT_EQ(second.store().getInt("LvlNo"), 7);
+    EXPECT_EQ(second.store().getFloat("Rect"), -12.5f);
+    EXPECT_EQ(second.store().getString("Level"), "Pool");
+    EXPECT_EQ(second.sharedPreferences().getString("IABTCF_PurposeConsents"), "10");
+    EXPECT_FALSE(second.store().hasKey("gone"));
+    EXPECT_FALSE(second.store().hasKey("IABTCF_PurposeConsents"));
+    EXPECT_EQ(fs::path(second.store().filePath()), dir / "prefs.sqlite");
+}
+
+TEST(StoreFile, EachWriteIsCommittedAtOnceInWalMode) {
+    QuietLog quiet;
+    TempDir dir;
+    World world{WorldOptions{.dataDir = dir.str()}};
+    world.store().setString("Level", "Toilet");
+    // Another connection sees the value while the world still runs: nothing waits in a transaction.
+    EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Level"), "Toilet");
+    world.store().setString("Level", "Pool");
+    EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Level"), "Pool");
+    world.store().save();
+    EXPECT_EQ(journalMode(dir / "prefs.sqlite"), "wal");
+}
+
+TEST(StoreFile, TemporaryStoreIsRemovedWhenTheWorldCloses) {
+    QuietLog quiet;
+    std::string folder;
+    {
+        World world{WorldOptions{.temporaryStore = true}};
+        world.store().setInt("x", 1);
+        folder = world.store().directory();
+        ASSERT_FALSE(folder.empty());
+        EXPECT_TRUE(fs::exists(fs::path(folder) / "prefs.sqlite"));
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    // A second temporary world starts empty.
+    World next{WorldOptions{.temporaryStore = true}};
+    EXPECT_FALSE(next.store().hasKey("x"));
+    EXPECT_NE(next.store().directory(), folder);
+}
+
+struct Damage {
+    const char* name;
+    // Writes the damaged file into the folder.
+    void (*make)(const TempDir& dir);
+};
+
+void garbageFile(const TempDir& dir) {
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xff);
+    dir.write("prefs.sqlite", bytes);
+}
+
+void shortGarbageFile(const TempDir& dir) { dir.write("prefs.sqlite", "not a database at all\n"); }
+
+// A real store whose table pages are overwritten: the header is fine, the b-tree is not.
+void damagedPages(const TempDir& dir) {
+    {
+        World w{WorldOptions{.dataDir = dir.str()}};
+        for (int i = 0; i < 400; ++i) w.store().setString("key" + std::to_string(i), std::string(200, 'v'));
+        w.store().save();
+    }
+    fs::remove(dir / "prefs.sqlite-wal");
+    fs::remove(dir / "prefs.sqlite-shm");
+    std::fstream f(dir / "prefs.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(16);
+    unsigned char ps[2];
+    f.read(reinterpret_cast<char*>(ps), 2);
+    const int pageSize = ps[0] << 8 | ps[1];
+    const std::string junk(static_cast<size_t>(pageSize), '\x5a');
+    for (int page = 2; page < 6; ++page) {
+        f.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+}
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedStore : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedStore, IsMovedAsideWithOneWarningAndAFreshStoreStarts) {
+    QuietLog quiet;
+    TempDir dir;
+    GetParam().make(dir);
+    const std::string damaged = TempDir::read(dir / "prefs.sqlite");
+    {
+        World world{WorldOptions{.dataDir = dir.str()}};
+        const auto warnings = logLines(world, "warning");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].details["message"].get<std::string>().find("prefs.sqlite"), std::string::npos);
+        // The damaged bytes are kept, untouched, under the new name.
+        const auto copies = corruptCopies(dir.path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(TempDir::read(copies[0]), damaged);
+        // The fresh store works and persists.
+        EXPECT_FALSE(world.store().hasKey("key1"));
+        world.store().setInt("fresh", 1);
+        EXPECT_EQ(world.store().getInt("fresh"), 1);
+        EXPECT_EQ(fs::path(world.store().filePath()), dir / "prefs.sqlite");
+    }
+    World again{WorldOptions{.dataDir = dir.str()}};
+    EXPECT_EQ(again.store().getInt("fresh"), 1);
+    EXPECT_TRUE(logLines(again, "warning").empty());
+    EXPECT_EQ(corruptCopies(dir.path()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, DamagedStore,
+                         ::testing::Values(Damage{"garbage", garbageFile}, Damage{"short_garbage", shortGarbageFile},
+                                           Damage{"damaged_pages", damagedPages}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoreFile, SecondDamagedFileDoesNotOverwriteTheFirstCopy) {
+    QuietLog quiet;
+    TempDir dir;
+    garbageFile(dir);
+    { World w{WorldOptions{.dataDir = dir.str()}}; }
+    shortGarbageFile(dir);
+    { World w{WorldOptions{.dataDir = dir.str()}}; }
+    const auto copies = corruptCopies(dir.path());
+    ASSERT_EQ(copies.size(), 2u);
+    std::vector<std::string> contents{TempDir::read(copies[0]), TempDir::read(copies[1])};
+    std::sort(contents.begin(), contents.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
+    EXPECT_EQ(contents[0], "not a database at all\n");
+    EXPECT_EQ(contents[1].size(), 4096u);
+}
+
+TEST(StoreFile, WritesFromSeveralThreadsAllLand) {
+    QuietLog quiet;
+    TempDir dir;
+    {
+        World world{WorldOptions{.dataDir = dir.str()}};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&world, t] {
+                KeyValueStore& s = t % 2 ? world.sharedPreferences() : world.store();
+                for (int i = 0; i < 50; ++i) {
+                    s.setInt("t" + std::to_string(t) + "_" + std::to_string(i), i);
+                    (void)s.getInt("t" + std::to_string(t) + "_0");
+                }
+            });
+        for (auto& th : threads) th.join();
+        EXPECT_EQ(world.trace().count("store"), 200u);
+    }
+    World relaunch{WorldOptions{.dataDir = dir.str()}};
+    EXPECT_EQ(relaunch.store().keys().size(), 100u);
+    EXPECT_EQ(relaunch.sharedPreferences().keys().size(), 100u);
+    EXPECT_EQ(relaunch.store().getInt("t2_49"), 49);
+    EXPECT_EQ(relaunch.sharedPreferences().getInt("t3_17"), 17);
+}
+
+TEST(StoreFile, UnusableDataFolderFallsBackToMemoryWithAnError) {
+    QuietLog quiet;
+    TempDir dir;
+    // A folder where the database file should be: it can be neither opened nor moved aside.
+    fs::create_directories(dir / "prefs.sqlite" / "inside");
+    World world{WorldOptions{.dataDir = dir.str()}};
+    EXPECT_EQ(logLines(world, "error").size(), 1u);
+    EXPECT_TRUE(world.store().filePath().empty());
+    world.store().setInt("k", 3);
+    EXPECT_EQ(world.store().getInt("k"), 3);
+    EXPECT_TRUE(fs::is_directory(dir / "prefs.sqlite" / "inside"));
+}
+
+}  // namespace
