@@ -1,11 +1,22 @@
-# spotless_layer(NAME DIR [DEPS ...])
+# spotless_layer(NAME [DIR dir] [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per layer. Sources are globbed so a new file needs no CMake edit; the
-# include path of a layer exposes only its own headers and those of the layers it links.
+# include path of a layer exposes only its own headers and those of the layers it links
+# publicly, so an include of a layer it may not use does not compile.
 function(spotless_layer name)
-  cmake_parse_arguments(L "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
-  add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
-  target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  cmake_parse_arguments(L "" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT L_DIR)
+    set(L_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${L_DIR}/src/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${L_DIR}/include)
+    target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
+    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  else()
+    # A layer with headers only (or none yet).
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${L_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  endif()
 endfunction()

@@ -197,7 +197,7 @@ void Physics::findContacts() {
         for (size_t j = 0; j < n; ++j) {
             const Entry& b = entries_[j];
             if (b.body == a.body) continue;     // same body (or the collider itself)
-            //dup      // two bodies: tested once, from the lower index
+            if (b.body && j < i) continue;      // two bodies: tested once, from the lower index
             if (a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y) continue;
             if (!boxesOverlap(a.box, b.box)) continue;
             Pair p;

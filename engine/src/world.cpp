@@ -5,6 +5,7 @@
 
 #include "engine/assets.hpp"
 #include "engine/audio.hpp"
+#include "engine/gui.hpp"
 #include "engine/host.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
@@ -53,6 +54,7 @@ World::World(WorldOptions options) : options_(std::move(options)) {
     audio_ = std::make_unique<AudioSystem>(*this);
     assets_ = std::make_unique<AssetLibrary>(*this);
     ui_ = std::make_unique<UiSystem>(*this);
+    gui_ = std::make_unique<Gui>(*this);
     scenes_ = std::make_unique<SceneManager>(*this);
 }
 
@@ -389,7 +391,8 @@ void World::step(double realDelta) {
     processDestroys();
     scenes_->processPending();
     compact();
-    // 9. render
+    // 9. interface pass (immediate-mode controls), then render
+    gui_->pass();
     if (renderHook) renderHook(*this);
 }
 

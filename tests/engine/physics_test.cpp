@@ -219,6 +219,19 @@ TEST_F(PhysicsTest, CollidersWithoutABodyNeverTouchEachOther) {
     EXPECT_EQ(contacts(b), (Log{"triggerEnter", "triggerEnter"}));
 }
 
+TEST_F(PhysicsTest, TwoBodiesMakeOnePairNotTwo) {
+    auto* a = box("a", {0, 0, 0}, {1, 1}, true);
+    auto* b = box("b", {0.5f, 0, 0});
+    body(a);
+    body(b, BodyType::Dynamic)->gravityScale = 0;
+    frame();
+    frame();
+    EXPECT_EQ(world.physics().contactCount(), 1u);
+    EXPECT_EQ(contacts(a), (Log{"triggerEnter", "triggerStay"}));
+    EXPECT_EQ(contacts(b), (Log{"triggerEnter", "triggerStay"}));
+    EXPECT_TRUE(world.physics().isTouching(*a->getComponent<BoxCollider>(), *b->getComponent<BoxCollider>()));
+}
+
 TEST_F(PhysicsTest, CollidersOfOneBodyDoNotTouchEachOther) {
     auto* tool = box("tool", {0, 0, 0});
     body(tool);

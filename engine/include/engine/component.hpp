@@ -55,6 +55,9 @@ public:
     virtual void onPointerUp() {}
     virtual void onPointerUpAsButton() {}
 
+    // The interface pass, for immediate-mode controls (gui.hpp).
+    virtual void onGui() {}
+
     // Application focus and pause.
     virtual void onApplicationPause(bool paused) {}
     virtual void onApplicationFocus(bool focused) {}

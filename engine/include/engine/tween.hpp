@@ -5,14 +5,14 @@
 //       .setEase(Ease::Linear).setLoops(-1, LoopType::Yoyo).setDelay(0.2f)
 //       .onComplete([] { ... });
 //
-// Rules (docs/architecture.md, "Tweens"):
+// Rules (see also docs/architecture.md, "Time rules"):
 // - A tween reads its start value when it starts (after its delay), not when it is created.
 // - A tween created during a frame advances from the next frame's phase 7 on, and completes on
 //   the first frame whose clock is at or past creation + delay + duration (the same boundary as a
 //   routine's WaitForSeconds created on that frame).
 // - Tweens on one property run side by side; each frame the one created last writes last.
 // - Targets are held as ObjectRef and resolved every frame: a destroyed target (or a removed
-//   component) ends its tweens silently, without completion.
+//   component) ends its tweens silently, without completion. An inactive target keeps tweening.
 // - Completion and step callbacks may create or kill tweens, the running one included.
 #include <cstdint>
 #include <functional>

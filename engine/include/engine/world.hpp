@@ -30,6 +30,7 @@ class AssetLibrary;
 class Trace;
 class Random;
 class UiSystem;
+class Gui;
 
 struct WorldOptions {
     // Folder holding scenes/, prefabs/, Resources/, build.json. Empty: $SPOTLESS_ASSETS, else the
@@ -116,6 +117,7 @@ public:
     Trace& trace() { return *trace_; }
     Random& random() { return *random_; }
     UiSystem& ui() { return *ui_; }
+    Gui& gui() { return *gui_; }
 
     // ---- internal, for components and services -----------------------------------------------
     void onComponentAttached(Component& c);
@@ -176,6 +178,7 @@ private:
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<AssetLibrary> assets_;
     std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<Gui> gui_;
     std::unique_ptr<SceneManager> scenes_;
 };
 
