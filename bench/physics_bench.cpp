@@ -2,11 +2,16 @@
 // linearly with the number of colliders (bodies x colliders, never colliders squared).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "engine/physics.hpp"
 #include "engine/world.hpp"
+
+#include "allocation_counter.hpp"
 
 namespace {
 
@@ -48,6 +53,8 @@ void BM_ContactDetection(benchmark::State& state) {
     }
     Physics& physics = world.physics();
     int64_t frame = 0;
+    physics.step();  // warm-up: scratch storage reaches its working size
+    const int64_t allocationsBefore = g_allocations.load();
     for (auto _ : state) {
         // Tools sweep across the grid on different paths, entering and leaving spots.
         const float t = static_cast<float>(frame++) * 0.016f;
@@ -55,9 +62,11 @@ void BM_ContactDetection(benchmark::State& state) {
             tools[b]->transform().setPosition({4.0f * std::sin(t + b), 7.0f * std::cos(0.7f * t + 2 * b), 0});
         physics.step();
     }
+    const int64_t allocations = g_allocations.load() - allocationsBefore;
     benchmark::DoNotOptimize(tally->messages);
     state.SetComplexityN(colliders);
     state.counters["contacts"] = static_cast<double>(physics.contactCount());
+    state.counters["allocs/step"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ContactDetection)->Arg(50)->Arg(200)->Arg(800)->Complexity(benchmark::oN);
 
