@@ -697,6 +697,12 @@ bool ScenarioRunner::check(const ScenarioCondition& c, std::string* actual) {
         case ScenarioCondition::Kind::Active:
         case ScenarioCondition::Kind::Inactive: {
             GameObject* o = w.findById(c.id);
+            if (o) seenIds_.insert(c.id);
+            if (!o && !seenIds_.count(c.id)) {
+                // Never seen: a typo must not pass as "inactive".
+                if (actual) *actual = "@" + c.id + " does not exist (no object had this id during the run)";
+                return false;
+            }
             // A destroyed object counts as inactive.
             const bool active = o && o->activeInHierarchy();
             if (actual) *actual = !o ? "@" + c.id + " does not exist" : "@" + c.id + (active ? " is active" : " is inactive");

@@ -458,7 +458,7 @@ TEST_F(ScenarioTest, ActiveAndInactiveConditions) {
         {{{"do", "expect"}, {"inactive", "@box"}}, false},
         {{{"do", "expect"}, {"inactive", "@spinner"}}, true},
         {{{"do", "expect"}, {"active", "@spinner"}}, false},
-        {{{"do", "expect"}, {"inactive", "@ghost"}}, true},
+        {{{"do", "expect"}, {"inactive", "@ghost"}}, false},  // never existed: a typo, not "inactive"
         {{{"do", "expect"}, {"store", "SampleSpot.total"}, {"equals", 0}}, false},
         {{{"do", "expect"}, {"field", "@box:SampleDraggable.dragging"}, {"equals", false}}, true},
         {{{"do", "expect"}, {"field", "@spot:SampleSpot.storeKey"}, {"equals", "SampleSpot.total"}}, true},
@@ -469,6 +469,11 @@ TEST_F(ScenarioTest, ActiveAndInactiveConditions) {
         std::string seen;
         EXPECT_EQ(runner.check(StepArgs(s.steps[0].json, "t", 0).condition(), &seen), c.holds) << c.step.dump() << ": " << seen;
     }
+    // An object seen during the run and then destroyed counts as inactive.
+    runner.world().destroy(runner.world().findById("box"));
+    runner.stepFrames(1);
+    const ScenarioScript gone = script(json::array({{{"do", "expect"}, {"inactive", "@box"}}}));
+    EXPECT_TRUE(runner.check(StepArgs(gone.steps[0].json, "t", 0).condition(), nullptr));
 }
 
 TEST(ScenarioValues, NumbersCompareWithinToleranceOtherValuesExactly) {

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -246,6 +247,9 @@ private:
     size_t stepsDone_ = 0;
     bool ok_ = true;
     std::string error_;
+    // Ids seen on a live object during the run: "inactive" of an id never seen is a typo, not a
+    // destroyed object.
+    std::unordered_set<std::string> seenIds_;
 };
 
 // Compares a reflected value with the expected one: numbers (also inside arrays) within 1e-4
