@@ -1,23 +1,83 @@
-// spotless: the game's command line. Headless mode plays a scene on a fixed 1/60 s step with no
-// window and no wall-clock waiting, optionally driven by a scenario script.
+// spotless: the game's command line.
+//   (default)      opens the window on the first scene of the build (or --scene) and plays it
+//                  with the mouse; the frame-time line is logged on exit.
+//   --headless     plays a scene on a fixed 1/60 s step with no window and no wall-clock
+//                  waiting, optionally driven by a scenario script.
+//   --screenshot   the same fixed-step run, drawn offscreen at --at SECONDS into a PNG.
+//   --autoplay     every level with a walkthrough under assets/walkthroughs/, one after another.
 //
-// Exit codes: 0 success, 1 a failed script or a load error, 2 bad arguments.
+// Exit codes: 0 success, 1 a failed script or a load error, 2 bad arguments (and a window asked
+// for where there is no display).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "backends/sdl/offscreen.hpp"
+#include "backends/sdl/renderer.hpp"
+#include "backends/sdl/window.hpp"
 #include "engine/engine_types.hpp"
+#include "engine/log.hpp"
+#include "engine/paths.hpp"
 #include "engine/sample.hpp"
 #include "engine/scenario.hpp"
+#include "engine/scene.hpp"
+#include "engine/trace.hpp"
+#include "engine/world.hpp"
+
+// The game's and the runtime's component types, registered as their modules are part of the
+// build, so every scene of the build list can be loaded here.
+#if __has_include("game/flow/flow_types.hpp")
+#include "game/flow/flow_types.hpp"
+#define SPOTLESS_HAVE_FLOW_TYPES 1
+#endif
+#if __has_include("game/flow/sound_types.hpp")
+#include "game/flow/sound_types.hpp"
+#define SPOTLESS_HAVE_SOUND_TYPES 1
+#endif
+#if __has_include("game/components/tool_types.hpp")
+#include "game/components/tool_types.hpp"
+#define SPOTLESS_HAVE_TOOL_TYPES 1
+#endif
+#if __has_include("game/components/erase_task_types.hpp")
+#include "game/components/erase_task_types.hpp"
+#define SPOTLESS_HAVE_ERASE_TASK_TYPES 1
+#endif
+#if __has_include("monetization/runtime_types.hpp")
+#include "monetization/runtime_types.hpp"
+#define SPOTLESS_HAVE_RUNTIME_TYPES 1
+#endif
 
 namespace {
 
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
+
+void registerTypes() {
+    engine::registerEngineTypes();
+    engine::registerSampleTypes();
+#ifdef SPOTLESS_HAVE_FLOW_TYPES
+    registerFlowTypes();
+#endif
+#ifdef SPOTLESS_HAVE_SOUND_TYPES
+    registerSoundTypes();
+#endif
+#ifdef SPOTLESS_HAVE_TOOL_TYPES
+    registerToolTypes();
+#endif
+#ifdef SPOTLESS_HAVE_ERASE_TASK_TYPES
+    registerEraseTaskTypes();
+#endif
+#ifdef SPOTLESS_HAVE_RUNTIME_TYPES
+    Monetization::Runtime::registerRuntimeTypes();
+#endif
+}
 
 void printSummary(const engine::ScenarioResult& r, size_t stepsInScript, bool hadScript) {
     std::printf("scene: %s\n", r.scene.empty() ? "(none)" : r.scene.c_str());
@@ -31,29 +91,336 @@ void printSummary(const engine::ScenarioResult& r, size_t stepsInScript, bool ha
     if (hadScript) std::printf("result: %s\n", r.ok ? "passed" : "failed");
 }
 
-}  // namespace
+bool parseSize(const std::string& text, int& w, int& h) {
+    int a = 0, b = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (a < 9 || b < 16 || a > 8192 || b > 8192) return false;
+    w = a;
+    h = b;
+    return true;
+}
 
-int main(int argc, char** argv) {
-    CLI::App app{"Spotless, a casual cleaning game.\n"
-                 "Headless: plays a scene on a fixed 1/60 s step without a window, optionally driven by a "
-                 "scenario script (docs/scenario-format.md)."};
-    bool headless = false;
+struct Common {
     std::string scene, scriptFile, traceFile, dataDir, assetsDir;
     std::optional<double> seconds;
     std::optional<long long> frames;
     uint64_t seed = 1;
-    app.add_flag("--headless", headless, "Run without a window (the only front end in this build)");
-    app.add_option("--scene", scene, "Scene to load at each launch (overrides the script's \"scene\")");
-    app.add_option("--script", scriptFile, "Scenario script to play")->check(CLI::ExistingFile);
-    app.add_option("--trace", traceFile, "Stream the trace (JSON lines) to this file");
-    auto* secondsOpt = app.add_option("--seconds", seconds,
-                                      "Game seconds to run (default 10 without a script; after a script: extra time)")
+    int width = 540, height = 960;
+};
+
+engine::ScenarioOptions scenarioOptions(const Common& c) {
+    engine::ScenarioOptions options;
+    options.world.assetsRoot = c.assetsDir;
+    options.world.seed = c.seed;
+    // Fixed-step runs start from a clean store unless told where the data lives, so they repeat.
+    if (c.dataDir.empty()) options.world.temporaryStore = true;
+    else options.world.dataDir = c.dataDir;
+    options.startScene = c.scene;
+    options.traceFile = c.traceFile;
+    return options;
+}
+
+bool loadScript(const Common& c, engine::ScenarioScript& script) {
+    if (c.scriptFile.empty()) return true;
+    try {
+        script = engine::ScenarioScript::load(c.scriptFile);
+        return true;
+    } catch (const engine::ScenarioError& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return false;
+    }
+}
+
+// ---- headless ---------------------------------------------------------------------------------
+
+int runHeadless(const Common& c) {
+    engine::ScenarioScript script;
+    const bool hasScript = !c.scriptFile.empty();
+    if (!loadScript(c, script)) return kFailed;
+    if (c.scene.empty() && script.scene.empty()) {
+        std::fprintf(stderr, "spotless: no scene to play: give --scene NAME or a script with \"scene\"\n");
+        return kBadArguments;
+    }
+    std::optional<engine::ScenarioRunner> runner;
+    try {
+        runner.emplace(scenarioOptions(c));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return kFailed;
+    }
+    engine::ScenarioResult result;
+    try {
+        if (hasScript) result = runner->run(script);
+        else runner->launch();
+        if (result.ok) {
+            if (c.frames) runner->stepFrames(*c.frames);
+            else if (c.seconds) runner->stepSeconds(*c.seconds);
+            else if (!hasScript) runner->stepSeconds(10.0);
+            result = runner->summary();
+        }
+    } catch (const std::exception& e) {
+        result = runner->summary();
+        result.ok = false;
+        result.error = e.what();
+    }
+    printSummary(result, script.steps.size(), hasScript);
+    if (!result.ok) {
+        std::fprintf(stderr, "spotless: %s\n", result.error.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
+// ---- screenshot -------------------------------------------------------------------------------
+
+int runScreenshot(const Common& c, const std::string& file, double at) {
+    engine::ScenarioScript script;
+    const bool hasScript = !c.scriptFile.empty();
+    if (!loadScript(c, script)) return kFailed;
+    if (c.scene.empty() && script.scene.empty()) {
+        std::fprintf(stderr, "spotless: no scene to draw: give --scene NAME or a script with \"scene\"\n");
+        return kBadArguments;
+    }
+    std::optional<backends::sdl::OffscreenTarget> target;
+    std::optional<backends::sdl::Renderer> renderer;
+    try {
+        target.emplace(c.width, c.height);
+        renderer.emplace(target->renderer());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return kFailed;
+    }
+    engine::ScenarioOptions options = scenarioOptions(c);
+    // The picture of the first frame at or after `at` seconds of the run (over every launch).
+    const int64_t due = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(at / options.frameSeconds - 1e-6)));
+    int64_t framesSeen = 0;
+    bool taken = false;
+    std::string error;
+    options.onLaunch = [&](engine::World& world) {
+        world.renderHook = [&](engine::World& w) {
+            if (taken || ++framesSeen < due) return;
+            renderer->drawFrame(w);
+            taken = target->savePng(file, &error);
+            if (!taken && error.empty()) error = "cannot write " + file;
+            if (!taken) framesSeen = due + 1;  // do not try every later frame
+        };
+    };
+    std::optional<engine::ScenarioRunner> runner;
+    try {
+        runner.emplace(std::move(options));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return kFailed;
+    }
+    engine::ScenarioResult result;
+    try {
+        if (hasScript) result = runner->run(script);
+        else runner->launch();
+        if (result.ok) {
+            const int64_t extra = c.frames ? *c.frames
+                                  : c.seconds ? static_cast<int64_t>(std::llround(*c.seconds / runner->frameSeconds()))
+                                              : 0;
+            const int64_t have = runner->summary().frames;
+            runner->stepFrames(std::max(extra, due - have));
+            result = runner->summary();
+        }
+    } catch (const std::exception& e) {
+        result = runner->summary();
+        result.ok = false;
+        result.error = e.what();
+    }
+    printSummary(result, script.steps.size(), hasScript);
+    if (taken) std::printf("screenshot: %s (%dx%d, frame %lld, %.3f s)\n", file.c_str(), c.width, c.height,
+                           static_cast<long long>(due), due * runner->frameSeconds());
+    if (!result.ok) {
+        std::fprintf(stderr, "spotless: %s\n", result.error.c_str());
+        return kFailed;
+    }
+    if (!taken) {
+        std::fprintf(stderr, "spotless: no screenshot: %s\n", error.empty() ? "the moment was not reached" : error.c_str());
+        return kFailed;
+    }
+    return kOk;
+}
+
+// ---- autoplay ---------------------------------------------------------------------------------
+
+struct Walkthrough {
+    std::string path, scene;
+    int buildIndex = -1;
+};
+
+int runAutoplay(const Common& c) {
+    const std::string assets = engine::resolveAssetsRoot(c.assetsDir);
+    if (assets.empty()) {
+        std::fprintf(stderr, "spotless: no assets folder found (give --assets DIR)\n");
+        return kFailed;
+    }
+    std::vector<Walkthrough> list;
+    std::vector<std::string> buildList;
+    {
+        engine::WorldOptions wo;
+        wo.assetsRoot = assets;
+        wo.temporaryStore = true;
+        engine::World probe{wo};
+        for (int i = 0; i < probe.scenes().sceneCount(); ++i) buildList.push_back(probe.scenes().sceneNameAt(i));
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(assets) / "walkthroughs", ec)) {
+        if (entry.path().extension() != ".json") continue;
+        Walkthrough w;
+        w.path = entry.path().string();
+        try {
+            const engine::ScenarioScript s = engine::ScenarioScript::load(w.path);
+            w.scene = s.scene.empty() ? entry.path().stem().string() : s.scene;
+        } catch (const engine::ScenarioError&) {
+            w.scene = entry.path().stem().string();  // reported when it runs
+        }
+        auto it = std::find(buildList.begin(), buildList.end(), w.scene);
+        w.buildIndex = it == buildList.end() ? -1 : static_cast<int>(it - buildList.begin());
+        list.push_back(std::move(w));
+    }
+    if (list.empty()) {
+        std::fprintf(stderr, "spotless: no walkthroughs under %s/walkthroughs\n", assets.c_str());
+        return kFailed;
+    }
+    // Build order first, then scenes outside the build list by name.
+    std::sort(list.begin(), list.end(), [](const Walkthrough& a, const Walkthrough& b) {
+        const int ia = a.buildIndex < 0 ? 1 << 30 : a.buildIndex, ib = b.buildIndex < 0 ? 1 << 30 : b.buildIndex;
+        return ia != ib ? ia < ib : a.path < b.path;
+    });
+    int passed = 0;
+    for (const Walkthrough& w : list) {
+        Common one = c;
+        one.assetsDir = assets;
+        one.scene.clear();
+        engine::ScenarioResult r;
+        size_t steps = 0;
+        try {
+            const engine::ScenarioScript script = engine::ScenarioScript::load(w.path);
+            steps = script.steps.size();
+            if (script.scene.empty()) one.scene = w.scene;
+            engine::ScenarioRunner runner{scenarioOptions(one)};
+            r = runner.run(script);
+        } catch (const std::exception& e) {
+            r.ok = false;
+            r.error = e.what();
+        }
+        if (r.ok) {
+            ++passed;
+            std::printf("%-16s passed  %zu/%zu steps, %.2f s game time, %lld frames\n", w.scene.c_str(), r.stepsDone,
+                        steps, r.gameTime, static_cast<long long>(r.frames));
+        } else {
+            std::printf("%-16s FAILED  %s\n", w.scene.c_str(), r.error.c_str());
+        }
+        std::fflush(stdout);
+    }
+    std::printf("autoplay: %d of %zu levels passed\n", passed, list.size());
+    return passed == static_cast<int>(list.size()) ? kOk : kFailed;
+}
+
+// ---- window -----------------------------------------------------------------------------------
+
+int runWindow(const Common& c, bool fullscreen) {
+    if (!c.scriptFile.empty()) {
+        std::fprintf(stderr, "spotless: --script plays headless only (add --headless, or --screenshot FILE)\n");
+        return kBadArguments;
+    }
+    std::string why;
+    if (!backends::sdl::Window::displayAvailable(&why)) {
+        std::fprintf(stderr, "spotless: cannot open the window: %s; run with --headless or --screenshot FILE (see --help)\n",
+                     why.c_str());
+        return kBadArguments;
+    }
+    engine::WorldOptions wo;
+    wo.assetsRoot = c.assetsDir;
+    wo.seed = c.seed;
+    wo.dataDir = c.dataDir;  // empty: the player's own data folder, kept between runs
+    std::optional<engine::World> world;
+    try {
+        world.emplace(wo);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return kFailed;
+    }
+    if (!c.traceFile.empty() && !world->trace().openFile(c.traceFile)) {
+        std::fprintf(stderr, "spotless: cannot write the trace to %s\n", c.traceFile.c_str());
+        return kFailed;
+    }
+    backends::sdl::WindowOptions opt;
+    opt.width = c.width;
+    opt.height = c.height;
+    opt.fullscreen = fullscreen;
+    if (c.frames) opt.maxFrames = std::max<long long>(1, *c.frames);
+    if (c.seconds) opt.maxSeconds = *c.seconds;
+    std::optional<backends::sdl::Window> window;
+    try {
+        window.emplace(opt);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return kBadArguments;
+    }
+    try {
+        if (!c.scene.empty()) {
+            world->scenes().loadNow(c.scene);
+        } else {
+            if (world->scenes().sceneCount() == 0) {
+                std::fprintf(stderr, "spotless: the build list (build.json) has no scenes\n");
+                return kFailed;
+            }
+            world->scenes().loadNow(0);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return kFailed;
+    }
+    window->run(*world);
+    engine::logInfo(window->stats().line());
+    world->trace().closeFile();
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Spotless, a casual cleaning game.\n"
+                 "Without options it opens the window on the first scene of the build. Headless: plays a scene on "
+                 "a fixed 1/60 s step without a window, optionally driven by a scenario script "
+                 "(docs/scenario-format.md)."};
+    bool headless = false, autoplay = false, fullscreen = false, displayCheck = false;
+    Common c;
+    std::string screenshot, size;
+    std::optional<double> at;
+    app.add_flag("--headless", headless, "Run without a window on a fixed 1/60 s step");
+    app.add_option("--scene", c.scene, "Scene to load at each launch (overrides the script's \"scene\")");
+    app.add_option("--script", c.scriptFile, "Scenario script to play (headless or with --screenshot)")
+        ->check(CLI::ExistingFile);
+    app.add_option("--trace", c.traceFile, "Stream the trace (JSON lines) to this file");
+    auto* secondsOpt = app.add_option("--seconds", c.seconds,
+                                      "Game seconds to run (default 10 headless without a script; after a script: "
+                                      "extra time; in the window: close after that long)")
                            ->check(CLI::NonNegativeNumber);
-    auto* framesOpt = app.add_option("--frames", frames, "Frames to run instead of --seconds")->check(CLI::NonNegativeNumber);
+    auto* framesOpt = app.add_option("--frames", c.frames, "Frames to run instead of --seconds")->check(CLI::NonNegativeNumber);
     secondsOpt->excludes(framesOpt);
-    app.add_option("--data-dir", dataDir, "Data folder for the store (default: a fresh temporary folder, removed at exit)");
-    app.add_option("--assets", assetsDir, "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)");
-    app.add_option("--seed", seed, "Seed of the world's random generator");
+    app.add_option("--data-dir", c.dataDir,
+                   "Data folder for the store (headless default: a fresh temporary folder, removed at exit; window "
+                   "default: the player's data folder)");
+    app.add_option("--assets", c.assetsDir, "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)");
+    app.add_option("--seed", c.seed, "Seed of the world's random generator");
+    auto* shotOpt = app.add_option("--screenshot", screenshot,
+                                   "Draw the scene offscreen (no display needed) and write this PNG file");
+    app.add_option("--at", at, "Game seconds into the run at which --screenshot is taken (default 1)")
+        ->check(CLI::NonNegativeNumber)
+        ->needs(shotOpt);
+    app.add_option("--size", size, "Window or screenshot size in pixels, WxH (default 540x960)");
+    app.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 switches)");
+    auto* autoOpt = app.add_flag("--autoplay", autoplay,
+                                 "Play every level that has a walkthrough under assets/walkthroughs, one after "
+                                 "another, headless, with a summary line per level");
+    auto* checkOpt = app.add_flag("--display-check", displayCheck, "Exit 0 when a window can be opened here, else 1");
+    autoOpt->excludes(shotOpt);
+    checkOpt->excludes(autoOpt)->excludes(shotOpt);
 
     try {
         app.parse(argc, argv);
@@ -65,72 +432,28 @@ int main(int argc, char** argv) {
         app.exit(e);
         return kBadArguments;
     }
-
-    if (!headless) {
-        std::fprintf(stderr,
-                     "spotless: the window front end is not part of this build yet; run with --headless "
-                     "(see --help)\n");
+    if (!size.empty() && !parseSize(size, c.width, c.height)) {
+        std::fprintf(stderr, "spotless: --size must be WxH with W 9..8192 and H 16..8192, got \"%s\"\n", size.c_str());
         return kBadArguments;
     }
 
-    engine::registerEngineTypes();
-    engine::registerSampleTypes();
+    if (displayCheck) {
+        std::string why;
+        const bool ok = backends::sdl::Window::displayAvailable(&why);
+        if (!ok) std::fprintf(stderr, "spotless: %s\n", why.c_str());
+        return ok ? kOk : kFailed;
+    }
 
-    engine::ScenarioScript script;
-    const bool hasScript = !scriptFile.empty();
-    if (hasScript) {
-        try {
-            script = engine::ScenarioScript::load(scriptFile);
-        } catch (const engine::ScenarioError& e) {
-            std::fprintf(stderr, "spotless: %s\n", e.what());
-            return kFailed;
+    registerTypes();
+
+    if (autoplay) {
+        if (!c.scriptFile.empty() || !c.scene.empty() || !c.traceFile.empty()) {
+            std::fprintf(stderr, "spotless: --autoplay plays every walkthrough; it takes no --script, --scene or --trace\n");
+            return kBadArguments;
         }
+        return runAutoplay(c);
     }
-    if (scene.empty() && script.scene.empty()) {
-        std::fprintf(stderr, "spotless: no scene to play: give --scene NAME or a script with \"scene\"\n");
-        return kBadArguments;
-    }
-
-    engine::ScenarioOptions options;
-    options.world.assetsRoot = assetsDir;
-    options.world.seed = seed;
-    // Headless runs start from a clean store unless told where the data lives, so they repeat.
-    if (dataDir.empty()) options.world.temporaryStore = true;
-    else options.world.dataDir = dataDir;
-    options.startScene = scene;
-    options.traceFile = traceFile;
-
-    std::optional<engine::ScenarioRunner> runner;
-    try {
-        runner.emplace(std::move(options));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "spotless: %s\n", e.what());
-        return kFailed;
-    }
-
-    engine::ScenarioResult result;
-    try {
-        if (hasScript) {
-            result = runner->run(script);
-        } else {
-            runner->launch();
-        }
-        if (result.ok) {
-            if (frames) runner->stepFrames(*frames);
-            else if (seconds) runner->stepSeconds(*seconds);
-            else if (!hasScript) runner->stepSeconds(10.0);
-            result = runner->summary();
-        }
-    } catch (const std::exception& e) {
-        result = runner->summary();
-        result.ok = false;
-        result.error = e.what();
-    }
-
-    printSummary(result, script.steps.size(), hasScript);
-    if (!result.ok) {
-        std::fprintf(stderr, "spotless: %s\n", result.error.c_str());
-        return kFailed;
-    }
-    return kOk;
+    if (!screenshot.empty()) return runScreenshot(c, screenshot, at.value_or(1.0));
+    if (headless) return runHeadless(c);
+    return runWindow(c, fullscreen);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets.hpp"
+#include "engine/erase_mask.hpp"
 #include "engine/particles.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
@@ -112,6 +113,8 @@ void buildDrawList(World& world, DrawList& out) {
     for (const auto& e : out.scratch) {
         if (auto* r = dynamic_cast<const SpriteRenderer*>(e.c)) {
             addSprite(out, *r);
+            if (const EraseLayer* layer = r->gameObject().getComponent<EraseLayer>())
+                layer->describe(out.items.back(), world.time().frameCount);
         } else {
             if (!lookedUp) {
                 particleSprite = world.assets().sprite("circle");

@@ -13,6 +13,7 @@ void registerEngineTypes() {
         registerRenderTypes(r);
         registerAudioTypes(r);
         registerAnimationTypes(r);
+        registerEraseTypes(r);
         return true;
     }();
     (void)done;

@@ -44,9 +44,13 @@ void Input::feedTouchCount(int count) {
 
 // ---- frame ----------------------------------------------------------------------------------
 
+void Input::feedKey(Key key) { fedKeys_ |= 1u << static_cast<unsigned>(key); }
+
 void Input::beginFrame() {
     down_ = false;
     up_ = false;
+    keysDown_ = fedKeys_;
+    fedKeys_ = 0;
     // Moves up to and including one transition; what follows the transition waits for the next
     // frame, so the press is routed where it happened.
     while (queueHead_ < queue_.size()) {

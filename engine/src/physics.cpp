@@ -67,7 +67,8 @@ void Collider::onEnable() { world().physics().addCollider(*this); }
 void Collider::onDisable() { world().physics().removeCollider(*this); }
 
 RigidBody* Collider::attachedRigidBody() const {
-    for (const GameObject* o = &gameObject(); o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
+    for (const GameObject* o = &gameObject(); o;
+         o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
         for (const auto& c : o->components()) {
             auto* b = dynamic_cast<RigidBody*>(c.get());
             if (b && b->isActiveAndEnabled() && !b->isDestroyed()) return b;
@@ -104,7 +105,11 @@ void RigidBody::onDisable() { world().physics().removeBody(*this); }
 
 // ---- registration ---------------------------------------------------------------------------
 
-Physics::Physics(World& world) : world_(world) {}
+Physics::Physics(World& world) : world_(world) {
+    // Typical scenes stay within these, so the first frames do not grow the scratch storage.
+    entries_.reserve(256);
+    for (auto* v : {&found_, &contacts_, &merged_, &exits_, &enters_, &stays_}) v->reserve(64);
+}
 Physics::~Physics() = default;
 
 void Physics::addCollider(Collider& c) {
@@ -196,8 +201,8 @@ void Physics::findContacts() {
         if (!a.body) continue;
         for (size_t j = 0; j < n; ++j) {
             const Entry& b = entries_[j];
-            if (b.body == a.body) continue;     // same body (or the collider itself)
-            if (b.body && j < i) continue;      // two bodies: tested once, from the lower index
+            if (b.body == a.body) continue;  // same body (or the collider itself)
+            if (b.body && j < i) continue;   // two bodies: tested once, from the lower index
             if (a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y) continue;
             if (!boxesOverlap(a.box, b.box)) continue;
             Pair p;
@@ -241,8 +246,10 @@ void Physics::mergeContacts() {
                 enters_.push_back(now);
             } else {
                 merged_.push_back(old);
-                if (!old.enteredA) enters_.push_back(old);
-                else if (old.trigger) stays_.push_back(old);
+                if (!old.enteredA)
+                    enters_.push_back(old);
+                else if (old.trigger)
+                    stays_.push_back(old);
             }
         }
     }
@@ -301,9 +308,15 @@ void Physics::sendTo(EventKind kind, bool trigger, ObjectRef selfRef, ObjectRef 
             continue;
         }
         switch (kind) {
-            case EventKind::Enter: c->onTriggerEnter(other); break;
-            case EventKind::Stay: c->onTriggerStay(other); break;
-            case EventKind::Exit: c->onTriggerExit(other); break;
+            case EventKind::Enter:
+                c->onTriggerEnter(other);
+                break;
+            case EventKind::Stay:
+                c->onTriggerStay(other);
+                break;
+            case EventKind::Exit:
+                c->onTriggerExit(other);
+                break;
         }
     }
 }

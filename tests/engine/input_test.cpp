@@ -1,3 +1,5 @@
+#include "engine/input.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine/camera.hpp"
-#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
 #include "engine/render.hpp"
@@ -30,7 +31,7 @@ TEST(CameraTest, ScreenToWorldOfKnownPoints) {
     };
     const Case cases[] = {
         {{1080, 1920}, {540, 960}, {0, 0}},
-        {{1080, 1920}, {0, 0}, {-4.5f, 8}},        // top-left: y grows downward on screen
+        {{1080, 1920}, {0, 0}, {-4.5f, 8}},  // top-left: y grows downward on screen
         {{1080, 1920}, {1080, 0}, {4.5f, 8}},
         {{1080, 1920}, {0, 1920}, {-4.5f, -8}},
         {{1080, 1920}, {1080, 1920}, {4.5f, -8}},
@@ -136,9 +137,7 @@ TEST_F(InputTest, QuickPressAndReleaseBetweenFramesShowOnTwoFrames) {
     const std::vector<std::pair<State, Vec2>> expected = {
         {{true, true, false}, {10, 10}},   // the press, where it happened
         {{false, false, true}, {30, 30}},  // the move, then the release
-        {{true, true, false}, {40, 40}},
-        {{false, false, true}, {50, 50}},
-        {{false, false, false}, {50, 50}},
+        {{true, true, false}, {40, 40}},  {{false, false, true}, {50, 50}}, {{false, false, false}, {50, 50}},
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         frame();
@@ -270,8 +269,10 @@ TEST_F(InputTest, PressedObjectDestroyedOrDeactivatedGetsNothingMore) {
         EXPECT_EQ(rec->count("pointerDrag"), 1);
         Log seen;
         rec->onDestroyed = [&] { seen = rec->log; };
-        if (destroy) world.destroy(tool);
-        else tool->setActive(false);
+        if (destroy)
+            world.destroy(tool);
+        else
+            tool->setActive(false);
         frame();
         frame();
         input().feedPointer(false, screenOf({0, 0}));

@@ -1,3 +1,5 @@
+#include "engine/physics.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "engine/engine_types.hpp"
-#include "engine/physics.hpp"
 #include "engine/reflection.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
@@ -144,18 +145,22 @@ TEST_F(PhysicsTest, EndingAColliderSendsExitsAtOnceAndNothingAfterwards) {
         return l;
     };
     const std::vector<Case> cases = {
-        {"disable tool collider", [](World&, GameObject* t, GameObject*) { t->getComponent<BoxCollider>()->setEnabled(false); },
-         false, plus(entered, {"triggerExit"}), plus(entered, {"triggerExit"})},
-        {"disable spot collider", [](World&, GameObject*, GameObject* s) { s->getComponent<BoxCollider>()->setEnabled(false); },
-         false, plus(entered, {"triggerExit"}), plus(entered, {"triggerExit"})},
+        {"disable tool collider",
+         [](World&, GameObject* t, GameObject*) { t->getComponent<BoxCollider>()->setEnabled(false); }, false,
+         plus(entered, {"triggerExit"}), plus(entered, {"triggerExit"})},
+        {"disable spot collider",
+         [](World&, GameObject*, GameObject* s) { s->getComponent<BoxCollider>()->setEnabled(false); }, false,
+         plus(entered, {"triggerExit"}), plus(entered, {"triggerExit"})},
         {"deactivate tool", [](World&, GameObject* t, GameObject*) { t->setActive(false); }, false, entered,
          plus(entered, {"triggerExit"})},
-        {"deactivate spot's parent", [](World&, GameObject*, GameObject* s) { s->transform().parent()->gameObject().setActive(false); },
-         false, plus(entered, {"triggerExit"}), entered},
-        {"destroy tool", [](World& w, GameObject* t, GameObject*) { w.destroy(t); }, true, plus(entered, {"triggerStay"}),
-         plus(entered, {"triggerStay", "triggerExit"})},
-        {"destroy spot collider only", [](World& w, GameObject*, GameObject* s) { w.destroy(s->getComponent<BoxCollider>()); },
-         true, plus(entered, {"triggerStay", "triggerExit"}), plus(entered, {"triggerStay", "triggerExit"})},
+        {"deactivate spot's parent",
+         [](World&, GameObject*, GameObject* s) { s->transform().parent()->gameObject().setActive(false); }, false,
+         plus(entered, {"triggerExit"}), entered},
+        {"destroy tool", [](World& w, GameObject* t, GameObject*) { w.destroy(t); }, true,
+         plus(entered, {"triggerStay"}), plus(entered, {"triggerStay", "triggerExit"})},
+        {"destroy spot collider only",
+         [](World& w, GameObject*, GameObject* s) { w.destroy(s->getComponent<BoxCollider>()); }, true,
+         plus(entered, {"triggerStay", "triggerExit"}), plus(entered, {"triggerStay", "triggerExit"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +330,7 @@ TEST(OrientedBoxTest, SeparatingAxisTestOnCornerCases) {
         return b;
     };
     const OrientedBox unit = make({0, 0}, 0, {0.5f, 0.5f});
-    EXPECT_TRUE(boxesOverlap(unit, make({1.0f, 0}, 0, {0.5f, 0.5f})));    // edges touch
+    EXPECT_TRUE(boxesOverlap(unit, make({1.0f, 0}, 0, {0.5f, 0.5f})));  // edges touch
     EXPECT_FALSE(boxesOverlap(unit, make({1.01f, 0}, 0, {0.5f, 0.5f})));
     // A diamond whose corner pokes into the square, and one whose bounds overlap but not it.
     EXPECT_TRUE(boxesOverlap(unit, make({1.1f, 0}, 45, {0.5f, 0.5f})));
@@ -501,7 +506,9 @@ TEST_F(PhysicsTest, DestroyingTheOtherObjectDuringEnterEndsItsContactsSafely) {
     auto* first = box("first", {0, 0, 0}, {1, 1}, true);
     auto* second = box("second", {0.2f, 0, 0}, {1, 1}, true);
     const ObjectRef toolRef = tool->ref();
-    first->addComponent<EnterHook>()->onEnter = [this](Collider& other) { world.destroyImmediate(&other.gameObject()); };
+    first->addComponent<EnterHook>()->onEnter = [this](Collider& other) {
+        world.destroyImmediate(&other.gameObject());
+    };
     frame();
     frame();
     EXPECT_EQ(world.resolve(toolRef), nullptr);

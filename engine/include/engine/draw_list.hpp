@@ -46,6 +46,16 @@ struct DrawItem {
     const std::string* text = nullptr;
     float fontSize = 0;
     TextAlign alignment = TextAlign::Center;
+    // Sprites of erase layers: drawn through the layer's coverage mask (null: no mask). One byte
+    // per cell, row 0 at the top like Sprite::rgba, across the unflipped picture: 0 shows the
+    // sprite, 255 hides it. maskDirty (x0, y0, x1, y1, half-open, in cells) is what changed
+    // from revision maskRevision - 1 to maskRevision: a backend that holds the previous revision
+    // re-uploads only that rectangle, one that holds an older one (or none) uploads everything.
+    const uint8_t* mask = nullptr;
+    int maskWidth = 0;
+    int maskHeight = 0;
+    int maskDirty[4] = {0, 0, 0, 0};
+    uint32_t maskRevision = 0;
 
     // Whether the point at uv (0..1 across the item, v up) is drawn given the fill.
     bool covers(Vec2 uv) const {

@@ -8,4 +8,5 @@ void registerPhysicsTypes(TypeRegistry& r);    // physics.cpp
 void registerRenderTypes(TypeRegistry& r);     // render + ui
 void registerAudioTypes(TypeRegistry& r);      // audio.cpp
 void registerAnimationTypes(TypeRegistry& r);  // animation + particles
+void registerEraseTypes(TypeRegistry& r);      // erase_mask_components.cpp
 }  // namespace engine

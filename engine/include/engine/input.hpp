@@ -28,6 +28,10 @@ class World;
 class Button;
 class GameObject;
 
+// Keys besides the pointer that a game reacts to: Back is the phone's back button (Escape on the
+// desktop), which levels and menus treat as their back or pause action.
+enum class Key { Back };
+
 class Input {
 public:
     explicit Input(World& world);
@@ -38,6 +42,8 @@ public:
     void feedPointer(bool down, Vec2 screenPos);
     // Fingers on the screen (0 with a mouse).
     void feedTouchCount(int count);
+    // A key was pressed; keyDown(key) is true on the next frame only.
+    void feedKey(Key key);
 
     // ---- this frame's state -------------------------------------------------------------------
     bool pointerDown() const { return down_; }
@@ -48,6 +54,8 @@ public:
     Vec2 pointerWorldPosition() const;
     // Touches this frame; at most 1 while multi-touch is off.
     int touchCount() const { return touchCount_; }
+    // True on the frame a fed key press arrived.
+    bool keyDown(Key key) const { return (keysDown_ >> static_cast<unsigned>(key)) & 1u; }
 
     bool multiTouchEnabled() const { return multiTouch_; }
     void setMultiTouchEnabled(bool on) { multiTouch_ = on; }
@@ -86,6 +94,8 @@ private:
     size_t queueHead_ = 0;
     bool fedDown_ = false;  // state after the last fed event
     int fedTouches_ = 0;
+    unsigned fedKeys_ = 0;  // bit per Key
+    unsigned keysDown_ = 0;
 
     bool down_ = false, held_ = false, up_ = false;
     Vec2 position_{};
@@ -94,8 +104,8 @@ private:
     bool cursorVisible_ = true;
 
     Target target_ = Target::None;
-    ObjectRef pressed_;        // object of the pressed collider or UI hit
-    ObjectRef buttonObject_;   // object of the pressed button, if any
+    ObjectRef pressed_;               // object of the pressed collider or UI hit
+    ObjectRef buttonObject_;          // object of the pressed button, if any
     const Button* button_ = nullptr;  // compared only, never called through
 };
 

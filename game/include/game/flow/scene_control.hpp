@@ -1,10 +1,85 @@
 #pragma once
-// The level session controller (being written). Tools and level scripts read the halted flag.
+// The level session controller: one per level scene. It runs the countdown and its low-time
+// warning, the time-out review with a rewarded extra minute, the hint panel, the rewarded skip,
+// replay, home and the next-level action, the complete and failed panels with their star bars,
+// the progress keys and the level analytics and ads. Level scripts only call LevelComplete and
+// read gameStatus; the session's buttons call the rest.
+#include <string>
+
 #include "engine/process.hpp"
 #include "engine/reflection.hpp"
+#include "engine/routine.hpp"
+
+namespace engine {
+class Animator;
+class AudioSource;
+class Image;
+class Text;
+}  // namespace engine
 
 class SceneControl : public engine::Component {
 public:
     // True while the level is halted (paused, a panel is up, or the level has ended).
     static inline engine::ProcessStatic<bool> gameStatus{"SceneControl.gameStatus", false};
+
+    engine::GameObject* hintPanel = nullptr;
+    engine::GameObject* hintAd = nullptr;      // while active, opening the hint costs a rewarded ad
+    engine::GameObject* timeReview = nullptr;  // time-out panel offering extra time
+    engine::GameObject* lvlComp = nullptr;
+    engine::GameObject* lvlFail = nullptr;
+    engine::GameObject* finalPar = nullptr;
+    engine::GameObject* finalPar1 = nullptr;
+    engine::Image* failStar = nullptr;
+    engine::Image* compStar = nullptr;
+    engine::Animator* hintScl = nullptr;
+    engine::Animator* timeScl = nullptr;
+    engine::AudioSource* panelAud = nullptr;
+    engine::AudioSource* timeAud = nullptr;
+    engine::Text* timeText = nullptr;
+    engine::Text* reviewTimeTxt = nullptr;
+    engine::Text* lvlNum = nullptr;
+    // The key a skip marks as unlocked; replaced by the next scene's name by the next-level action.
+    std::string sceName;
+    // Seconds left; the scene value is the level's time limit.
+    float timeToDisplay = 120;
+    int starCount = 3;
+    bool timer = false;  // the low-time warning has fired
+
+    void start() override;
+    void update() override;
+
+    void LevelComplete();
+    void LevelFail();
+    void TimingCheck();
+    void Party();
+    void Hint();
+    void HintContinue();
+    void TimeReview();
+    void SkipLevel();
+    void Continue();
+    void Replay();
+    void BackToHome();
+    void StarManager();
+    void LevelHandler();
+
+    // What the rewarded ads grant; run by the ads facade once the reward is earned.
+    void GrantHint();
+    void GrantExtraTime();
+    void GrantSkip();
+
+    // "mm:ss" as the countdown shows it ("{0:00}:{1:00}"); negative parts keep their sign.
+    static std::string FormatTime(float seconds);
+    // True while the time-out countdown is running.
+    bool reviewRunning() const;
+
+private:
+    engine::Routine TimeOutCountdown();
+    void showTime();
+    void sendLevelEvent(const char* action) const;
+    std::string sceneKey() const;
+    void click() const;
+    // Runs `grant` on this controller when the reward arrives, unless the scene is gone by then.
+    void requestRewarded(const char* placement, void (SceneControl::*grant)());
+
+    engine::RoutineId countdown_ = 0;
 };

@@ -1,0 +1,176 @@
+#pragma once
+// Draws a world's frame with an SDL_Renderer: the window's (accelerated or software) or a
+// software renderer on a surface (screenshots, tests, benchmarks). The picture is the draw list
+// (draw_list.hpp) letterboxed into the output: world sprites and particles in sorting order with
+// colour, alpha, rotation, scale and flips, then the canvases (images with their fills, text
+// labels), then the immediate-mode controls and the toasts on top.
+//
+// Sprite pixels are uploaded once per sprite revision; text labels are rasterised when their
+// string or size changes. Drawing a frame allocates nothing once the caches are warm.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backends/sdl/letterbox.hpp"
+#include "engine/draw_list.hpp"
+#include "engine/ui.hpp"
+
+namespace engine {
+class World;
+class Sprite;
+}  // namespace engine
+
+namespace backends::sdl {
+
+// Upload counters, so a test can tell a full re-upload from a partial one.
+struct RenderStats {
+    uint64_t textureUploads = 0;   // SDL_UpdateTexture calls
+    uint64_t uploadedPixels = 0;   // pixels sent by them
+    uint64_t textRasterised = 0;   // labels rendered by SDL_ttf
+};
+
+class Renderer {
+public:
+    // `renderer` is borrowed and must outlive this object.
+    explicit Renderer(SDL_Renderer* renderer);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears the output and draws the world's current frame (does not present).
+    void drawFrame(engine::World& world);
+    // The same from a draw list already built for that world.
+    void drawFrame(engine::World& world, const engine::DrawList& list);
+
+    // The letterbox of the current output size.
+    Letterbox letterbox() const;
+    const RenderStats& stats() const { return stats_; }
+    // True when a font was found (texts are skipped otherwise, with one warning).
+    bool hasFont() const { return !fontPath_.empty(); }
+    SDL_Renderer* sdl() const { return renderer_; }
+
+    // The font file used for labels: $SPOTLESS_FONT, else DejaVu Sans from fonts-dejavu-core.
+    static std::string findFont();
+
+private:
+    struct TextureEntry {
+        SDL_Texture* texture = nullptr;
+        uint32_t revision = 0;
+        int width = 0, height = 0;
+        uint64_t lastFrame = 0;
+    };
+    struct TextEntry {
+        std::string text;
+        int pixelSize = 0;
+        int wrap = 0;
+        int align = 0;
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        uint64_t lastFrame = 0;
+    };
+
+    struct MaskedEntry {
+        SDL_Texture* texture = nullptr;
+        const engine::Sprite* sprite = nullptr;
+        uint32_t spriteRevision = 0;
+        uint32_t maskRevision = 0;
+        int width = 0, height = 0, maskWidth = 0, maskHeight = 0;
+        uint64_t lastFrame = 0;
+    };
+
+    // SDL's software renderer makes (and clears) temporary surfaces for every scaled, blended
+    // copy. There, a texture drawn at another size is scaled once into a copy of the drawn size,
+    // which later frames blit 1:1.
+    struct ScaledKey {
+        SDL_Texture* source;
+        int sx, sy, sw, sh, w, h;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledKeyHash {
+        size_t operator()(const ScaledKey& k) const;
+    };
+    struct ScaledEntry {
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+        uint64_t lastFrame = 0;
+    };
+    SDL_Texture* scaledCopy(SDL_Texture* source, const SDL_Rect& src, int w, int h);
+    // The same for turned quads: the picture drawn once into a texture of its bounding box.
+    // The key is the quad's shape (its edge vectors in 1/8 pixels) and flips.
+    struct TurnedKey {
+        SDL_Texture* source;
+        int ex, ey, fx, fy;
+        int flips;
+        bool operator==(const TurnedKey&) const = default;
+    };
+    struct TurnedKeyHash {
+        size_t operator()(const TurnedKey& k) const;
+    };
+    struct TurnedEntry {
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+        uint64_t lastFrame = 0;
+        int w = 0, h = 0;
+        float offX = 0, offY = 0;  // where the quad's first corner lies in the texture
+    };
+    bool drawTurned(SDL_Texture* texture, const engine::Vec2 q[4], SDL_Color color, bool flipX, bool flipY);
+    void changed(SDL_Texture* texture) { versions_[texture] = ++lastVersion_; }
+    // Copies a texture with the given modulation; pictures without any transparency drawn at
+    // full alpha are copied without blending, which is several times cheaper in software.
+    void copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color color);
+    void forget(SDL_Texture* texture);
+
+    SDL_Texture* spriteTexture(const engine::Sprite& sprite);
+    // The sprite of an erase layer with its mask applied, updated from the mask's changed cells.
+    SDL_Texture* maskedTexture(const engine::DrawItem& item);
+    void composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect pixels);
+    SDL_Texture* whiteTexture();
+    void upload(SDL_Texture* texture, const engine::Sprite& sprite, const SDL_Rect& rect);
+    TTF_Font* font(int pixelSize);
+    const TextEntry* textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap, engine::TextAlign align);
+
+    void drawItem(const engine::World& world, const engine::DrawItem& item);
+    void drawText(const engine::DrawItem& item);
+    // Draws the polygon `uv` (0..1 across the quad, v up) of the quad with output corners `q`
+    // (bottom-left, bottom-right, top-right, top-left), textured or in plain colour.
+    void drawPolygon(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, int count, SDL_Color color,
+                     bool flipX, bool flipY);
+    void drawRect(SDL_FRect r, SDL_Color color);
+    void drawLabel(uint64_t key, const std::string& text, float pixelSize, SDL_FRect box, SDL_Color color);
+    void drawGui(engine::World& world);
+    void drawToasts(engine::World& world);
+    void evictUnused();
+    void dropCaches();
+
+    SDL_Renderer* renderer_;
+    Letterbox box_;
+    RenderStats stats_;
+    uint64_t frame_ = 0;
+    const engine::World* world_ = nullptr;  // sprites are keyed by address: caches belong to one world
+    bool software_ = false;
+
+    std::unordered_map<const engine::Sprite*, TextureEntry> textures_;
+    std::unordered_map<const engine::Component*, MaskedEntry> masked_;
+    std::unordered_map<ScaledKey, ScaledEntry, ScaledKeyHash> scaled_;
+    std::unordered_map<TurnedKey, TurnedEntry, TurnedKeyHash> turned_;
+    std::unordered_map<SDL_Texture*, uint64_t> versions_;  // new on every upload, never reused
+    uint64_t lastVersion_ = 0;
+    std::unordered_map<SDL_Texture*, bool> opaque_;  // textures whose every pixel is opaque
+    SDL_Texture* white_ = nullptr;
+    std::vector<uint32_t> convert_;  // upload scratch (RGBA bytes -> ARGB words)
+
+    std::string fontPath_;
+    bool ttfOwned_ = false;
+    std::map<int, TTF_Font*> fonts_;
+    std::unordered_map<uint64_t, TextEntry> texts_;
+
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+}  // namespace backends::sdl

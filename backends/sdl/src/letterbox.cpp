@@ -1,0 +1,59 @@
+#include "backends/sdl/letterbox.hpp"
+
+#include "engine/ui.hpp"
+
+namespace backends::sdl {
+
+Letterbox Letterbox::fit(int outW, int outH) {
+    Letterbox b;
+    if (outW <= 0 || outH <= 0) {
+        b.x = outW > 0 ? outW / 2.0f : 0;
+        b.y = outH > 0 ? outH / 2.0f : 0;
+        b.w = b.h = 0;
+        return b;
+    }
+    const float W = static_cast<float>(outW), H = static_cast<float>(outH);
+    if (W / H > kAspect) {  // wider than 9:16: bars left and right
+        b.h = H;
+        b.w = H * kAspect;
+    } else {  // taller: bars above and below
+        b.w = W;
+        b.h = W / kAspect;
+    }
+    b.x = (W - b.w) / 2;
+    b.y = (H - b.h) / 2;
+    return b;
+}
+
+engine::Vec2 Letterbox::worldToOutput(const engine::Camera& cam, engine::Vec2 world) const {
+    const float hw = cam.halfWidth(), hh = cam.orthographicSize;
+    const float u = hw != 0 ? ((world.x - cam.position.x) / hw + 1) / 2 : 0.5f;
+    const float v = hh != 0 ? (1 - (world.y - cam.position.y) / hh) / 2 : 0.5f;
+    return viewToOutput(u, v);
+}
+
+engine::Vec2 Letterbox::canvasToOutput(engine::Vec2 canvas) const {
+    return viewToOutput(canvas.x / engine::Canvas::kReferenceWidth, 1 - canvas.y / engine::Canvas::kReferenceHeight);
+}
+
+float Letterbox::pixelsPerWorldUnit(const engine::Camera& cam) const {
+    return cam.orthographicSize != 0 ? h / (2 * cam.orthographicSize) : 0;
+}
+
+float Letterbox::pixelsPerCanvasUnit() const { return h / engine::Canvas::kReferenceHeight; }
+
+engine::Vec2 Letterbox::logicalToOutput(const engine::Camera& cam, engine::Vec2 logical) const {
+    engine::Vec2 off, size;
+    cam.viewport(off, size);
+    return viewToOutput((logical.x - off.x) / size.x, (logical.y - off.y) / size.y);
+}
+
+engine::Vec2 Letterbox::outputToLogical(const engine::Camera& cam, engine::Vec2 output) const {
+    engine::Vec2 off, size;
+    cam.viewport(off, size);
+    const float u = w != 0 ? (output.x - x) / w : 0.5f;
+    const float v = h != 0 ? (output.y - y) / h : 0.5f;
+    return {off.x + u * size.x, off.y + v * size.y};
+}
+
+}  // namespace backends::sdl

@@ -1,0 +1,46 @@
+#pragma once
+// A tool the player drags with one finger (a sponge, a brush, a shower head). It straightens
+// while held, can grow and come to the front while dragged, can switch on an effect object and a
+// sound while held, and is kept inside a rectangle of the play area every frame, held or not.
+// Presses are ignored while the level is halted; releases are not, so a tool always comes back
+// to rest.
+#include "engine/math.hpp"
+#include "engine/reflection.hpp"
+
+namespace engine {
+class AudioSource;
+class SpriteRenderer;
+}  // namespace engine
+
+class DragControl : public engine::Component {
+public:
+    engine::SpriteRenderer* thisSp = nullptr;  // its sorting order is raised while dragged
+    engine::GameObject* water = nullptr;       // shown while held (water jet, foam)
+    engine::AudioSource* toolAud = nullptr;    // played while held
+    // Only the depth is used: where the pointer is turned into world coordinates.
+    engine::Vec3 screenPoint{0, 0, 0};
+    // Object position minus pointer position at the press.
+    engine::Vec3 offset{};
+    float objScale = 1;  // uniform scale while dragged (with layerCh)
+    float restSize = 1;  // uniform scale at rest, taken on start
+    bool layerCh = false;
+    float minX = -3.3f, maxX = 3.3f;
+    float minY = -7.0f, maxY = 6.0f;
+    engine::Vec3 originalRotation{};  // Euler degrees, taken on start
+
+    void start() override;
+    void update() override;
+    void onDisable() override;
+    void onPointerDown() override;
+    void onPointerDrag() override;
+    void onPointerUp() override;
+
+    static float ClampValue(float value, float min, float max);
+
+    // True between an accepted press and its release (or the component being disabled).
+    bool held() const { return held_; }
+
+private:
+    engine::Vec3 pointerWorld() const;
+    bool held_ = false;
+};

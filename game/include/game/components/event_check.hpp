@@ -1,0 +1,10 @@
+#pragma once
+// Turns a press on the object into a scene-wired event.
+#include "engine/reflection.hpp"
+
+class EventCheck : public engine::Component {
+public:
+    engine::Event OnClick;
+
+    void onPointerDown() override;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// Finishes a paint-in task: once the erased fraction of the surface has dropped to `cleanArea`
+// or below, the player is stopped, the rest is painted in at once and OnTaskComp is raised, once.
+#include <memory>
+
+#include "engine/erase_mask.hpp"
+#include "engine/reflection.hpp"
+
+class Restoring : public engine::Component {
+public:
+    engine::EraseSurface* scratchCardManager = nullptr;
+    // Erased fraction (0..1) at or below which the task is done.
+    float cleanArea = 0;
+    bool _isStart = false;
+    bool _isDone = false;
+    engine::Event OnTaskComp;
+
+    void onDestroy() override;
+
+    // Starts listening to the surface's progress (the scene calls it when the step begins);
+    // a second call changes nothing.
+    void StartFill();
+    void CheckProgress(float progress);
+
+private:
+    engine::Routine Finish(engine::ObjectRef surface);
+    void StopListening();
+
+    int listener_ = 0;
+    engine::ObjectRef listenedOn_;  // the surface's object, checked before removing
+    std::shared_ptr<Restoring*> self_ = std::make_shared<Restoring*>(this);
+};

@@ -1,0 +1,15 @@
+#pragma once
+// A pulsing attention marker: the object's scale swings to scaleRange and back for ever.
+#include "engine/reflection.hpp"
+#include "engine/tween.hpp"
+
+class Scaling : public engine::Component {
+public:
+    engine::GameObject* spriteSp = nullptr;  // the object to pulse
+    float scaleRange = 1;                     // the pulse's peak scale
+
+    void start() override;
+
+private:
+    engine::Tween pulse_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The contact script of a dirt layer: the tool with the right tag fades the layer in over 2 s;
+// then the layer's collider is switched off and OnComplete is raised. A layer acts only once.
+#include <string>
+
+#include "engine/reflection.hpp"
+#include "engine/tween.hpp"
+
+namespace engine {
+class SpriteRenderer;
+}
+
+class TriggerAction : public engine::Component {
+public:
+    static constexpr float kFadeSeconds = 2;
+
+    engine::SpriteRenderer* layer = nullptr;  // faded in; its object has a 2D box collider
+    std::string tagName;
+    engine::Event OnComplete;
+
+    void onTriggerEnter(engine::Collider& other) override;
+    void onDestroy() override;
+
+    // True from the first matching contact on.
+    bool started() const { return started_; }
+
+private:
+    void Completed();
+    bool started_ = false;
+    engine::Tween fade_;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The in-level pause panel with the sound and vibration toggles. The toggle logic is shared with
+// the main menu through SettingToggles, which works on any pair of toggle images and sprites.
+#include "engine/reflection.hpp"
+#include "engine/render.hpp"
+#include "engine/ui.hpp"
+
+// The sound and vibration switches over the stored "Sound" and "Vib" keys.
+struct SettingToggles {
+    engine::Image* soundbtn = nullptr;
+    engine::Image* vibrationBtn = nullptr;
+    engine::Sprite* AudActive = nullptr;
+    engine::Sprite* AudDeactive = nullptr;
+    engine::Sprite* VibActive = nullptr;
+    engine::Sprite* VibDeactive = nullptr;
+
+    // Creates both keys as 1 when absent, then shows the stored state and applies the master
+    // volume (0 for sound off, 1 for on; other values change nothing).
+    void ApplySettings() const;
+    // Toggles sound, then vibrates 30 ms.
+    void Sound() const;
+    // Toggles vibration (switching on vibrates 50 ms), then vibrates 30 ms (silent when it has
+    // just been switched off).
+    void VibrationClick() const;
+};
+
+class SettingManager : public engine::Component {
+public:
+    engine::Image* soundbtn = nullptr;
+    engine::Image* vibrationBtn = nullptr;
+    engine::Sprite* AudActive = nullptr;
+    engine::Sprite* AudDeactive = nullptr;
+    engine::Sprite* VibActive = nullptr;
+    engine::Sprite* VibDeactive = nullptr;
+    engine::GameObject* pausePanel = nullptr;
+
+    void start() override;
+    void ApplySettings();
+    void Sound();
+    void VibrationClick();
+    // Halts the level and shows the pause panel with an MREC.
+    void PauseOn();
+    // Resumes the level, hides the panel and the MREC, then asks for the interstitial "Setting".
+    void PauseOff();
+
+private:
+    SettingToggles toggles() const;
+};

@@ -1,0 +1,3 @@
+#pragma once
+// Registers SoundManager, AudioHandler, VibLoop and SettingManager with the reflection registry.
+void registerSoundTypes();

@@ -1,0 +1,81 @@
+#include "game/components/drag_control.hpp"
+
+#include "engine/audio.hpp"
+#include "engine/camera.hpp"
+#include "engine/input.hpp"
+#include "engine/render.hpp"
+#include "engine/tween.hpp"
+#include "engine/world.hpp"
+#include "game/components/tool_types.hpp"
+#include "game/flow/scene_control.hpp"
+
+namespace {
+constexpr float kGrabSeconds = 0.08f;      // straighten, grow and shrink back
+constexpr float kRestoreTurnSeconds = 0.1f;
+constexpr int kDraggedOrder = 5;
+constexpr int kRestingOrder = 1;
+}  // namespace
+
+float DragControl::ClampValue(float value, float min, float max) {
+    if (value < min) return min;
+    if (value > max) return max;
+    return value;
+}
+
+engine::Vec3 DragControl::pointerWorld() const {
+    auto& w = world();
+    return w.camera().screenToWorld(w.input().pointerPosition(), screenPoint.z);
+}
+
+void DragControl::start() {
+    originalRotation = transform().eulerAngles();
+    restSize = transform().localScale().x;
+}
+
+void DragControl::update() {
+    // Held or not: a tween may carry the tool out of the play area, and it comes back next frame.
+    engine::Vec3 p = transform().position();
+    const engine::Vec3 clamped{ClampValue(p.x, minX, maxX), ClampValue(p.y, minY, maxY), p.z};
+    if (!(clamped == p)) transform().setPosition(clamped);
+}
+
+void DragControl::onPointerDown() {
+    if (SceneControl::gameStatus) return;
+    if (toolAud) toolAud->play();
+    if (water) water->setActive(true);
+    offset = transform().position() - pointerWorld();
+    world().tweens().rotate(transform(), engine::Vec3{0, 0, 0}, kGrabSeconds);
+    world().input().setCursorVisible(false);
+    held_ = true;
+}
+
+void DragControl::onPointerDrag() {
+    // Only a press that was accepted starts a hold; a press made while the level was halted has
+    // no offset of its own and would make the tool jump.
+    if (SceneControl::gameStatus || !held_) return;
+    transform().setPosition(pointerWorld() + offset);
+    if (layerCh) {
+        if (thisSp) thisSp->sortingOrder = kDraggedOrder;
+        world().tweens().scale(transform(), objScale, kGrabSeconds);
+    }
+}
+
+void DragControl::onPointerUp() {
+    // Runs while the level is halted too, so a tool never stays grown, in front or tilted.
+    if (toolAud) toolAud->stop();
+    if (water) water->setActive(false);
+    if (layerCh) {
+        if (thisSp) thisSp->sortingOrder = kRestingOrder;
+        world().tweens().scale(transform(), restSize, kGrabSeconds);
+    }
+    world().tweens().rotate(transform(), originalRotation, kRestoreTurnSeconds);
+    world().input().setCursorVisible(true);
+    held_ = false;
+}
+
+void DragControl::onDisable() {
+    held_ = false;
+    if (tools::tearingDown(gameObject())) return;
+    if (layerCh) world().tweens().scale(transform(), restSize, kGrabSeconds);
+    if (water) water->setActive(false);
+}

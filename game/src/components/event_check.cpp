@@ -1,0 +1,3 @@
+#include "game/components/event_check.hpp"
+
+void EventCheck::onPointerDown() { OnClick.invoke(); }

@@ -1,0 +1,19 @@
+#include "game/components/scaling.hpp"
+
+#include "engine/log.hpp"
+#include "engine/world.hpp"
+
+namespace {
+constexpr float kHalfPulseSeconds = 0.5f;
+}
+
+void Scaling::start() {
+    if (!spriteSp) {
+        engine::logWarning("Scaling on " + gameObject().name() + ": no spriteSp to pulse");
+        return;
+    }
+    pulse_ = world()
+                 .tweens()
+                 .scale(spriteSp->transform(), engine::Vec3{scaleRange, scaleRange, 0}, kHalfPulseSeconds)
+                 .setLoops(-1, engine::LoopType::Yoyo);
+}

@@ -1,0 +1,10 @@
+#include "game/components/trigger_check.hpp"
+
+#include "engine/log.hpp"
+#include "engine/physics.hpp"
+
+void TriggerCheck::onTriggerEnter(engine::Collider& other) {
+    const engine::GameObject& o = other.gameObject();
+    engine::logInfo(o.tag() + "_____" + o.name());
+    if (o.compareTag(TagName)) onTrigger.invoke();
+}

@@ -1,0 +1,73 @@
+#include "game/flow/data_handler.hpp"
+
+#include <cstdint>
+
+#include "engine/log.hpp"
+#include "engine/scene.hpp"
+#include "engine/store.hpp"
+#include "engine/world.hpp"
+#include "game/flow/progress_keys.hpp"
+
+namespace {
+
+// An index outside the list (a shorter list after an update, or a damaged negative value) is
+// brought back to the first entry.
+bool outsideList(int index, size_t size) { return index < 0 || static_cast<size_t>(index) >= size; }
+
+}  // namespace
+
+void DataHandler::start() {
+    auto& store = world().store();
+    engine::logInfo("DataHandler: " + std::to_string(sceneName.size()) + " scenes, NextLvl " +
+                    std::to_string(store.getInt(ProgressKeys::NextLvl)));
+    DataHandler* current = Instance;
+    if (current && current != this) {
+        world().destroy(&gameObject());
+        return;
+    }
+    Instance = this;
+    gameObject().dontDestroyOnLoad();
+    NextLevelHandler();
+}
+
+void DataHandler::onDestroy() {
+    if (Instance.get() == this) Instance = nullptr;
+}
+
+void DataHandler::NextLevelHandler() {
+    auto& store = world().store();
+    if (!store.hasKey(ProgressKeys::NextLvl)) store.setInt(ProgressKeys::NextLvl, 0);
+    int next = store.getInt(ProgressKeys::NextLvl);
+    if (outsideList(next, sceneName.size())) {
+        store.setInt(ProgressKeys::NextLvl, 0);
+        next = 0;
+    }
+    if (sceneName.empty()) {
+        engine::logError("DataHandler: the scene list is empty; the next-level action has nowhere to go");
+        return;
+    }
+    engine::logInfo("Next level should be___" + sceneName[static_cast<size_t>(next)]);
+}
+
+void DataHandler::LevelComplete() {
+    auto& store = world().store();
+    const std::string scene = world().scenes().activeSceneName();
+    if (store.getInt(scene) <= 1) {
+        store.setInt(scene, 2);
+        store.setInt(ProgressKeys::LevelNo, store.getInt(ProgressKeys::LevelNo) + 1);
+    }
+    engine::logInfo("LevelNo " + std::to_string(store.getInt(ProgressKeys::LevelNo)) + ", " + scene + " = " +
+                    std::to_string(store.getInt(scene)) + " (" + scene + ")");
+}
+
+std::string DataHandler::AdvanceNextLevel() {
+    if (sceneName.empty()) {
+        engine::logError("DataHandler: the scene list is empty; no next level");
+        return {};
+    }
+    auto& store = world().store();
+    const int64_t advanced = static_cast<int64_t>(store.getInt(ProgressKeys::NextLvl)) + 1;
+    const int next = advanced < 0 || advanced >= static_cast<int64_t>(sceneName.size()) ? 0 : static_cast<int>(advanced);
+    store.setInt(ProgressKeys::NextLvl, next);
+    return sceneName[static_cast<size_t>(next)];
+}

@@ -1,0 +1,30 @@
+#include "game/flow/sound_manager.hpp"
+
+#include "engine/log.hpp"
+#include "engine/store.hpp"
+#include "engine/trace.hpp"
+#include "engine/world.hpp"
+
+void SoundManager::start() {
+    SoundManager* current = instance.get();
+    if (current && current != this && !current->isDestroyed()) {
+        // A later copy (the splash loaded again) would start a second background music.
+        engine::logInfo("SoundManager: an instance exists already; removing the copy on " + gameObject().name());
+        world().destroy(&gameObject());
+        return;
+    }
+    instance = this;
+    world().store().setInt("scroll", 0);
+    gameObject().dontDestroyOnLoad();
+}
+
+void SoundManager::onDestroy() {
+    if (instance.get() == this) instance = nullptr;
+}
+
+void SoundManager::Click() {
+    SoundManager* sm = instance.get();
+    auto* w = engine::World::current();
+    if (w) w->trace().record("click", {{"played", sm && sm->btnCk && sm->btnCk->clip != nullptr}});
+    if (sm && sm->btnCk) sm->btnCk->play();
+}

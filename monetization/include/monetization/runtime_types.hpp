@@ -1,0 +1,9 @@
+#pragma once
+// Registers the runtime's scene components with the engine's type registry, so scenes and
+// prefabs can name them: "MonetizationDebugger", "EventSystemEnabler", "EventSystem",
+// "StandaloneInputModule". Safe to call more than once.
+namespace Monetization::Runtime {
+
+void registerRuntimeTypes();
+
+}  // namespace Monetization::Runtime

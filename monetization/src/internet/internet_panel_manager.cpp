@@ -1,0 +1,18 @@
+#include "monetization/internet/internet_panel_manager.hpp"
+
+#include "engine/host.hpp"
+#include "engine/world.hpp"
+
+namespace Monetization::Runtime::Internet {
+
+bool InternetPanelManager::InternetAvailable() {
+    auto* w = engine::World::current();
+    if (!w) return false;
+    return w->host().networkReachability() != engine::NetworkReachability::NotReachable;
+}
+
+void InternetPanelManager::ShowIfNoInternetAvailable() {
+    if (!InternetAvailable()) TogglePanel(false);
+}
+
+}  // namespace Monetization::Runtime::Internet

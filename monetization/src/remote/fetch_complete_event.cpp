@@ -1,0 +1,44 @@
+#include "monetization/remote/fetch_complete_event.hpp"
+
+#include "monetization/remote/fetch_source.hpp"
+
+namespace Monetization::Runtime::RemoteConfig {
+
+const char* FetchSourceName(FetchSource source) {
+    switch (source) {
+        case FetchSource::StaticValue: return "StaticValue";
+        case FetchSource::RemoteValue: return "RemoteValue";
+        case FetchSource::DefaultValue: return "DefaultValue";
+    }
+    return "StaticValue";
+}
+
+FetchCompleteEvent::Id FetchCompleteEvent::Subscribe(std::function<void()> handler) {
+    if (!handler) return 0;
+    const Id id = nextId_.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<List>(*list_);
+    next->emplace_back(id, std::move(handler));
+    list_ = std::move(next);
+    return id;
+}
+
+void FetchCompleteEvent::Unsubscribe(Id id) {
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<List>();
+    for (const auto& e : *list_)
+        if (e.first != id) next->push_back(e);
+    if (next->size() != list_->size()) list_ = std::move(next);
+}
+
+std::shared_ptr<const FetchCompleteEvent::List> FetchCompleteEvent::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return list_;
+}
+
+void FetchCompleteEvent::Raise() const {
+    const auto list = snapshot();
+    for (const auto& e : *list) e.second();
+}
+
+}  // namespace Monetization::Runtime::RemoteConfig

@@ -1,0 +1,69 @@
+#include "monetization/utilities/concurrent_actions.hpp"
+
+#include <utility>
+
+#include "engine/world.hpp"
+#include "monetization/utilities/exception.hpp"
+#include "monetization/utilities/unhandled_exception.hpp"
+
+namespace Monetization::Runtime::Utilities {
+
+ConcurrentActions::ConcurrentActions() { _delayedActions.reserve(8); }
+
+void ConcurrentActions::AddAction(Action action, float delay, bool ignoreTimeScale) {
+    std::lock_guard lock(_lock);
+    _delayedActions.push_back(ActionData{std::move(action), delay, ignoreTimeScale});
+    eventsListEmpty.store(false, std::memory_order_release);
+}
+
+void ConcurrentActions::Tick() {
+    if (eventsListEmpty.load(std::memory_order_acquire)) return;
+    engine::World* w = engine::World::current();
+    if (!w) return;
+    Tick(w->time().deltaTime, w->time().unscaledDeltaTime);
+}
+
+void ConcurrentActions::Tick(float gameDelta, float realDelta) {
+    if (eventsListEmpty.load(std::memory_order_acquire)) return;
+
+    std::unique_lock lock(_lock);
+    if (_delayedActions.empty()) {
+        eventsListEmpty.store(true, std::memory_order_release);
+        return;
+    }
+    // Walk by index against the live count: entries appended meanwhile (by a running action or
+    // by another thread) are visited in this same pass, and removals never skip a neighbour.
+    for (size_t i = 0; i < _delayedActions.size(); ++i) {
+        ActionData& entry = _delayedActions[i];
+        entry.delay -= entry.ignoreTimeScale ? realDelta : gameDelta;
+        if (entry.delay > 0) continue;
+
+        Action action = std::move(entry.action);
+        _delayedActions.erase(_delayedActions.begin() + static_cast<std::ptrdiff_t>(i));
+        --i;  // wraps for i == 0 and comes back to 0 with the loop's ++i
+        if (!action) continue;
+
+        lock.unlock();
+        try {
+            action();
+        } catch (const std::exception& e) {
+            ReportActionError(Exception::FromException(e, "ConcurrentActions.Tick"));
+        } catch (...) {
+            ReportActionError(Exception::Unknown("ConcurrentActions.Tick"));
+        }
+        lock.lock();
+    }
+}
+
+void ConcurrentActions::Clear() {
+    std::lock_guard lock(_lock);
+    _delayedActions.clear();
+    eventsListEmpty.store(true, std::memory_order_release);
+}
+
+size_t ConcurrentActions::Count() const {
+    std::lock_guard lock(_lock);
+    return _delayedActions.size();
+}
+
+}  // namespace Monetization::Runtime::Utilities

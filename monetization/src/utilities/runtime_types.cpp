@@ -1,0 +1,25 @@
+#include "monetization/runtime_types.hpp"
+
+#include "engine/reflection.hpp"
+#include "monetization/utilities/event_system.hpp"
+#include "monetization/utilities/event_system_enabler.hpp"
+#include "monetization/utilities/monetization_debugger.hpp"
+
+namespace Monetization::Runtime {
+
+void registerRuntimeTypes() {
+    using namespace Utilities;
+    auto& r = engine::TypeRegistry::instance();
+    r.add<EventSystem>("EventSystem");
+    r.add<StandaloneInputModule>("StandaloneInputModule");
+    r.add<EventSystemEnabler>("EventSystemEnabler")
+        .field("m_EventSystem", &EventSystemEnabler::m_EventSystem)
+        .field("m_InputModule", &EventSystemEnabler::m_InputModule);
+    r.add<MonetizationDebugger>("MonetizationDebugger")
+        .field("logsCount", &MonetizationDebugger::logsCount)
+        .field("width", &MonetizationDebugger::width)
+        .field("height", &MonetizationDebugger::height)
+        .field("transparent", &MonetizationDebugger::transparent);
+}
+
+}  // namespace Monetization::Runtime

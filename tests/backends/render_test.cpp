@@ -1,0 +1,527 @@
+// What the desktop renderer puts on an offscreen picture: where things land through the
+// letterbox, drawing order, colour and alpha, rotation, scale and flips, image fills, labels,
+// particles, controls, toasts and erase layers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "backends/sdl/fill_shape.hpp"
+#include "backends/sdl/letterbox.hpp"
+#include "backends/sdl/offscreen.hpp"
+#include "backends/sdl/renderer.hpp"
+#include "engine/assets.hpp"
+#include "engine/camera.hpp"
+#include "engine/engine_types.hpp"
+#include "engine/erase_mask.hpp"
+#include "engine/gui.hpp"
+#include "engine/host.hpp"
+#include "engine/input.hpp"
+#include "engine/particles.hpp"
+#include "engine/render.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+
+using namespace engine;
+using backends::sdl::Letterbox;
+using backends::sdl::OffscreenTarget;
+using backends::sdl::Renderer;
+using backends::sdl::Rgba8;
+
+namespace {
+
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+constexpr Color kWhite{1, 1, 1, 1};
+
+bool near(Rgba8 p, int r, int g, int b, int tol = 3) {
+    return std::abs(p.r - r) <= tol && std::abs(p.g - g) <= tol && std::abs(p.b - b) <= tol;
+}
+
+std::string show(Rgba8 p) {
+    return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ")";
+}
+
+struct RenderTest : ::testing::Test {
+    World world{WorldOptions{.temporaryStore = true}};
+
+    void SetUp() override { registerEngineTypes(); }
+
+    // A square sprite (1x1 world units at scale 1) at `pos`.
+    SpriteRenderer* square(Vec2 pos, Color color, int order = 0, Vec3 scale = {1, 1, 1}, float degrees = 0) {
+        GameObject* o = world.createObject("square");
+        o->transform().setPosition({pos.x, pos.y, 0});
+        o->transform().setLocalScale(scale);
+        o->transform().setLocalEulerAngles({0, 0, degrees});
+        auto* r = o->addComponent<SpriteRenderer>();
+        r->sprite = world.assets().sprite("square");
+        r->color = color;
+        r->sortingOrder = order;
+        return r;
+    }
+
+    // An image on a fresh canvas: `size` canvas units centred at `center`.
+    Image* image(Vec2 center, Vec2 size, Color color) {
+        GameObject* canvas = world.createObject("canvas");
+        canvas->addComponent<Canvas>();
+        GameObject* o = world.createObject("image", &canvas->transform());
+        auto* rt = o->addComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = {0, 0};
+        rt->anchoredPosition = center;
+        rt->sizeDelta = size;
+        auto* img = o->addComponent<Image>();
+        img->color = color;
+        return img;
+    }
+
+    void draw(OffscreenTarget& target, Renderer& renderer) { renderer.drawFrame(world); }
+};
+
+// ---- letterbox --------------------------------------------------------------------------------
+
+struct FitCase {
+    int w, h;
+    float x, y, bw, bh;
+};
+
+TEST(LetterboxTest, FitsTheLargestCentred9By16Box) {
+    const FitCase cases[] = {
+        {540, 960, 0, 0, 540, 960},        // exact
+        {800, 960, 130, 0, 540, 960},      // wide: bars left and right
+        {540, 1200, 0, 120, 540, 960},     // tall: bars above and below
+        {1080, 1920, 0, 0, 1080, 1920},
+        {1920, 1080, 656.25f, 0, 607.5f, 1080},
+    };
+    for (const FitCase& c : cases) {
+        const Letterbox b = Letterbox::fit(c.w, c.h);
+        EXPECT_NEAR(b.x, c.x, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(b.y, c.y, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(b.w, c.bw, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(b.h, c.bh, 0.01) << c.w << "x" << c.h;
+    }
+}
+
+TEST(LetterboxTest, InputMappingIsTheInverseOfDrawingOnEveryScreenShape) {
+    // A click where a world point is drawn lands on that world point, whatever the window's and
+    // the logical screen's shapes.
+    const Vec2 screens[] = {{1080, 1920}, {1080, 2400}, {1440, 1920}};
+    const int outputs[][2] = {{540, 960}, {800, 960}, {540, 1300}};
+    for (Vec2 screen : screens) {
+        Camera cam;
+        cam.setScreenSize(screen);
+        for (const auto& out : outputs) {
+            const Letterbox b = Letterbox::fit(out[0], out[1]);
+            const Vec2 world{2, 3};
+            const Vec2 px = b.worldToOutput(cam, world);
+            const Vec3 back = cam.screenToWorld(b.outputToLogical(cam, px), 10);
+            EXPECT_NEAR(back.x, world.x, 1e-3) << screen.x << "x" << screen.y << " on " << out[0] << "x" << out[1];
+            EXPECT_NEAR(back.y, world.y, 1e-3) << screen.x << "x" << screen.y << " on " << out[0] << "x" << out[1];
+            EXPECT_NEAR(b.logicalToOutput(cam, b.outputToLogical(cam, {17, 33})).x, 17, 1e-3);
+        }
+    }
+}
+
+TEST_F(RenderTest, AKnownWorldPointLandsWhereTheLetterboxPutsIt) {
+    OffscreenTarget target(800, 960);  // wider than 9:16: 130 px bars left and right
+    Renderer renderer(target.renderer());
+    world.camera().backgroundColor = {0, 0, 0.5f, 1};
+    square({2, 3}, kRed, 0, {0.2f, 0.2f, 1});
+    draw(target, renderer);
+    // x = 130 + (2 / 4.5 + 1) / 2 * 540 = 520, y = (1 - 3 / 8) / 2 * 960 = 300.
+    EXPECT_TRUE(near(target.pixel(520, 300), 255, 0, 0)) << show(target.pixel(520, 300));
+    EXPECT_TRUE(near(target.pixel(520 + 10, 300), 0, 0, 128)) << "the square is 12 px wide";
+    EXPECT_TRUE(near(target.pixel(60, 480), 0, 0, 0)) << "bars stay black: " << show(target.pixel(60, 480));
+    EXPECT_TRUE(near(target.pixel(740, 480), 0, 0, 0));
+    EXPECT_TRUE(near(target.pixel(135, 480), 0, 0, 128)) << "the view has the camera's background";
+}
+
+TEST_F(RenderTest, TheCanvasFillsTheLetterboxedView) {
+    OffscreenTarget target(540, 1200);  // bars above and below (120 px each)
+    Renderer renderer(target.renderer());
+    image({1080 - 50, 1920 - 50}, {100, 100}, kRed);  // the canvas's top-right corner
+    draw(target, renderer);
+    EXPECT_TRUE(near(target.pixel(540 - 10, 120 + 10), 255, 0, 0)) << show(target.pixel(530, 130));
+    EXPECT_TRUE(near(target.pixel(540 - 10, 110), 0, 0, 0)) << "nothing on the bar above";
+    EXPECT_TRUE(near(target.pixel(540 - 60, 120 + 60), 0, 0, 0)) << "the image is 50 px on this output";
+}
+
+// ---- order, colour, alpha -------------------------------------------------------------------
+
+TEST_F(RenderTest, HigherSortingOrderIsDrawnOverLowerAtTheOverlap) {
+    struct Case {
+        int redOrder, blueOrder;
+        bool redOnTop;
+    };
+    for (const Case c : {Case{1, 2, false}, Case{2, 1, true}, Case{-3, -5, true}}) {
+        World fresh{WorldOptions{.temporaryStore = true}};
+        // Blue is made first, so creation order alone would put red on top.
+        auto make = [&](Vec2 p, Color col, int order) {
+            GameObject* o = fresh.createObject("s");
+            o->transform().setPosition({p.x, p.y, 0});
+            auto* r = o->addComponent<SpriteRenderer>();
+            r->sprite = fresh.assets().sprite("square");
+            r->color = col;
+            r->sortingOrder = order;
+        };
+        make({0.5f, 0}, kBlue, c.blueOrder);
+        make({0, 0}, kRed, c.redOrder);
+        OffscreenTarget target(540, 960);
+        Renderer renderer(target.renderer());
+        renderer.drawFrame(fresh);
+        const Rgba8 overlap = target.pixel(270 + 15, 480);   // world x 0.25: both squares
+        const Rgba8 redOnly = target.pixel(270 - 20, 480);   // world x -0.33
+        const Rgba8 blueOnly = target.pixel(270 + 50, 480);  // world x 0.83
+        EXPECT_TRUE(near(overlap, c.redOnTop ? 255 : 0, 0, c.redOnTop ? 0 : 255))
+            << "orders red " << c.redOrder << " blue " << c.blueOrder << ": " << show(overlap);
+        EXPECT_TRUE(near(redOnly, 255, 0, 0)) << show(redOnly);
+        EXPECT_TRUE(near(blueOnly, 0, 0, 255)) << show(blueOnly);
+    }
+}
+
+TEST_F(RenderTest, AlphaBlendsOverWhatIsBelow) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    square({0, 0}, kRed, 0, {3, 3, 1});
+    square({0, 0}, {1, 1, 1, 0.5f}, 1);
+    square({0, 3}, {1, 1, 1, 0.25f}, 1);  // over the black background
+    square({0, -3}, {0, 1, 0, 0}, 1);     // fully transparent: nothing at all
+    draw(target, renderer);
+    EXPECT_TRUE(near(target.pixel(270, 480), 255, 128, 128)) << show(target.pixel(270, 480));
+    EXPECT_TRUE(near(target.pixel(270, 300), 64, 64, 64)) << show(target.pixel(270, 300));
+    EXPECT_TRUE(near(target.pixel(270, 660), 0, 0, 0)) << show(target.pixel(270, 660));
+}
+
+TEST_F(RenderTest, SpritePixelsAreTintedByTheRendererColour) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    Sprite half = Sprite::solid("half", 2, 1, {1, 1, 1, 1});
+    half.pixelsPerUnit = 1;  // 2x1 world units
+    half.rgba[4 + 3] = 0;    // the right pixel is transparent
+    Sprite* s = world.assets().addSprite(half);
+    GameObject* o = world.createObject("half");
+    auto* r = o->addComponent<SpriteRenderer>();
+    r->sprite = s;
+    r->color = {0, 1, 0, 1};
+    draw(target, renderer);
+    EXPECT_TRUE(near(target.pixel(270 - 30, 480), 0, 255, 0, 10)) << show(target.pixel(240, 480));
+    EXPECT_TRUE(near(target.pixel(270 + 30, 480), 0, 0, 0, 10)) << show(target.pixel(300, 480));
+}
+
+// ---- transform ------------------------------------------------------------------------------
+
+TEST_F(RenderTest, RotationAndScaleShapeTheSprite) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    // 2 x 0.5 units, turned a quarter: 0.5 wide and 2 tall.
+    square({0, 0}, kRed, 0, {2, 0.5f, 1}, 90);
+    draw(target, renderer);
+    const Letterbox b = renderer.letterbox();
+    const auto at = [&](float x, float y) {
+        const Vec2 p = b.worldToOutput(world.camera(), {x, y});
+        return target.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    EXPECT_TRUE(near(at(0, 0.85f), 255, 0, 0)) << "tall after the turn";
+    EXPECT_TRUE(near(at(0, -0.85f), 255, 0, 0));
+    EXPECT_TRUE(near(at(0.85f, 0), 0, 0, 0)) << "no longer wide";
+    EXPECT_TRUE(near(at(0.2f, 0), 255, 0, 0));
+}
+
+TEST_F(RenderTest, RotatedByFortyFiveDegreesIsADiamond) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    square({0, 0}, kRed, 0, {2, 2, 1}, 45);
+    draw(target, renderer);
+    // Tips at 1.41 units along the axes, the unrotated corner (0.9, 0.9) empty.
+    EXPECT_TRUE(near(target.pixel(270 + 78, 480), 255, 0, 0)) << "x tip at 1.3 units";
+    EXPECT_TRUE(near(target.pixel(270, 480 - 78), 255, 0, 0)) << "y tip";
+    EXPECT_TRUE(near(target.pixel(270 + 54, 480 - 54), 0, 0, 0)) << "corner of the unturned square";
+}
+
+TEST_F(RenderTest, FlipsNegativeScalesAndTurnsMirrorThePicture) {
+    // A 2x1 unit picture: red on the left, blue on the right.
+    Sprite lr = Sprite::solid("lr", 40, 20, {1, 0, 0, 1});
+    lr.pixelsPerUnit = 20;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x) {
+            lr.rgba[(y * 40 + x) * 4 + 0] = 0;
+            lr.rgba[(y * 40 + x) * 4 + 2] = 255;
+        }
+    Sprite* s = world.assets().addSprite(lr);
+    GameObject* o = world.createObject("lr");
+    auto* r = o->addComponent<SpriteRenderer>();
+    r->sprite = s;
+    struct Case {
+        bool flipX, flipY;
+        float scaleX, degrees;
+        Vec2 probe;  // world point
+        bool red;
+    };
+    const Case cases[] = {
+        {false, false, 1, 0, {-0.5f, 0}, true},
+        {true, false, 1, 0, {-0.5f, 0}, false},
+        {false, false, -1, 0, {-0.5f, 0}, false},  // mirrored by the scale
+        {true, false, -1, 0, {-0.5f, 0}, true},    // both: back to normal
+        {false, true, 1, 0, {-0.5f, 0}, true},     // a vertical flip keeps left and right
+        {false, false, 1, 180, {-0.5f, 0}, false},
+        {false, false, 1, 90, {0, -0.5f}, true},  // turned: the left end points down
+        {true, false, 1, 90, {0, -0.5f}, false},
+        {false, true, 1, 90, {0, -0.5f}, true},
+        {false, false, 1, 270, {0, 0.5f}, true},
+        {false, false, -1, 90, {0, 0.5f}, true},
+        {true, false, 1, 30, {-0.43f, -0.25f}, false},
+    };
+    for (const Case& c : cases) {
+        r->flipX = c.flipX;
+        r->flipY = c.flipY;
+        o->transform().setLocalScale({c.scaleX, 1, 1});
+        o->transform().setLocalEulerAngles({0, 0, c.degrees});
+        OffscreenTarget target(540, 960);
+        Renderer renderer(target.renderer());
+        draw(target, renderer);
+        const Vec2 px = renderer.letterbox().worldToOutput(world.camera(), c.probe);
+        const Rgba8 p = target.pixel(static_cast<int>(px.x), static_cast<int>(px.y));
+        EXPECT_TRUE(c.red ? near(p, 255, 0, 0, 10) : near(p, 0, 0, 255, 10))
+            << "flipX " << c.flipX << " flipY " << c.flipY << " scale " << c.scaleX << " turn " << c.degrees << ": "
+            << show(p);
+    }
+}
+
+// ---- fills ----------------------------------------------------------------------------------
+
+bool inTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
+    const auto cross = [](Vec2 o, Vec2 u, Vec2 v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
+    const float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+    const bool neg = d1 < -1e-6f || d2 < -1e-6f || d3 < -1e-6f;
+    const bool pos = d1 > 1e-6f || d2 > 1e-6f || d3 > 1e-6f;
+    return !(neg && pos);
+}
+
+TEST(FillShapeTest, PolygonAgreesWithFillCoversAwayFromItsEdges) {
+    const FillMethod methods[] = {FillMethod::Horizontal, FillMethod::Vertical, FillMethod::Radial90,
+                                  FillMethod::Radial180, FillMethod::Radial360};
+    const float amounts[] = {0.1f, 0.3f, 0.5f, 0.62f, 0.8f, 0.97f};
+    for (FillMethod m : methods)
+        for (int origin = 0; origin < 4; ++origin)
+            for (float amount : amounts)
+                for (bool cw : {true, false}) {
+                    Vec2 poly[backends::sdl::kMaxFillPoints];
+                    const int n = backends::sdl::fillPolygon(ImageType::Filled, m, origin, amount, cw, poly);
+                    ASSERT_GE(n, 3);
+                    int mismatches = 0;
+                    for (int i = 1; i < 40; ++i)
+                        for (int j = 1; j < 40; ++j) {
+                            const Vec2 uv{i / 40.0f, j / 40.0f};
+                            const bool want = fillCovers(m, origin, amount, cw, uv);
+                            // Points next to the fill's edge may go either way.
+                            bool edge = false;
+                            for (Vec2 d : {Vec2{0.01f, 0}, Vec2{-0.01f, 0}, Vec2{0, 0.01f}, Vec2{0, -0.01f}})
+                                edge |= fillCovers(m, origin, amount, cw, uv + d) != want;
+                            if (edge) continue;
+                            bool got = false;
+                            for (int k = 1; k + 1 < n && !got; ++k) got = inTriangle(uv, poly[0], poly[k], poly[k + 1]);
+                            if (got != want) ++mismatches;
+                        }
+                    EXPECT_EQ(mismatches, 0) << EnumNames<FillMethod>::names[static_cast<int>(m)] << " origin "
+                                             << origin << " amount " << amount << (cw ? " cw" : " ccw");
+                }
+}
+
+TEST(FillShapeTest, EmptyAndFullFills) {
+    Vec2 poly[backends::sdl::kMaxFillPoints];
+    EXPECT_EQ(backends::sdl::fillPolygon(ImageType::Filled, FillMethod::Radial360, 0, 0, true, poly), 0);
+    EXPECT_EQ(backends::sdl::fillPolygon(ImageType::Filled, FillMethod::Horizontal, 0, -2, true, poly), 0);
+    EXPECT_EQ(backends::sdl::fillPolygon(ImageType::Filled, FillMethod::Radial90, 1, 1.5f, true, poly), 4);
+    EXPECT_EQ(backends::sdl::fillPolygon(ImageType::Simple, FillMethod::Radial90, 1, 0, true, poly), 4)
+        << "a simple image ignores its fill amount";
+}
+
+TEST_F(RenderTest, HorizontalAndRadialFillsShowOnlyTheirPart) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    // 400x400 canvas units = 200x200 px; left image centred at output (150, 300), right at (390, 300).
+    Image* h = image({300, 1320}, {400, 400}, kRed);
+    h->type = ImageType::Filled;
+    h->fillMethod = FillMethod::Horizontal;
+    h->fillOrigin = 0;
+    h->fillAmount = 0.5f;
+    Image* r = image({780, 1320}, {400, 400}, kBlue);
+    r->type = ImageType::Filled;
+    r->fillMethod = FillMethod::Radial360;
+    r->fillOrigin = 2;  // from the top
+    r->fillAmount = 0.25f;
+    r->fillClockwise = true;
+    Image* none = image({540, 600}, {400, 400}, kRed);
+    none->type = ImageType::Filled;
+    none->fillAmount = 0;
+    draw(target, renderer);
+    EXPECT_TRUE(near(target.pixel(150 - 60, 300), 255, 0, 0)) << "left half shown";
+    EXPECT_TRUE(near(target.pixel(150 + 60, 300), 0, 0, 0)) << "right half hidden";
+    EXPECT_TRUE(near(target.pixel(390 + 50, 300 - 50), 0, 0, 255)) << "top-right quarter shown";
+    EXPECT_TRUE(near(target.pixel(390 - 50, 300 - 50), 0, 0, 0)) << "top-left hidden";
+    EXPECT_TRUE(near(target.pixel(390 + 50, 300 + 50), 0, 0, 0)) << "bottom-right hidden";
+    EXPECT_TRUE(near(target.pixel(270, 660), 0, 0, 0)) << "an empty fill draws nothing";
+}
+
+// ---- labels, particles, controls, toasts ------------------------------------------------------
+
+// Pixels in a rectangle brighter than `level` on every channel.
+int brightPixels(const OffscreenTarget& t, int x0, int y0, int x1, int y1, int level = 180) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Rgba8 p = t.pixel(x, y);
+            if (p.r > level && p.g > level && p.b > level) ++n;
+        }
+    return n;
+}
+
+TEST_F(RenderTest, TextLabelsAreDrawnInsideTheirRectangle) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    ASSERT_TRUE(renderer.hasFont()) << "DejaVu Sans (fonts-dejavu-core) is needed for labels";
+    GameObject* canvas = world.createObject("canvas");
+    canvas->addComponent<Canvas>();
+    GameObject* o = world.createObject("label", &canvas->transform());
+    auto* rt = o->addComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0, 0};
+    rt->anchoredPosition = {540, 960};
+    rt->sizeDelta = {600, 200};  // output: x 120..420, y 430..530
+    auto* text = o->addComponent<Text>();
+    text->text = "Spotless";
+    text->fontSize = 80;
+    text->color = kWhite;
+    draw(target, renderer);
+    EXPECT_GT(brightPixels(target, 120, 430, 420, 530), 200) << "glyphs inside the label";
+    EXPECT_EQ(brightPixels(target, 0, 0, 540, 420), 0) << "nothing above it";
+    EXPECT_EQ(brightPixels(target, 0, 540, 540, 960), 0) << "nothing below it";
+
+    // Left alignment moves the glyphs to the left edge.
+    text->alignment = TextAlign::Left;
+    draw(target, renderer);
+    EXPECT_GT(brightPixels(target, 120, 430, 200, 530), 50);
+    EXPECT_EQ(brightPixels(target, 360, 430, 540, 530), 0);
+}
+
+TEST_F(RenderTest, ParticlesAreDrawnInTheWorldPass) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    GameObject* o = world.createObject("burst");
+    o->setActive(false);
+    auto* ps = o->addComponent<ParticleSystem>();
+    ps->burstCount = 5;
+    ps->startSpeed = 0;
+    ps->startSize = 1;
+    ps->lifetime = 5;
+    ps->fadeOut = false;
+    ps->color = kRed;
+    o->setActive(true);
+    world.step(1.0 / 60.0);
+    ASSERT_FALSE(ps->particles().empty());
+    draw(target, renderer);
+    EXPECT_TRUE(near(target.pixel(270, 480), 255, 0, 0)) << show(target.pixel(270, 480));
+    EXPECT_TRUE(near(target.pixel(270 + 29, 480 + 29), 0, 0, 0)) << "the circle sprite's corner stays clear";
+}
+
+struct GuiButton : Component {
+    void onGui() override { world().gui().button({100, 100, 300, 120}, "Go"); }
+};
+
+TEST_F(RenderTest, ImmediateModeControlsAreDrawnInLogicalScreenPixels) {
+    OffscreenTarget target(540, 960);  // half the 1080x1920 logical screen
+    Renderer renderer(target.renderer());
+    world.createObject("gui")->addComponent<GuiButton>();
+    world.step(1.0 / 60.0);
+    ASSERT_EQ(world.gui().items().size(), 1u);
+    draw(target, renderer);
+    const Rgba8 inside = target.pixel(55, 55);  // logical (110, 110)
+    EXPECT_GT(inside.r, 20) << show(inside);
+    EXPECT_TRUE(near(target.pixel(45, 55), 0, 0, 0)) << "left of the control";
+    EXPECT_TRUE(near(target.pixel(205, 55), 0, 0, 0)) << "right of it";
+}
+
+TEST_F(RenderTest, ToastsShowNearTheBottomUntilTheyExpire) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    world.host().showToast("Sorry, No Internet Connection!", false);
+    world.step(1.0 / 60.0);
+    draw(target, renderer);
+    EXPECT_GT(brightPixels(target, 0, 700, 540, 860), 50) << "the toast's text";
+    EXPECT_EQ(brightPixels(target, 0, 0, 540, 600), 0);
+    for (int i = 0; i < 60 * 3; ++i) world.step(1.0 / 60.0);  // past the short toast's 2 s
+    draw(target, renderer);
+    EXPECT_EQ(brightPixels(target, 0, 700, 540, 860), 0);
+}
+
+// ---- erase layers ---------------------------------------------------------------------------
+
+struct EraseRenderTest : RenderTest {
+    EraseSurface* surface = nullptr;
+    SpriteRenderer* dirt = nullptr;
+
+    void makeLayer() {
+        GameObject* o = world.createObject("dirt");
+        o->setActive(false);
+        dirt = o->addComponent<SpriteRenderer>();
+        dirt->sprite = world.assets().sprite("square");
+        dirt->color = {0.6f, 0.4f, 0.2f, 1};
+        o->transform().setLocalScale({4, 4, 1});
+        o->addComponent<EraseLayer>();
+        surface = o->addComponent<EraseSurface>();
+        surface->brushRadius = 0.4f;
+        o->setActive(true);
+    }
+    void rubAt(Vec2 p) {
+        const Vec2 s = world.camera().worldToScreen({p.x, p.y, 0});
+        world.input().feedPointer(true, s);
+        world.step(1.0 / 60.0);
+        world.input().feedPointer(false, s);
+        world.step(1.0 / 60.0);
+    }
+};
+
+TEST_F(EraseRenderTest, RubbedPlacesShowWhatIsBehindTheLayer) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    makeLayer();
+    world.step(1.0 / 60.0);
+    draw(target, renderer);
+    ASSERT_TRUE(near(target.pixel(270, 480), 153, 102, 51)) << show(target.pixel(270, 480));
+    rubAt({0, 0});
+    ASSERT_GT(surface->progress(), 0);
+    draw(target, renderer);
+    EXPECT_TRUE(near(target.pixel(270, 480), 0, 0, 0)) << "cleared where rubbed: " << show(target.pixel(270, 480));
+    EXPECT_TRUE(near(target.pixel(270 + 90, 480 - 90), 153, 102, 51)) << "still dirty elsewhere";
+}
+
+TEST_F(EraseRenderTest, OnlyTheChangedRectangleIsUploadedAgain) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    makeLayer();
+    world.step(1.0 / 60.0);
+    draw(target, renderer);
+    const uint64_t full = renderer.stats().uploadedPixels;
+    ASSERT_GE(full, 100u * 100u) << "the first frame uploads the whole layer";
+    rubAt({1, 1});
+    draw(target, renderer);
+    const uint64_t partial = renderer.stats().uploadedPixels - full;
+    EXPECT_GT(partial, 0u);
+    EXPECT_LT(partial, 100u * 100u / 4) << "a brush of a tenth of the layer re-uploads a small part";
+    // Nothing changed: nothing uploaded.
+    const uint64_t before = renderer.stats().uploadedPixels;
+    world.step(1.0 / 60.0);
+    draw(target, renderer);
+    EXPECT_EQ(renderer.stats().uploadedPixels, before);
+    // A rub while frames went undrawn: the picture is still complete (a full upload).
+    rubAt({-1, -1});
+    rubAt({-1, 1});
+    draw(target, renderer);
+    const Letterbox b = renderer.letterbox();
+    for (Vec2 p : {Vec2{-1, -1}, Vec2{-1, 1}, Vec2{1, 1}}) {
+        const Vec2 px = b.worldToOutput(world.camera(), p);
+        EXPECT_TRUE(near(target.pixel(static_cast<int>(px.x), static_cast<int>(px.y)), 0, 0, 0))
+            << "rubbed at " << p.x << ", " << p.y;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "game/flow/data_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/scene.hpp"
+#include "engine/store.hpp"
+#include "engine/world.hpp"
+#include "session_fixture.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+const std::vector<std::string> kList = {"Alpha", "Beta", "Gamma"};
+
+// A scene named `name` holding one DataHandler with `list`.
+std::string sceneWithHandler(const std::string& name, const std::vector<std::string>& list) {
+    return json{{"name", name},
+                {"objects", {{{"id", "data"}, {"components", {{{"type", "DataHandler"}, {"sceneName", list}}}}}}}}
+        .dump();
+}
+
+struct DataHandlerTest : ::testing::Test {
+    void SetUp() override { session_test::registerAll(); }
+    engine::World world{engine::WorldOptions{.temporaryStore = true}};
+    void load(const std::string& name, const std::vector<std::string>& list = kList) {
+        world.scenes().loadNowFromText(sceneWithHandler(name, list), name + ".json");
+        world.step(1.0 / 60.0);  // start
+    }
+};
+
+TEST_F(DataHandlerTest, FirstStartCreatesNextLvlAtZeroAndSurvivesSceneLoads) {
+    ASSERT_FALSE(world.store().hasKey("NextLvl"));
+    load("Alpha");
+    ASSERT_NE(DataHandler::Instance.get(), nullptr);
+    EXPECT_TRUE(world.store().hasKey("NextLvl"));
+    EXPECT_EQ(world.store().getInt("NextLvl", -1), 0);
+    EXPECT_TRUE(DataHandler::Instance.get()->gameObject().survivesSceneLoads());
+}
+
+struct StoredNextCase {
+    int stored;
+    int expected;
+};
+
+class DataHandlerStoredNext : public DataHandlerTest, public ::testing::WithParamInterface<StoredNextCase> {};
+
+TEST_P(DataHandlerStoredNext, StartKeepsAnIndexInsideTheListAndResetsOneOutside) {
+    world.store().setInt("NextLvl", GetParam().stored);
+    load("Alpha");
+    EXPECT_EQ(world.store().getInt("NextLvl"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, DataHandlerStoredNext,
+                         ::testing::Values(StoredNextCase{0, 0}, StoredNextCase{2, 2}, StoredNextCase{3, 0},
+                                           StoredNextCase{40, 0}, StoredNextCase{-1, 0}),
+                         [](const auto& info) { return "Stored" + std::to_string(info.index); });
+
+struct AdvanceCase {
+    int stored;
+    std::string expectedScene;
+    int expectedIndex;
+};
+
+class DataHandlerAdvance : public DataHandlerTest, public ::testing::WithParamInterface<AdvanceCase> {};
+
+TEST_P(DataHandlerAdvance, NextLevelAdvancesByOneAndWrapsAfterTheLastEntry) {
+    load("Alpha");
+    world.store().setInt("NextLvl", GetParam().stored);
+    EXPECT_EQ(DataHandler::Instance.get()->AdvanceNextLevel(), GetParam().expectedScene);
+    EXPECT_EQ(world.store().getInt("NextLvl"), GetParam().expectedIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indices, DataHandlerAdvance,
+                         ::testing::Values(AdvanceCase{0, "Beta", 1}, AdvanceCase{1, "Gamma", 2},
+                                           AdvanceCase{2, "Alpha", 0},
+                                           // left outside the list by an update that shortened it
+                                           AdvanceCase{7, "Alpha", 0}, AdvanceCase{-4, "Alpha", 0}),
+                         [](const auto& info) { return "From" + std::to_string(info.index); });
+
+TEST_F(DataHandlerTest, EmptyListAdvancesNowhereAndStoresNothing) {
+    load("Alpha", {});
+    world.store().setInt("NextLvl", 0);
+    EXPECT_EQ(DataHandler::Instance.get()->AdvanceNextLevel(), "");
+    EXPECT_EQ(world.store().getInt("NextLvl", -1), 0);
+}
+
+TEST_F(DataHandlerTest, CompletingTwiceCountsTwiceAndTheKeyEndsAtTwoUntilTheSessionResetsIt) {
+    load("Alpha");
+    auto& store = world.store();
+    store.setInt("Alpha", 1);
+    DataHandler::Instance.get()->LevelComplete();
+    EXPECT_EQ(store.getInt("Alpha"), 2);
+    EXPECT_EQ(store.getInt("LevelNo"), 1);
+    // The session sets the key back to 1 after each completion.
+    store.setInt("Alpha", 1);
+    DataHandler::Instance.get()->LevelComplete();
+    EXPECT_EQ(store.getInt("LevelNo"), 2);
+    // Without the reset the key stays above 1 and the completion is not counted again.
+    DataHandler::Instance.get()->LevelComplete();
+    EXPECT_EQ(store.getInt("LevelNo"), 2);
+    EXPECT_EQ(store.getInt("Alpha"), 2);
+}
+
+TEST_F(DataHandlerTest, ALaterSceneWithItsOwnCopyKeepsTheFirstInstanceAndItsList) {
+    load("Alpha");
+    DataHandler* first = DataHandler::Instance;
+    load("Beta", {"Elsewhere"});
+    world.step(1.0 / 60.0);  // the newcomer's destruction is deferred to the end of its frame
+    EXPECT_EQ(DataHandler::Instance.get(), first);
+    EXPECT_EQ(first->sceneName, kList);
+    int handlers = 0;
+    for (auto* o : world.objects())
+        if (o->getComponent<DataHandler>()) ++handlers;
+    EXPECT_EQ(handlers, 1);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "session_fixture.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/engine_types.hpp"
+#include "engine/scene.hpp"
+#include "engine/world.hpp"
+#include "game/flow/flow_types.hpp"
+#include "game/flow/scene_control.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+
+void TestLevelScript::onPointerDown() {
+    if (SceneControl::gameStatus || !sceneControl) return;
+    ++taps;
+    if (completeDelay <= 0) {
+        sceneControl->LevelComplete();
+    } else {
+        SceneControl::gameStatus = true;
+        sceneControl->invoke("LevelComplete", completeDelay);
+    }
+}
+
+void FixtureBoot::start() { world().scenes().loadScene(next); }
+
+namespace session_test {
+
+namespace {
+
+const fs::path kSource = SPOTLESS_SOURCE_DIR;
+
+SceneControl* currentControl(engine::World& w) { return w.findObjectOfType<SceneControl>(); }
+
+}  // namespace
+
+void registerAll() {
+    engine::registerEngineTypes();
+    registerFlowTypes();
+    auto& r = engine::TypeRegistry::instance();
+    r.add<TestLevelScript>("TestLevelScript")
+        .field("sceneControl", &TestLevelScript::sceneControl)
+        .field("completeDelay", &TestLevelScript::completeDelay)
+        .field("taps", &TestLevelScript::taps);
+    r.add<FixtureBoot>("FixtureBoot").field("next", &FixtureBoot::next);
+
+    // Earns a reward the way the ads facade delivers one: on the main thread, between frames.
+    engine::ScenarioRunner::registerStep("reward", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({"grant"});
+        const std::string grant = a.choice("grant", {"Hint", "Skip", "TimeReview"});
+        return [grant](engine::StepContext& ctx) {
+            SceneControl* control = currentControl(ctx.world());
+            if (!control) ctx.fail("no SceneControl in the scene");
+            if (grant == "Hint") control->GrantHint();
+            else if (grant == "Skip") control->GrantSkip();
+            else control->GrantExtraTime();
+            return engine::StepStatus::Done;
+        };
+    });
+}
+
+const std::string& assetsRoot() {
+    // One folder for the whole test program: the fixture's build list and scenes, the game's
+    // prefabs, clips and records linked in.
+    static const std::unique_ptr<testing_support::TempDir> dir = [] {
+        auto d = std::make_unique<testing_support::TempDir>();
+        const fs::path fixture = kSource / "tests/fixtures/session";
+        fs::copy_file(fixture / "build.json", d->path() / "build.json");
+        fs::create_directory_symlink(fixture / "scenes", d->path() / "scenes");
+        for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
+            const fs::path from = kSource / "assets" / shared;
+            if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
+        }
+        return d;
+    }();
+    static const std::string root = dir->str();
+    return root;
+}
+
+engine::ScenarioOptions options(const std::string& startScene) {
+    engine::ScenarioOptions o;
+    o.world.assetsRoot = assetsRoot();
+    o.world.temporaryStore = true;
+    o.startScene = startScene;
+    return o;
+}
+
+engine::ScenarioScript script(const nlohmann::json& steps, const std::string& file) {
+    return engine::ScenarioScript::parse(nlohmann::json{{"steps", steps}}, file);
+}
+
+engine::ScenarioScript walkthrough(const std::string& name) {
+    return engine::ScenarioScript::load((kSource / "tests/fixtures/session/walkthroughs" / name).string());
+}
+
+std::vector<engine::TraceEntry> ofKind(const std::vector<engine::TraceEntry>& trace, std::string_view kind) {
+    std::vector<engine::TraceEntry> out;
+    for (const auto& e : trace)
+        if (e.kind == kind) out.push_back(e);
+    return out;
+}
+
+std::vector<nlohmann::json> storeWrites(const std::vector<engine::TraceEntry>& trace, std::string_view key) {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : trace)
+        if (e.kind == "store" && e.details.value("ns", "") == "prefs" && e.details.value("op", "") == "set" &&
+            e.details["key"] == key)
+            out.push_back(e.details["value"]);
+    return out;
+}
+
+}  // namespace session_test
