@@ -320,6 +320,36 @@ int runAutoplay(const Common& c) {
     return passed == static_cast<int>(list.size()) ? kOk : kFailed;
 }
 
+// One picture per scene of the build list, named after the scene (docs/screenshots/).
+int runScreenshots(const Common& c, const std::string& dir, double at) {
+    std::vector<std::string> scenes;
+    try {
+        engine::WorldOptions wo;
+        wo.assetsRoot = c.assetsDir;
+        wo.temporaryStore = true;
+        engine::World probe{wo};
+        for (int i = 0; i < probe.scenes().sceneCount(); ++i) scenes.push_back(probe.scenes().sceneNameAt(i));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return kFailed;
+    }
+    if (scenes.empty()) {
+        std::fprintf(stderr, "spotless: the build list (build.json) has no scenes\n");
+        return kFailed;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    int failed = 0;
+    for (const std::string& name : scenes) {
+        Common one = c;
+        one.scene = name;
+        const std::string file = (std::filesystem::path(dir) / (name + ".png")).string();
+        if (runScreenshot(one, file, at) != kOk) ++failed;
+    }
+    std::printf("screenshots: %zu of %zu scenes in %s\n", scenes.size() - failed, scenes.size(), dir.c_str());
+    return failed ? kFailed : kOk;
+}
+
 // ---- window -----------------------------------------------------------------------------------
 
 int runWindow(const Common& c, bool fullscreen) {
@@ -411,15 +441,18 @@ int main(int argc, char** argv) {
     auto* shotOpt = app.add_option("--screenshot", screenshot,
                                    "Draw the scene offscreen (no display needed) and write this PNG file");
     app.add_option("--at", at, "Game seconds into the run at which --screenshot is taken (default 1)")
-        ->check(CLI::NonNegativeNumber)
-        ->needs(shotOpt);
+        ->check(CLI::NonNegativeNumber);
+    std::string screenshotsDir;
+    auto* shotsOpt = app.add_option("--screenshots", screenshotsDir,
+                                    "Draw every scene of the build list offscreen at --at seconds into DIR/<Scene>.png");
     app.add_option("--size", size, "Window or screenshot size in pixels, WxH (default 540x960)");
     app.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 switches)");
     auto* autoOpt = app.add_flag("--autoplay", autoplay,
                                  "Play every level that has a walkthrough under assets/walkthroughs, one after "
                                  "another, headless, with a summary line per level");
     auto* checkOpt = app.add_flag("--display-check", displayCheck, "Exit 0 when a window can be opened here, else 1");
-    autoOpt->excludes(shotOpt);
+    autoOpt->excludes(shotOpt)->excludes(shotsOpt);
+    shotOpt->excludes(shotsOpt);
     checkOpt->excludes(autoOpt)->excludes(shotOpt);
 
     try {
@@ -452,6 +485,17 @@ int main(int argc, char** argv) {
             return kBadArguments;
         }
         return runAutoplay(c);
+    }
+    if (at && screenshot.empty() && screenshotsDir.empty()) {
+        std::fprintf(stderr, "spotless: --at goes with --screenshot FILE or --screenshots DIR\n");
+        return kBadArguments;
+    }
+    if (!screenshotsDir.empty()) {
+        if (!c.scriptFile.empty() || !c.scene.empty()) {
+            std::fprintf(stderr, "spotless: --screenshots draws every scene of the build; it takes no --script or --scene\n");
+            return kBadArguments;
+        }
+        return runScreenshots(c, screenshotsDir, at.value_or(1.0));
     }
     if (!screenshot.empty()) return runScreenshot(c, screenshot, at.value_or(1.0));
     if (headless) return runHeadless(c);

@@ -6,26 +6,13 @@
 // rest of the frame) under 50 microseconds, with no heap allocation per frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "allocation_counter.hpp"
 #include "engine/assets.hpp"
 #include "engine/camera.hpp"
 #include "engine/erase_mask.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
-
-static std::atomic<int64_t> g_allocations{0};
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

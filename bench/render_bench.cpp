@@ -5,9 +5,11 @@
 // Targets for the level scene: median under 4 ms at 540x960 and under 12 ms at 1080x1920.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
+#include "backends/sdl/frame_stats.hpp"
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "engine/assets.hpp"
@@ -121,11 +123,18 @@ void runFrames(benchmark::State& state, World& world, int w, int h) {
     backends::sdl::Renderer renderer(target.renderer());
     world.step(kDt);
     renderer.drawFrame(world);  // warm the texture and label caches
+    // The targets are about the median frame, so every frame's time is kept (as the window's
+    // frame-time line does).
+    backends::sdl::FrameStats frames;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         world.step(kDt);
         renderer.drawFrame(world);
         SDL_RenderFlush(target.renderer());
+        frames.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
+    state.counters["median_ms"] = frames.median();
+    state.counters["worst_ms"] = frames.worst();
 }
 
 void BM_LevelFrame(benchmark::State& state) {

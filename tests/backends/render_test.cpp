@@ -3,6 +3,7 @@
 // particles, controls, toasts and erase layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -395,6 +396,27 @@ TEST_F(RenderTest, TextLabelsAreDrawnInsideTheirRectangle) {
     EXPECT_GT(brightPixels(target, 120, 430, 420, 530), 200) << "glyphs inside the label";
     EXPECT_EQ(brightPixels(target, 0, 0, 540, 420), 0) << "nothing above it";
     EXPECT_EQ(brightPixels(target, 0, 540, 540, 960), 0) << "nothing below it";
+
+    // Scaled by its transform (a pulse), the label is stretched, not laid out again.
+    const auto inkWidth = [&] {
+        int lo = 540, hi = -1;
+        for (int y = 380; y < 580; ++y)
+            for (int x = 0; x < 540; ++x) {
+                const Rgba8 p = target.pixel(x, y);
+                if (p.r > 180 && p.g > 180 && p.b > 180) {
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+            }
+        return hi - lo;
+    };
+    const int width = inkWidth();
+    const uint64_t rasterised = renderer.stats().textRasterised;
+    o->transform().setLocalScale({1.5f, 1.5f, 1});
+    draw(target, renderer);
+    EXPECT_EQ(renderer.stats().textRasterised, rasterised);
+    EXPECT_NEAR(inkWidth(), width * 1.5, width * 0.1) << "the glyphs grow with the scale";
+    o->transform().setLocalScale({1, 1, 1});
 
     // Left alignment moves the glyphs to the left edge.
     text->alignment = TextAlign::Left;

@@ -168,7 +168,10 @@ TEST(WindowSmokeTest, MouseDragsTheBoxOntoTheSpotAndPressesTheButtonInARealWindo
     if (number.find('\n') == std::string::npos)
         GTEST_SKIP() << "Xvfb cannot start here: " << readFile(dir / "xvfb.log");
     const std::string display = "DISPLAY=:" + number.substr(0, number.find('\n'));
-    const std::vector<std::string> env = {display, "SDL_AUDIODRIVER=dummy"};
+    // No sound card is needed. In sanitizer builds the leak check is off for this one program: the
+    // X and D-Bus libraries SDL loads (and unloads) keep small allocations to the end, outside our
+    // code, and the in-process tests check our own.
+    const std::vector<std::string> env = {display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
 
     const fs::path trace = dir / "trace.jsonl";
     Child game({program.string(), "--scene", "Sample", "--assets", std::string(SPOTLESS_SOURCE_DIR) + "/assets",

@@ -8,6 +8,7 @@
 
 #include "engine/host.hpp"
 #include "engine/log.hpp"
+#include "engine/store.hpp"
 #include "engine/trace.hpp"
 #include "engine/world.hpp"
 #include "monetization/utilities/delayed_action_manager.hpp"
@@ -29,7 +30,7 @@ protected:
         Monetization::Runtime::Utilities::DelayedActionManager::GetTickable().Tick();
     }
 
-    std::vector<std::string> linesOf(const char* kind, const char* field) const {
+    std::vector<std::string> linesOf(const char* kind, const char* field) {
         std::vector<std::string> out;
         for (const auto& e : world.trace().ofKind(kind)) out.push_back(e.details.value(field, std::string()));
         return out;

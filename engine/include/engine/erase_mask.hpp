@@ -10,8 +10,11 @@
 // on, strokes follow the pointer as long as it is down (stamps clip to the layer, so a stroke
 // erases wherever it passes over it). Stamps fall every quarter of the brush diameter along the
 // path, the distance left over at the end of a frame carried into the next, so a fast swipe
-// leaves no gap. In Erase mode strokes erase, in Restore mode they paint the picture back. The
-// progress event (erased fraction 0..1) goes out once per frame in which the mask changed.
+// leaves no gap; lifting the finger stamps where it left. A press the user interface took is no
+// stroke, and a hidden layer is not rubbed. In Erase mode strokes erase, in Restore mode they
+// paint the picture back. The progress event (erased fraction 0..1) goes out from the surface's
+// update once per frame in which the mask changed (a change made later in a frame, such as a
+// fill from a routine, is reported in the next one); the state a layer starts in is not reported.
 //
 // Progress is kept incrementally: every stamp adjusts one counter by the counted cells it flips,
 // so a stamp costs O(brush area) and a progress report O(1); fill and clear set the counter

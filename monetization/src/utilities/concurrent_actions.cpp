@@ -32,15 +32,36 @@ void ConcurrentActions::Tick(float gameDelta, float realDelta) {
         return;
     }
     // Walk by index against the live count: entries appended meanwhile (by a running action or
-    // by another thread) are visited in this same pass, and removals never skip a neighbour.
+    // by another thread) are visited in this same pass. Entries that stay are compacted towards
+    // the front as we go (stable, so no neighbour is skipped and the order of addition holds),
+    // which keeps a tick O(n) however many entries fall due together.
+    size_t kept = 0;
+    struct Compact {
+        std::vector<ActionData>& list;
+        size_t& kept;
+        std::unique_lock<std::mutex>& lock;
+        size_t visited = 0;
+        // Also on an exception out of a report, so no moved-from entry stays behind.
+        ~Compact() {
+            if (!lock.owns_lock()) lock.lock();
+            // Entries appended after the last visited one have not been looked at: keep them.
+            auto first = list.begin() + static_cast<std::ptrdiff_t>(kept);
+            auto last = list.begin() + static_cast<std::ptrdiff_t>(visited);
+            list.erase(first, last);
+        }
+    } compact{_delayedActions, kept, lock};
+
     for (size_t i = 0; i < _delayedActions.size(); ++i) {
         ActionData& entry = _delayedActions[i];
         entry.delay -= entry.ignoreTimeScale ? realDelta : gameDelta;
-        if (entry.delay > 0) continue;
-
+        compact.visited = i + 1;
+        if (entry.delay > 0) {
+            if (kept != i) _delayedActions[kept] = std::move(entry);
+            ++kept;
+            continue;
+        }
+        // Taken out before it runs: an action that throws is not due again next tick.
         Action action = std::move(entry.action);
-        _delayedActions.erase(_delayedActions.begin() + static_cast<std::ptrdiff_t>(i));
-        --i;  // wraps for i == 0 and comes back to 0 with the loop's ++i
         if (!action) continue;
 
         lock.unlock();

@@ -186,6 +186,7 @@ TEST_F(TaskTest, CleanerWithoutASurfaceDoesNothingButLog) {
 
 TEST(CleanerSceneTest, RestartReloadsTheActiveScene) {
     registerEraseTaskTypes();
+    registerCountingComponent();  // the fixture scene uses it; ctest runs each test on its own
     World fixtures{WorldOptions{.assetsRoot = kFixtures, .temporaryStore = true}};
     fixtures.scenes().loadNow("Plain");
     auto* extra = fixtures.createObject("made in code");

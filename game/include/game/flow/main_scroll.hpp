@@ -1,0 +1,11 @@
+#pragma once
+// Moves the main menu's scroller to the stored "Scrol" position (the top, in practice).
+#include "engine/reflection.hpp"
+#include "engine/ui.hpp"
+
+class MainScroll : public engine::Component {
+public:
+    static constexpr float kSeconds = 2;
+    engine::RectTransform* container = nullptr;
+    void SetTheScroll();
+};

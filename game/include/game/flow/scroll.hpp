@@ -1,0 +1,11 @@
+#pragma once
+// Brings the level map back to where the player last unlocked a level (the stored "Rect").
+#include "engine/reflection.hpp"
+#include "engine/ui.hpp"
+
+class Scroll : public engine::Component {
+public:
+    static constexpr float kSeconds = 1;
+    engine::RectTransform* container = nullptr;
+    void ScrollAnim();
+};

@@ -1,0 +1,11 @@
+#include "game/flow/main_scroll.hpp"
+
+#include "engine/store.hpp"
+#include "engine/tween.hpp"
+#include "engine/world.hpp"
+#include "game/flow/menu_settings.hpp"
+
+void MainScroll::SetTheScroll() {
+    if (!container) return;
+    world().tweens().anchorPosY(container, world().store().getFloat(MenuKeys::Scrol), kSeconds);
+}

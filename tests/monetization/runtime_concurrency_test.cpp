@@ -1,0 +1,107 @@
+// Producers on client threads against the main thread's ticks; run under the thread sanitizer
+// (tsan preset, filter '*Concurrency*').
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monetization/logger/message.hpp"
+#include "monetization/utilities/concurrent_actions.hpp"
+#include "monetization/utilities/delayed_action_manager.hpp"
+#include "monetization/utilities/thread_dispatcher.hpp"
+#include "runtime_fixture.hpp"
+
+using Monetization::Runtime::Logger::Message;
+using Monetization::Runtime::Logger::Tag;
+using Monetization::Runtime::Utilities::ConcurrentActions;
+using Monetization::Runtime::Utilities::DelayedActionManager;
+using Monetization::Runtime::Utilities::ThreadDispatcher;
+
+namespace {
+
+constexpr int kProducers = 8;
+constexpr int kPerProducer = 2000;
+
+class RuntimeConcurrencyTest : public runtime_testing::RuntimeTest {
+protected:
+    // Ticks the main thread until every producer has finished and `done` holds.
+    template <class Done>
+    void tickUntil(std::vector<std::thread>& producers, std::atomic<int>& finished, Done done) {
+        while (finished.load() < kProducers || !done()) frame();
+        for (auto& t : producers) t.join();
+    }
+};
+
+TEST_F(RuntimeConcurrencyTest, EightProducersEnqueueWhileTheMainThreadDrains) {
+    // Touched only on the main thread, by the actions: no lock needed if the dispatcher is right.
+    std::vector<std::vector<int>> seen(kProducers);
+    int total = 0;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kPerProducer; ++i)
+                ThreadDispatcher::Enqueue([&, p, i] {
+                    seen[static_cast<size_t>(p)].push_back(i);
+                    ++total;
+                });
+            finished.fetch_add(1);
+        });
+    tickUntil(producers, finished, [&] { return total == kProducers * kPerProducer; });
+
+    for (int p = 0; p < kProducers; ++p) {
+        const auto& s = seen[static_cast<size_t>(p)];
+        ASSERT_EQ(s.size(), static_cast<size_t>(kPerProducer)) << p;
+        for (int i = 0; i < kPerProducer; ++i) ASSERT_EQ(s[static_cast<size_t>(i)], i) << "producer " << p;
+    }
+}
+
+TEST_F(RuntimeConcurrencyTest, EightProducersScheduleDelayedActionsWhileTheMainThreadTicks) {
+    int ran = 0;  // main thread only
+    std::atomic<int> finished{0};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kPerProducer; ++i)
+                DelayedActionManager::Add([&] { ++ran; }, static_cast<float>(i % 3) * 0.01f, (i + p) % 2 == 0);
+            finished.fetch_add(1);
+        });
+    tickUntil(producers, finished, [&] { return ran == kProducers * kPerProducer; });
+    EXPECT_EQ(ran, kProducers * kPerProducer);
+}
+
+TEST_F(RuntimeConcurrencyTest, ActionsThatScheduleMoreWorkWhileProducersAddDoNotRace) {
+    ConcurrentActions list;
+    std::atomic<int> ran{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([&] {
+            for (int i = 0; i < 500; ++i)
+                list.AddAction([&] {
+                    ran.fetch_add(1);
+                    list.AddAction([&] { ran.fetch_add(1); }, 0, false);  // re-entrant add from the tick
+                }, 0, false);
+        });
+    for (auto& t : producers) t.join();
+    while (ran.load() < kProducers * 500 * 2) list.Tick(0.016f, 0.016f);
+    EXPECT_EQ(ran.load(), kProducers * 500 * 2);
+    EXPECT_EQ(list.Count(), 0u);
+    stop = true;
+}
+
+TEST_F(RuntimeConcurrencyTest, LinesFromManyThreadsAreAllWrittenWhole) {
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p)
+        producers.emplace_back([p] {
+            for (int i = 0; i < 50; ++i) Message::Log(Tag::Admob, "thread " + std::to_string(p) + " line " + std::to_string(i));
+        });
+    for (auto& t : producers) t.join();
+    const auto lines = linesOf("runtime_log", "line");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kProducers * 50));
+    for (const auto& l : lines) EXPECT_EQ(l.rfind("[Admob] thread ", 0), 0u) << l;
+}
+
+}  // namespace
