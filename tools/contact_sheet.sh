@@ -40,7 +40,7 @@ body=$tmp/body.svg
         row=$((i / COLS))
         x=$((20 + col * (CELL + 20)))
         y=$((20 + row * (CELL + LABEL + 20)))
-        # Fit into the cell, keeping the aspect ratio.
+        # Fit into the cell, keeping the proportions.
         if [ "$w" -ge "$h" ]; then dw=$CELL; dh=$((h * CELL / w)); else dh=$CELL; dw=$((w * CELL / h)); fi
         dx=$((x + (CELL - dw) / 2))
         dy=$((y + (CELL - dh) / 2))

@@ -30,7 +30,8 @@ TEST(AdRevenueInfoTest, ConstructorTakesCurrencyBeforeRevenue) {
 TEST(AdRevenueInfoTest, MissingTextsContributeNothing) {
     const AdRevenueInfo info(AdFormat::MRec, AdPlatforms::ADMOB, {}, "u", "USD", 1, {});
     const std::string s = info.ToString();
-    EXPECT_EQ(s, "AdFormat : MRec Platform : Admob AdSource :  AdUnitName : u Currency : USD Revenue : 1 AdPlacement : ");
+    EXPECT_EQ(s,
+              "AdFormat : MRec Platform : Admob AdSource :  AdUnitName : u Currency : USD Revenue : 1 AdPlacement : ");
     EXPECT_EQ(s.substr(s.size() - 14), "AdPlacement : ");
 }
 
@@ -51,8 +52,12 @@ TEST(AdRevenueInfoTest, MicrosAreDividedInSinglePrecision) {
 
 TEST(AdFormatTest, ValuesAndNamesMatchTheConfigurationKeys) {
     const std::vector<std::pair<AdFormat, std::string>> cases{
-        {AdFormat::Interstitial, "Interstitial"}, {AdFormat::Rewarded, "Rewarded"}, {AdFormat::AppOpen, "AppOpen"},
-        {AdFormat::Banner, "Banner"},             {AdFormat::MRec, "MRec"},         {AdFormat::CollapsibleBanner, "CollapsibleBanner"},
+        {AdFormat::Interstitial, "Interstitial"},
+        {AdFormat::Rewarded, "Rewarded"},
+        {AdFormat::AppOpen, "AppOpen"},
+        {AdFormat::Banner, "Banner"},
+        {AdFormat::MRec, "MRec"},
+        {AdFormat::CollapsibleBanner, "CollapsibleBanner"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(static_cast<size_t>(cases[i].first), i);
@@ -94,9 +99,8 @@ TEST(AdUnitTest, BannerBasesKeepPositionPriorityAndFormat) {
     ProbeBanner banner;
     EXPECT_EQ(banner.GetPriority(), 0);
     EXPECT_EQ(banner.AdType(), AdFormat::Banner);
-    Monetization::Runtime::Configurations::AdUnitsConfiguration::BannerInfo info{BannerSize::Simple_320x50,
-                                                                                BannerPosition::BottomLeft,
-                                                                                BannerPosition::Center};
+    Monetization::Runtime::Configurations::AdUnitsConfiguration::BannerInfo info{
+        BannerSize::Simple_320x50, BannerPosition::BottomLeft, BannerPosition::Center};
     banner.SetBannerPosition(info);
     EXPECT_EQ(banner.bannerInfo, info);
     banner.bannerPriority = 2;

@@ -30,7 +30,8 @@ protected:
     ConfigurationTest() { engine::setLogToStderr(false); }
     void write(const std::string& path, const std::string& text) { assets.write("Resources/" + path + ".json", text); }
     engine::World& open() {
-        world = std::make_unique<engine::World>(engine::WorldOptions{.assetsRoot = assets.str(), .temporaryStore = true});
+        world =
+            std::make_unique<engine::World>(engine::WorldOptions{.assetsRoot = assets.str(), .temporaryStore = true});
         return *world;
     }
     std::vector<std::string> errorLines() const {

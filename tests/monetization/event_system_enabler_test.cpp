@@ -1,7 +1,8 @@
+#include "monetization/utilities/event_system_enabler.hpp"
+
 #include <gtest/gtest.h>
 
 #include "monetization/utilities/event_system.hpp"
-#include "monetization/utilities/event_system_enabler.hpp"
 #include "runtime_fixture.hpp"
 
 using Monetization::Runtime::Utilities::EventSystem;

@@ -36,7 +36,8 @@ protected:
 
 TEST_F(LogSwitchTest, UseLogsIsTrueOnlyForAStoredOne) {
     EXPECT_FALSE(MonetizationConstants::UseLogs()) << "absent";
-    for (const auto& [stored, expected] : std::vector<std::pair<int, bool>>{{1, true}, {0, false}, {2, false}, {-1, false}}) {
+    for (const auto& [stored, expected] :
+         std::vector<std::pair<int, bool>>{{1, true}, {0, false}, {2, false}, {-1, false}}) {
         world.store().setInt("UseLogs", stored);
         EXPECT_EQ(MonetizationConstants::UseLogs(), expected) << stored;
     }

@@ -27,20 +27,28 @@ protected:
         std::vector<std::pair<std::string, std::string>> out;
         for (const auto& e : world.trace().ofKind("java"))
             if (e.details.at("class") == "com.quillmarsh.utils.Logger")
-                out.emplace_back(e.details.at("method").get<std::string>(), e.details.at("args").at(0).get<std::string>());
+                out.emplace_back(e.details.at("method").get<std::string>(),
+                                 e.details.at("args").at(0).get<std::string>());
         return out;
     }
 };
 
 TEST(TagTest, EveryTagPrintsItsNameAndUnknownValuesTheirNumber) {
     const std::vector<std::pair<Tag, std::string>> cases{
-        {Tag::SDK, "SDK"},           {Tag::Admob, "Admob"},
-        {Tag::Applovin, "Applovin"}, {Tag::Consent, "Consent"},
-        {Tag::Firebase, "Firebase"}, {Tag::Adjust, "Adjust"},
-        {Tag::Appmetrica, "Appmetrica"}, {Tag::GameAnalytics, "GameAnalytics"},
-        {Tag::CustomEvent, "CustomEvent"}, {Tag::InAppPurchasing, "InAppPurchasing"},
-        {Tag::InAppReview, "InAppReview"}, {Tag::Dispatcher, "Dispatcher"},
-        {Tag::AppCycle, "AppCycle"},     {static_cast<Tag>(13), "13"},
+        {Tag::SDK, "SDK"},
+        {Tag::Admob, "Admob"},
+        {Tag::Applovin, "Applovin"},
+        {Tag::Consent, "Consent"},
+        {Tag::Firebase, "Firebase"},
+        {Tag::Adjust, "Adjust"},
+        {Tag::Appmetrica, "Appmetrica"},
+        {Tag::GameAnalytics, "GameAnalytics"},
+        {Tag::CustomEvent, "CustomEvent"},
+        {Tag::InAppPurchasing, "InAppPurchasing"},
+        {Tag::InAppReview, "InAppReview"},
+        {Tag::Dispatcher, "Dispatcher"},
+        {Tag::AppCycle, "AppCycle"},
+        {static_cast<Tag>(13), "13"},
         {static_cast<Tag>(-1), "-1"},
     };
     for (const auto& [tag, name] : cases) EXPECT_EQ(TagName(tag), name);
@@ -65,8 +73,9 @@ TEST_F(LoggerTest, EachLevelCallsItsPluginMethodWithTheTaggedLine) {
 
 TEST_F(LoggerTest, ExceptionsAreWrittenAsOneErrorLineWithMessageAndStackTrace) {
     Message::LogException(Tag::Consent, Exception("form failed", "at ConsentForm.Show"));
-    EXPECT_EQ(pluginCalls(), (std::vector<std::pair<std::string, std::string>>{
-                                 {"logError", "[Consent] Exception > Message : form failed, StackTrace : at ConsentForm.Show"}}));
+    EXPECT_EQ(pluginCalls(),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"logError", "[Consent] Exception > Message : form failed, StackTrace : at ConsentForm.Show"}}));
 }
 
 TEST_F(LoggerTest, TheSwitchDoesNotFilterLines) {

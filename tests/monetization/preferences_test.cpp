@@ -40,7 +40,8 @@ TEST_F(PreferencesTest, BoolsAreStoredAsOneOrZeroAndReadAsGreaterThanZero) {
     MonetizationPreferences::PrivacyPolicy.Set(false);
     EXPECT_EQ(world.store().getInt("QMPrefs_PrivacyPolicy", -99), 0);
 
-    for (const auto& [stored, expected] : std::vector<std::pair<int, bool>>{{5, true}, {1, true}, {0, false}, {-1, false}}) {
+    for (const auto& [stored, expected] :
+         std::vector<std::pair<int, bool>>{{5, true}, {1, true}, {0, false}, {-1, false}}) {
         world.store().setInt("QMPrefs_PersonalizedAds", stored);
         EXPECT_EQ(MonetizationPreferences::PersonalizedAds.Get(), expected) << stored;
     }
@@ -69,7 +70,8 @@ TEST_F(PreferencesTest, LongsAreKeptAsDecimalText) {
     EXPECT_EQ(big.Get(), 9007199254740993LL);
 
     const std::vector<std::pair<std::string, int64_t>> texts{
-        {"-42", -42}, {" 17 ", 17}, {"+8", 8}, {"12abc", 0}, {"", 0}, {"+-5", 0}, {"99999999999999999999", 0}, {"1.5", 0},
+        {"-42", -42}, {" 17 ", 17}, {"+8", 8}, {"12abc", 0}, {"", 0}, {"+-5", 0}, {"99999999999999999999", 0},
+        {"1.5", 0},
     };
     for (const auto& [text, expected] : texts) {
         world.store().setString("big", text);

@@ -80,10 +80,12 @@ TEST_F(RuntimeConcurrencyTest, ActionsThatScheduleMoreWorkWhileProducersAddDoNot
     for (int p = 0; p < kProducers; ++p)
         producers.emplace_back([&] {
             for (int i = 0; i < 500; ++i)
-                list.AddAction([&] {
-                    ran.fetch_add(1);
-                    list.AddAction([&] { ran.fetch_add(1); }, 0, false);  // re-entrant add from the tick
-                }, 0, false);
+                list.AddAction(
+                    [&] {
+                        ran.fetch_add(1);
+                        list.AddAction([&] { ran.fetch_add(1); }, 0, false);  // re-entrant add from the tick
+                    },
+                    0, false);
         });
     for (auto& t : producers) t.join();
     while (ran.load() < kProducers * 500 * 2) list.Tick(0.016f, 0.016f);
@@ -96,7 +98,8 @@ TEST_F(RuntimeConcurrencyTest, LinesFromManyThreadsAreAllWrittenWhole) {
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
         producers.emplace_back([p] {
-            for (int i = 0; i < 50; ++i) Message::Log(Tag::Admob, "thread " + std::to_string(p) + " line " + std::to_string(i));
+            for (int i = 0; i < 50; ++i)
+                Message::Log(Tag::Admob, "thread " + std::to_string(p) + " line " + std::to_string(i));
         });
     for (auto& t : producers) t.join();
     const auto lines = linesOf("runtime_log", "line");

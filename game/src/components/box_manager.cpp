@@ -78,14 +78,17 @@ void BoxManager::onTriggerExit(engine::Collider& other) {
 namespace engine {
 
 void FieldCodec<BoxManager::Slot>::read(BoxManager::Slot& v, const json& j, const FieldContext& ctx) {
-    if (!j.is_object()) throw FieldError("expected a slot {placePosition, displacePosition, assignedObject}, got " + j.dump());
+    if (!j.is_object())
+        throw FieldError("expected a slot {placePosition, displacePosition, assignedObject}, got " + j.dump());
     BoxManager::Slot slot;
     for (const auto& [key, value] : j.items()) {
         GameObject** target = key == "placePosition"      ? &slot.placePosition
                               : key == "displacePosition" ? &slot.displacePosition
                               : key == "assignedObject"   ? &slot.assignedObject
                                                           : nullptr;
-        if (!target) throw FieldError("unknown slot field \"" + key + "\" (known: assignedObject, displacePosition, placePosition)");
+        if (!target)
+            throw FieldError("unknown slot field \"" + key +
+                             "\" (known: assignedObject, displacePosition, placePosition)");
         try {
             *target = readObjectRef(value, ctx);
         } catch (const FieldError& e) {

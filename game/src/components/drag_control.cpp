@@ -10,7 +10,7 @@
 #include "game/flow/scene_control.hpp"
 
 namespace {
-constexpr float kGrabSeconds = 0.08f;      // straighten, grow and shrink back
+constexpr float kGrabSeconds = 0.08f;  // straighten, grow and shrink back
 constexpr float kRestoreTurnSeconds = 0.1f;
 constexpr int kDraggedOrder = 5;
 constexpr int kRestingOrder = 1;

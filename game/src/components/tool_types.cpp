@@ -3,8 +3,8 @@
 #include "engine/audio.hpp"
 #include "engine/engine_types.hpp"
 #include "engine/physics.hpp"
-#include "engine/render.hpp"
 #include "engine/reflection.hpp"
+#include "engine/render.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/box_manager.hpp"
 #include "game/components/click_action.hpp"
@@ -117,7 +117,9 @@ void registerToolTypes() {
             .method("WaterComplete", &BoxContainer::WaterComplete)
             .method("LevelComplete", &BoxContainer::LevelComplete);
 
-        r.add<TriggerCheck>("TriggerCheck").field("TagName", &TriggerCheck::TagName).field("onTrigger", &TriggerCheck::onTrigger);
+        r.add<TriggerCheck>("TriggerCheck")
+            .field("TagName", &TriggerCheck::TagName)
+            .field("onTrigger", &TriggerCheck::onTrigger);
         r.add<TriggerAction>("TriggerAction")
             .field("layer", &TriggerAction::layer)
             .field("tagName", &TriggerAction::tagName)

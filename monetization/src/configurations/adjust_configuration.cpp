@@ -14,10 +14,9 @@ AdjustConfiguration AdjustConfiguration::FromJson(const nlohmann::json& j) {
 
 nlohmann::json AdjustConfiguration::ToJson() const {
     const AdjustConfiguration& r = *this;
-    return nlohmann::json{
-            {"AppToken", detail::WriteField(r.AppToken)},
-            {"Environment", detail::WriteField(r.Environment)},
-            {"LogLevel", detail::WriteField(r.LogLevel)}};
+    return nlohmann::json{{"AppToken", detail::WriteField(r.AppToken)},
+                          {"Environment", detail::WriteField(r.Environment)},
+                          {"LogLevel", detail::WriteField(r.LogLevel)}};
 }
 
 }  // namespace Monetization::Runtime::Configurations

@@ -17,13 +17,12 @@ AppMetricaConfiguration AppMetricaConfiguration::FromJson(const nlohmann::json& 
 
 nlohmann::json AppMetricaConfiguration::ToJson() const {
     const AppMetricaConfiguration& r = *this;
-    return nlohmann::json{
-            {"ApiKey", detail::WriteField(r.ApiKey)},
-            {"Logs", detail::WriteField(r.Logs)},
-            {"CrashReporting", detail::WriteField(r.CrashReporting)},
-            {"NativeCrashReporting", detail::WriteField(r.NativeCrashReporting)},
-            {"SessionsAutoTracking", detail::WriteField(r.SessionsAutoTracking)},
-            {"SessionTimeout", detail::WriteField(r.SessionTimeout)}};
+    return nlohmann::json{{"ApiKey", detail::WriteField(r.ApiKey)},
+                          {"Logs", detail::WriteField(r.Logs)},
+                          {"CrashReporting", detail::WriteField(r.CrashReporting)},
+                          {"NativeCrashReporting", detail::WriteField(r.NativeCrashReporting)},
+                          {"SessionsAutoTracking", detail::WriteField(r.SessionsAutoTracking)},
+                          {"SessionTimeout", detail::WriteField(r.SessionTimeout)}};
 }
 
 }  // namespace Monetization::Runtime::Configurations

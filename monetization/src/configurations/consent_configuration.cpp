@@ -15,11 +15,10 @@ ConsentConfiguration ConsentConfiguration::FromJson(const nlohmann::json& j) {
 
 nlohmann::json ConsentConfiguration::ToJson() const {
     const ConsentConfiguration& r = *this;
-    return nlohmann::json{
-            {"PauseTimeScale", detail::WriteField(r.PauseTimeScale)},
-            {"MuteAudioListener", detail::WriteField(r.MuteAudioListener)},
-            {"Geography", detail::WriteField(r.Geography)},
-            {"DeviceIds", detail::WriteField(r.DeviceIds)}};
+    return nlohmann::json{{"PauseTimeScale", detail::WriteField(r.PauseTimeScale)},
+                          {"MuteAudioListener", detail::WriteField(r.MuteAudioListener)},
+                          {"Geography", detail::WriteField(r.Geography)},
+                          {"DeviceIds", detail::WriteField(r.DeviceIds)}};
 }
 
 }  // namespace Monetization::Runtime::Configurations

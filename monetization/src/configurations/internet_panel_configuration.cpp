@@ -15,11 +15,10 @@ InternetPanelConfiguration InternetPanelConfiguration::FromJson(const nlohmann::
 
 nlohmann::json InternetPanelConfiguration::ToJson() const {
     const InternetPanelConfiguration& r = *this;
-    return nlohmann::json{
-            {"Visibility", detail::WriteField(r.Visibility)},
-            {"PauseTimeScale", detail::WriteField(r.PauseTimeScale)},
-            {"MuteAudioListener", detail::WriteField(r.MuteAudioListener)},
-            {"PanelPath", detail::WriteField(r.PanelPath)}};
+    return nlohmann::json{{"Visibility", detail::WriteField(r.Visibility)},
+                          {"PauseTimeScale", detail::WriteField(r.PauseTimeScale)},
+                          {"MuteAudioListener", detail::WriteField(r.MuteAudioListener)},
+                          {"PanelPath", detail::WriteField(r.PanelPath)}};
 }
 
 }  // namespace Monetization::Runtime::Configurations

@@ -13,9 +13,8 @@ PrivacyConfiguration PrivacyConfiguration::FromJson(const nlohmann::json& j) {
 
 nlohmann::json PrivacyConfiguration::ToJson() const {
     const PrivacyConfiguration& r = *this;
-    return nlohmann::json{
-            {"PrivacyPolicyLink", detail::WriteField(r.PrivacyPolicyLink)},
-            {"PanelPath", detail::WriteField(r.PanelPath)}};
+    return nlohmann::json{{"PrivacyPolicyLink", detail::WriteField(r.PrivacyPolicyLink)},
+                          {"PanelPath", detail::WriteField(r.PanelPath)}};
 }
 
 }  // namespace Monetization::Runtime::Configurations

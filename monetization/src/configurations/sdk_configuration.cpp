@@ -12,8 +12,7 @@ SDKConfiguration SDKConfiguration::FromJson(const nlohmann::json& j) {
 
 nlohmann::json SDKConfiguration::ToJson() const {
     const SDKConfiguration& r = *this;
-    return nlohmann::json{
-            {"AutoInitialize", detail::WriteField(r.AutoInitialize)}};
+    return nlohmann::json{{"AutoInitialize", detail::WriteField(r.AutoInitialize)}};
 }
 
 }  // namespace Monetization::Runtime::Configurations

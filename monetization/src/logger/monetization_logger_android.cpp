@@ -20,7 +20,11 @@ void MonetizationLoggerAndroid::Log(Tag tag, std::string_view message) { write("
 void MonetizationLoggerAndroid::LogWarning(Tag tag, std::string_view message) {
     write("logWarning", "warning", tag, message);
 }
-void MonetizationLoggerAndroid::LogError(Tag tag, std::string_view message) { write("logError", "error", tag, message); }
-void MonetizationLoggerAndroid::LogException(Tag tag, const Utilities::Exception& e) { LogError(tag, ExceptionText(e)); }
+void MonetizationLoggerAndroid::LogError(Tag tag, std::string_view message) {
+    write("logError", "error", tag, message);
+}
+void MonetizationLoggerAndroid::LogException(Tag tag, const Utilities::Exception& e) {
+    LogError(tag, ExceptionText(e));
+}
 
 }  // namespace Monetization::Runtime::Logger

@@ -9,7 +9,9 @@ void MonetizationLoggerEditor::Log(Tag tag, std::string_view message) { engine::
 void MonetizationLoggerEditor::LogWarning(Tag tag, std::string_view message) {
     engine::logWarning(FormatLine(tag, message));
 }
-void MonetizationLoggerEditor::LogError(Tag tag, std::string_view message) { engine::logError(FormatLine(tag, message)); }
+void MonetizationLoggerEditor::LogError(Tag tag, std::string_view message) {
+    engine::logError(FormatLine(tag, message));
+}
 void MonetizationLoggerEditor::LogException(Tag tag, const Utilities::Exception& e) { LogError(tag, ExceptionText(e)); }
 
 }  // namespace Monetization::Runtime::Logger

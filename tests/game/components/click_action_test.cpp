@@ -1,10 +1,11 @@
+#include "game/components/click_action.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/animation.hpp"
-#include "game/components/click_action.hpp"
 #include "game/components/scaling.hpp"
 #include "game/components/test.hpp"
 #include "testing/counting_component.hpp"
@@ -65,7 +66,9 @@ TEST_P(ShakeTest, ShakesTheScaleForASecondWithoutFadingAndSettlesBack) {
     tool_test::SceneRun run("DragTools");
     run.frames(1);
     const auto samples = shakeSamples(run, GetParam());
-    auto deviation = [](engine::Vec3 s) { return std::max({std::fabs(s.x - 1), std::fabs(s.y - 1), std::fabs(s.z - 1)}); };
+    auto deviation = [](engine::Vec3 s) {
+        return std::max({std::fabs(s.x - 1), std::fabs(s.y - 1), std::fabs(s.z - 1)});
+    };
     float late = 0;
     for (size_t i = 42; i < 58; ++i) late = std::max(late, deviation(samples[i]));
     EXPECT_GT(late, 0.2f);  // no fade-out: still strong in the last fifth

@@ -49,7 +49,8 @@ protected:
 };
 
 TEST_F(TriggerActionTest, AToolWithAnotherTagStartsNothing) {
-    run.play({{{"do", "drag"}, {"from", "@brush"}, {"to", "@layer"}, {"seconds", 0.3}}, {{"do", "wait"}, {"seconds", 3}}});
+    run.play(
+        {{{"do", "drag"}, {"from", "@brush"}, {"to", "@layer"}, {"seconds", 0.3}}, {{"do", "wait"}, {"seconds", 3}}});
     EXPECT_FALSE(action.started());
     EXPECT_FLOAT_EQ(layer.color.a, 0);
     EXPECT_TRUE(collider.enabled());

@@ -1,3 +1,5 @@
+#include "game/components/drag_control.hpp"
+
 #include <gtest/gtest.h>
 
 #include "engine/audio.hpp"
@@ -5,7 +7,6 @@
 #include "engine/render.hpp"
 #include "engine/scene.hpp"
 #include "engine/tween.hpp"
-#include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
 #include "tool_fixture.hpp"
 

@@ -143,8 +143,10 @@ TEST(SortingBoardFinish, WithFinishSetTheFullBoardHandsOverInsteadOfCompleting) 
     });
     run.frames(1);
     for (const char* itemId : {"cup", "plate", "fork"})
-        run.play({{{"do", "drag"}, {"from", std::string("@") + itemId},
-                   {"to", std::string(itemId) == "fork" ? "@boxB" : "@boxA"}, {"seconds", 0.3}},
+        run.play({{{"do", "drag"},
+                   {"from", std::string("@") + itemId},
+                   {"to", std::string(itemId) == "fork" ? "@boxB" : "@boxA"},
+                   {"seconds", 0.3}},
                   {{"do", "wait"}, {"frames", 10}}});
     EXPECT_EQ(run.component<BoxContainer>("board").fixedBox, 2);
     EXPECT_EQ(run.component<Counting>("counter").bumps, 1);
@@ -214,5 +216,31 @@ TEST(SortingBoardSlots, SlotsReadFromTheSceneAndBadSlotsAreReported) {
                                      }),
                  std::exception);
 }
+
+struct SceneCallCase {
+    const char* method;
+    float delay;
+    bool halts;
+};
+
+class BoxContainerCallTest : public ::testing::TestWithParam<SceneCallCase> {};
+
+TEST_P(BoxContainerCallTest, CompletesTheLevelAfterItsDelay) {
+    const SceneCallCase c = GetParam();
+    tool_test::SceneRun run("SortingBoard");
+    run.frames(1);
+    ASSERT_TRUE(engine::invokeMethod(run.component<BoxContainer>("board"), c.method));
+    EXPECT_EQ(static_cast<bool>(SceneControl::gameStatus), c.halts);
+    auto completed = [&] { return run.world().store().getInt("SortingBoardstar") == 2; };
+    run.seconds(c.delay - 0.1);
+    EXPECT_FALSE(completed());
+    run.seconds(0.2);
+    EXPECT_TRUE(completed());
+}
+
+INSTANTIATE_TEST_SUITE_P(SceneCalls, BoxContainerCallTest,
+                         ::testing::Values(SceneCallCase{"WaterComplete", 10, false},
+                                           SceneCallCase{"LevelComplete", 2, true}),
+                         [](const auto& info) { return std::string(info.param.method); });
 
 }  // namespace

@@ -1,6 +1,7 @@
+#include "game/components/tool_check.hpp"
+
 #include <gtest/gtest.h>
 
-#include "game/components/tool_check.hpp"
 #include "tool_fixture.hpp"
 
 namespace {

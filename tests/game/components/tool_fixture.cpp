@@ -1,7 +1,8 @@
 #include "tool_fixture.hpp"
 
-#include <fstream>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "engine/animation.hpp"
 #include "engine/assets.hpp"
@@ -36,10 +37,12 @@ engine::ScenarioOptions optionsFor(uint64_t seed) {
 
 // The clips the fixture scenes name, declared rather than read from files.
 void declareAssets(engine::World& w) {
-    for (const char* clip : {"yes", "no", "scrub", "pop", "right", "wrong", "swip"}) w.assets().declareAudioClip(clip, 0.5);
+    for (const char* clip : {"yes", "no", "scrub", "pop", "right", "wrong", "swip"})
+        w.assets().declareAudioClip(clip, 0.5);
     // A press animation with a marker halfway and one at its end.
     auto clip = engine::AnimationClip::fromJson(
-        nlohmann::json::parse(R"({"duration": 0.5, "curves": [{"property": "scale.x", "keys": [[0, 1], [0.25, 0.8], [0.5, 1]]}],
+        nlohmann::json::parse(
+            R"({"duration": 0.5, "curves": [{"property": "scale.x", "keys": [[0, 1], [0.25, 0.8], [0.5, 1]]}],
             "events": [{"time": 0.2, "method": "AudioPlay"}, {"time": 0.25, "method": "AnimationEvent"},
                        {"time": 0.5, "method": "AnimatoinEnd"}]})"),
         "ButtonPress");
@@ -67,7 +70,8 @@ engine::GameObject& SceneRun::object(const std::string& id) {
 }
 
 void SceneRun::play(const nlohmann::json& steps) {
-    const engine::ScenarioResult r = runner_.run(engine::ScenarioScript::parse(nlohmann::json{{"steps", steps}}, "inline.json"));
+    const engine::ScenarioResult r =
+        runner_.run(engine::ScenarioScript::parse(nlohmann::json{{"steps", steps}}, "inline.json"));
     ASSERT_TRUE(r.ok) << r.error;
 }
 

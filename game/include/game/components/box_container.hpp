@@ -21,7 +21,7 @@ public:
     engine::AudioSource* right = nullptr;  // an item was counted
     engine::AudioSource* wrong = nullptr;  // an item was dropped outside its box
     engine::AudioSource* swip = nullptr;   // an item was picked up
-    bool _finish = false;  // false: the last full box completes the level; true: it raises OnComp
+    bool _finish = false;                  // false: the last full box completes the level; true: it raises OnComp
     int boxCount = 0;
     int fixedBox = 0;
     engine::Event OnComp;

@@ -21,8 +21,8 @@ public:
     engine::BoxCollider* boxCol = nullptr;  // taken on start and enabled
     std::vector<Slot> slots;
     std::vector<engine::GameObject*> placedObj;  // items counted as placed
-    bool _sot = false;     // counted as full by the container
-    bool layerCh = false;  // placed items take their own sortLy instead of order 1
+    bool _sot = false;                           // counted as full by the container
+    bool layerCh = false;                        // placed items take their own sortLy instead of order 1
 
     void start() override;
     void onTriggerStay(engine::Collider& other) override;

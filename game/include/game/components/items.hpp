@@ -11,9 +11,9 @@ class SpriteRenderer;
 
 class Items : public engine::Component, public IDraggable {
 public:
-    bool _placed = false;  // released inside a box and may be snapped
-    bool _inBox = false;   // lies inside its assigned box
-    bool _drag = false;    // being dragged
+    bool _placed = false;             // released inside a box and may be snapped
+    bool _inBox = false;              // lies inside its assigned box
+    bool _drag = false;               // being dragged
     engine::Vec3 originalRotation{};  // Euler degrees, taken on start
     float setScale = 1;               // uniform scale while dragged
     int spLayer = 0;                  // the sprite's own sorting order, taken on start

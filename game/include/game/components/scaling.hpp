@@ -6,7 +6,7 @@
 class Scaling : public engine::Component {
 public:
     engine::GameObject* spriteSp = nullptr;  // the object to pulse
-    float scaleRange = 1;                     // the pulse's peak scale
+    float scaleRange = 1;                    // the pulse's peak scale
 
     void start() override;
 

@@ -24,5 +24,6 @@ std::string AdFormatName(AdFormat format);
 
 template <>
 struct engine::EnumNames<Monetization::Runtime::Ads::AdFormat> {
-    static constexpr const char* names[] = {"Interstitial", "Rewarded", "AppOpen", "Banner", "MRec", "CollapsibleBanner"};
+    static constexpr const char* names[] = {"Interstitial", "Rewarded", "AppOpen",
+                                            "Banner",       "MRec",     "CollapsibleBanner"};
 };

@@ -16,8 +16,8 @@ public:
     void SetBannerPosition(const Configurations::AdUnitsConfiguration::BannerInfo& info) { bannerInfo = info; }
     int32_t GetPriority() const { return bannerPriority; }
 
-    bool isLoaded = false;      // an ad is loaded in the banner
-    bool bannerStatus = false;  // the unit's own record that it is wanted on screen
+    bool isLoaded = false;       // an ad is loaded in the banner
+    bool bannerStatus = false;   // the unit's own record that it is wanted on screen
     bool IsTopPriority = false;  // set by the ads manager for the first unit in the banner order
     int32_t bannerPriority = 0;  // rank in the banner order, lower first; set by Initialize
     Configurations::AdUnitsConfiguration::BannerInfo bannerInfo;

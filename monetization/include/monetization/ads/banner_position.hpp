@@ -20,5 +20,6 @@ enum class BannerPosition : int32_t {
 
 template <>
 struct engine::EnumNames<Monetization::Runtime::Ads::BannerPosition> {
-    static constexpr const char* names[] = {"Top", "TopLeft", "TopRight", "Bottom", "BottomLeft", "BottomRight", "Center"};
+    static constexpr const char* names[] = {"Top",        "TopLeft",     "TopRight", "Bottom",
+                                            "BottomLeft", "BottomRight", "Center"};
 };

@@ -19,7 +19,8 @@ struct ConsentConfiguration {
     bool MuteAudioListener = true;  // pause all audio while the consent form is up
     DebugGeography Geography = DebugGeography::Disabled;
     // Hashed test-device identifiers sent with a debug consent request.
-    std::vector<std::string> DeviceIds{"SIMULATOR", "0F3C9A7E21B84D56A9E0C4F17B2D8E63", "7A1E5C9D03F64B28E8D2A6C0F9B4E715"};
+    std::vector<std::string> DeviceIds{"SIMULATOR", "0F3C9A7E21B84D56A9E0C4F17B2D8E63",
+                                       "7A1E5C9D03F64B28E8D2A6C0F9B4E715"};
 
     static ConsentConfiguration FromJson(const nlohmann::json& j);
     nlohmann::json ToJson() const;

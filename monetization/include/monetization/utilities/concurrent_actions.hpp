@@ -17,7 +17,7 @@ namespace Monetization::Runtime::Utilities {
 class ConcurrentActions : public IDelayedActionService {
 public:
     struct ActionData {
-        Action action;  // may be null
+        Action action;    // may be null
         float delay = 0;  // seconds left
         bool ignoreTimeScale = false;
     };
