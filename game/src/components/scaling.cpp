@@ -1,6 +1,7 @@
 #include "game/components/scaling.hpp"
 
 #include "engine/log.hpp"
+#include "engine/tween.hpp"
 #include "engine/world.hpp"
 
 namespace {
@@ -12,8 +13,8 @@ void Scaling::start() {
         engine::logWarning("Scaling on " + gameObject().name() + ": no spriteSp to pulse");
         return;
     }
-    pulse_ = world()
-                 .tweens()
-                 .scale(spriteSp->transform(), engine::Vec3{scaleRange, scaleRange, 0}, kHalfPulseSeconds)
-                 .setLoops(-1, engine::LoopType::Yoyo);
+    world()
+        .tweens()
+        .scale(spriteSp->transform(), engine::Vec3{scaleRange, scaleRange, 0}, kHalfPulseSeconds)
+        .setLoops(-1, engine::LoopType::Yoyo);
 }

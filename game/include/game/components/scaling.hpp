@@ -1,7 +1,6 @@
 #pragma once
 // A pulsing attention marker: the object's scale swings to scaleRange and back for ever.
 #include "engine/reflection.hpp"
-#include "engine/tween.hpp"
 
 class Scaling : public engine::Component {
 public:
@@ -9,7 +8,4 @@ public:
     float scaleRange = 1;                    // the pulse's peak scale
 
     void start() override;
-
-private:
-    engine::Tween pulse_;
 };
