@@ -30,28 +30,9 @@
 #include "engine/trace.hpp"
 #include "engine/world.hpp"
 
-// The game's and the runtime's component types, registered as their modules are part of the
-// build, so every scene of the build list can be loaded here.
-#if __has_include("game/flow/flow_types.hpp")
-#include "game/flow/flow_types.hpp"
-#define SPOTLESS_HAVE_FLOW_TYPES 1
-#endif
-#if __has_include("game/flow/sound_types.hpp")
-#include "game/flow/sound_types.hpp"
-#define SPOTLESS_HAVE_SOUND_TYPES 1
-#endif
-#if __has_include("game/components/tool_types.hpp")
-#include "game/components/tool_types.hpp"
-#define SPOTLESS_HAVE_TOOL_TYPES 1
-#endif
-#if __has_include("game/components/erase_task_types.hpp")
-#include "game/components/erase_task_types.hpp"
-#define SPOTLESS_HAVE_ERASE_TASK_TYPES 1
-#endif
-#if __has_include("monetization/runtime_types.hpp")
+// The game's and the runtime's component types, so every scene of the build list can be loaded.
+#include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
-#define SPOTLESS_HAVE_RUNTIME_TYPES 1
-#endif
 
 namespace {
 
@@ -62,21 +43,8 @@ constexpr int kBadArguments = 2;
 void registerTypes() {
     engine::registerEngineTypes();
     engine::registerSampleTypes();
-#ifdef SPOTLESS_HAVE_FLOW_TYPES
-    registerFlowTypes();
-#endif
-#ifdef SPOTLESS_HAVE_SOUND_TYPES
-    registerSoundTypes();
-#endif
-#ifdef SPOTLESS_HAVE_TOOL_TYPES
-    registerToolTypes();
-#endif
-#ifdef SPOTLESS_HAVE_ERASE_TASK_TYPES
-    registerEraseTaskTypes();
-#endif
-#ifdef SPOTLESS_HAVE_RUNTIME_TYPES
+    registerGameTypes();
     Monetization::Runtime::registerRuntimeTypes();
-#endif
 }
 
 void printSummary(const engine::ScenarioResult& r, size_t stepsInScript, bool hadScript) {
@@ -114,8 +82,10 @@ engine::ScenarioOptions scenarioOptions(const Common& c) {
     options.world.assetsRoot = c.assetsDir;
     options.world.seed = c.seed;
     // Fixed-step runs start from a clean store unless told where the data lives, so they repeat.
-    if (c.dataDir.empty()) options.world.temporaryStore = true;
-    else options.world.dataDir = c.dataDir;
+    if (c.dataDir.empty())
+        options.world.temporaryStore = true;
+    else
+        options.world.dataDir = c.dataDir;
     options.startScene = c.scene;
     options.traceFile = c.traceFile;
     return options;
@@ -138,25 +108,29 @@ int runHeadless(const Common& c) {
     engine::ScenarioScript script;
     const bool hasScript = !c.scriptFile.empty();
     if (!loadScript(c, script)) return kFailed;
-    if (c.scene.empty() && script.scene.empty()) {
-        std::fprintf(stderr, "spotless: no scene to play: give --scene NAME or a script with \"scene\"\n");
-        return kBadArguments;
-    }
+    // Without a scene the run starts where a player lands: on the main menu.
+    Common start = c;
+    if (start.scene.empty() && script.scene.empty()) start.scene = "MainMenu";
     std::optional<engine::ScenarioRunner> runner;
     try {
-        runner.emplace(scenarioOptions(c));
+        runner.emplace(scenarioOptions(start));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "spotless: %s\n", e.what());
         return kFailed;
     }
     engine::ScenarioResult result;
     try {
-        if (hasScript) result = runner->run(script);
-        else runner->launch();
+        if (hasScript)
+            result = runner->run(script);
+        else
+            runner->launch();
         if (result.ok) {
-            if (c.frames) runner->stepFrames(*c.frames);
-            else if (c.seconds) runner->stepSeconds(*c.seconds);
-            else if (!hasScript) runner->stepSeconds(10.0);
+            if (c.frames)
+                runner->stepFrames(*c.frames);
+            else if (c.seconds)
+                runner->stepSeconds(*c.seconds);
+            else if (!hasScript)
+                runner->stepSeconds(10.0);
             result = runner->summary();
         }
     } catch (const std::exception& e) {
@@ -215,10 +189,12 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
     }
     engine::ScenarioResult result;
     try {
-        if (hasScript) result = runner->run(script);
-        else runner->launch();
+        if (hasScript)
+            result = runner->run(script);
+        else
+            runner->launch();
         if (result.ok) {
-            const int64_t extra = c.frames ? *c.frames
+            const int64_t extra = c.frames    ? *c.frames
                                   : c.seconds ? static_cast<int64_t>(std::llround(*c.seconds / runner->frameSeconds()))
                                               : 0;
             const int64_t have = runner->summary().frames;
@@ -231,14 +207,16 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
         result.error = e.what();
     }
     printSummary(result, script.steps.size(), hasScript);
-    if (taken) std::printf("screenshot: %s (%dx%d, frame %lld, %.3f s)\n", file.c_str(), c.width, c.height,
-                           static_cast<long long>(due), due * runner->frameSeconds());
+    if (taken)
+        std::printf("screenshot: %s (%dx%d, frame %lld, %.3f s)\n", file.c_str(), c.width, c.height,
+                    static_cast<long long>(due), due * runner->frameSeconds());
     if (!result.ok) {
         std::fprintf(stderr, "spotless: %s\n", result.error.c_str());
         return kFailed;
     }
     if (!taken) {
-        std::fprintf(stderr, "spotless: no screenshot: %s\n", error.empty() ? "the moment was not reached" : error.c_str());
+        std::fprintf(stderr, "spotless: no screenshot: %s\n",
+                     error.empty() ? "the moment was not reached" : error.c_str());
         return kFailed;
     }
     return kOk;
@@ -359,7 +337,8 @@ int runWindow(const Common& c, bool fullscreen) {
     }
     std::string why;
     if (!backends::sdl::Window::displayAvailable(&why)) {
-        std::fprintf(stderr, "spotless: cannot open the window: %s; run with --headless or --screenshot FILE (see --help)\n",
+        std::fprintf(stderr,
+                     "spotless: cannot open the window: %s; run with --headless or --screenshot FILE (see --help)\n",
                      why.c_str());
         return kBadArguments;
     }
@@ -414,10 +393,11 @@ int runWindow(const Common& c, bool fullscreen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Spotless, a casual cleaning game.\n"
-                 "Without options it opens the window on the first scene of the build. Headless: plays a scene on "
-                 "a fixed 1/60 s step without a window, optionally driven by a scenario script "
-                 "(docs/scenario-format.md)."};
+    CLI::App app{
+        "Spotless, a casual cleaning game.\n"
+        "Without options it opens the window on the first scene of the build. Headless: plays a scene on "
+        "a fixed 1/60 s step without a window, optionally driven by a scenario script "
+        "(docs/scenario-format.md)."};
     bool headless = false, autoplay = false, fullscreen = false, displayCheck = false;
     Common c;
     std::string screenshot, size;
@@ -431,20 +411,23 @@ int main(int argc, char** argv) {
                                       "Game seconds to run (default 10 headless without a script; after a script: "
                                       "extra time; in the window: close after that long)")
                            ->check(CLI::NonNegativeNumber);
-    auto* framesOpt = app.add_option("--frames", c.frames, "Frames to run instead of --seconds")->check(CLI::NonNegativeNumber);
+    auto* framesOpt =
+        app.add_option("--frames", c.frames, "Frames to run instead of --seconds")->check(CLI::NonNegativeNumber);
     secondsOpt->excludes(framesOpt);
     app.add_option("--data-dir", c.dataDir,
                    "Data folder for the store (headless default: a fresh temporary folder, removed at exit; window "
                    "default: the player's data folder)");
-    app.add_option("--assets", c.assetsDir, "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)");
+    app.add_option("--assets", c.assetsDir,
+                   "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)");
     app.add_option("--seed", c.seed, "Seed of the world's random generator");
     auto* shotOpt = app.add_option("--screenshot", screenshot,
                                    "Draw the scene offscreen (no display needed) and write this PNG file");
     app.add_option("--at", at, "Game seconds into the run at which --screenshot is taken (default 1)")
         ->check(CLI::NonNegativeNumber);
     std::string screenshotsDir;
-    auto* shotsOpt = app.add_option("--screenshots", screenshotsDir,
-                                    "Draw every scene of the build list offscreen at --at seconds into DIR/<Scene>.png");
+    auto* shotsOpt =
+        app.add_option("--screenshots", screenshotsDir,
+                       "Draw every scene of the build list offscreen at --at seconds into DIR/<Scene>.png");
     app.add_option("--size", size, "Window or screenshot size in pixels, WxH (default 540x960)");
     app.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 switches)");
     auto* autoOpt = app.add_flag("--autoplay", autoplay,
@@ -481,7 +464,8 @@ int main(int argc, char** argv) {
 
     if (autoplay) {
         if (!c.scriptFile.empty() || !c.scene.empty() || !c.traceFile.empty()) {
-            std::fprintf(stderr, "spotless: --autoplay plays every walkthrough; it takes no --script, --scene or --trace\n");
+            std::fprintf(stderr,
+                         "spotless: --autoplay plays every walkthrough; it takes no --script, --scene or --trace\n");
             return kBadArguments;
         }
         return runAutoplay(c);
@@ -492,7 +476,8 @@ int main(int argc, char** argv) {
     }
     if (!screenshotsDir.empty()) {
         if (!c.scriptFile.empty() || !c.scene.empty()) {
-            std::fprintf(stderr, "spotless: --screenshots draws every scene of the build; it takes no --script or --scene\n");
+            std::fprintf(stderr,
+                         "spotless: --screenshots draws every scene of the build; it takes no --script or --scene\n");
             return kBadArguments;
         }
         return runScreenshots(c, screenshotsDir, at.value_or(1.0));

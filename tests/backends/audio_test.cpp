@@ -1,9 +1,10 @@
 // Sound through SDL2_mixer, on SDL's dummy output (no sound card needed): voices on mixer
 // channels, looping, volumes, pause, and the fall-back to silence without an output.
-#include <gtest/gtest.h>
+#include "engine/audio.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,7 +16,6 @@
 
 #include "backends/sdl/audio_device.hpp"
 #include "engine/assets.hpp"
-#include "engine/audio.hpp"
 #include "engine/engine_types.hpp"
 #include "engine/log.hpp"
 #include "engine/world.hpp"
@@ -31,7 +31,8 @@ void writeWav(const std::string& path, double seconds) {
     const int rate = 22050;
     const auto n = static_cast<uint32_t>(rate * seconds);
     std::vector<int16_t> samples(n);
-    for (uint32_t i = 0; i < n; ++i) samples[i] = static_cast<int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 440 / rate));
+    for (uint32_t i = 0; i < n; ++i)
+        samples[i] = static_cast<int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 440 / rate));
     std::ofstream f(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };

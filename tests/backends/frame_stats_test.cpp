@@ -10,11 +10,7 @@ TEST(FrameStatsTest, MedianAndWorstOfTheFramesDrawn) {
         double median, worst;
     };
     const Case cases[] = {
-        {{}, 0, 0},
-        {{5}, 5, 5},
-        {{9, 1, 5}, 5, 9},
-        {{4, 1, 3, 2}, 2.5, 4},
-        {{2, 2, 30, 2, 2}, 2, 30},
+        {{}, 0, 0}, {{5}, 5, 5}, {{9, 1, 5}, 5, 9}, {{4, 1, 3, 2}, 2.5, 4}, {{2, 2, 30, 2, 2}, 2, 30},
     };
     for (const Case& c : cases) {
         backends::sdl::FrameStats s;

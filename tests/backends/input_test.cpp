@@ -1,11 +1,12 @@
 // SDL events as the engine sees them: the pointer through the letterbox, touches, focus and
 // minimising, the back key and the window's own keys.
+#include "engine/input.hpp"
+
 #include <gtest/gtest.h>
 
 #include "backends/sdl/input_source.hpp"
 #include "engine/camera.hpp"
 #include "engine/engine_types.hpp"
-#include "engine/input.hpp"
 #include "engine/world.hpp"
 
 using namespace engine;

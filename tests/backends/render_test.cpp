@@ -1,6 +1,8 @@
 // What the desktop renderer puts on an offscreen picture: where things land through the
 // letterbox, drawing order, colour and alpha, rotation, scale and flips, image fills, labels,
 // particles, controls, toasts and erase layers.
+#include "engine/render.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +22,6 @@
 #include "engine/host.hpp"
 #include "engine/input.hpp"
 #include "engine/particles.hpp"
-#include "engine/render.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 
@@ -88,11 +89,10 @@ struct FitCase {
 
 TEST(LetterboxTest, FitsTheLargestCentred9By16Box) {
     const FitCase cases[] = {
-        {540, 960, 0, 0, 540, 960},        // exact
-        {800, 960, 130, 0, 540, 960},      // wide: bars left and right
-        {540, 1200, 0, 120, 540, 960},     // tall: bars above and below
-        {1080, 1920, 0, 0, 1080, 1920},
-        {1920, 1080, 656.25f, 0, 607.5f, 1080},
+        {540, 960, 0, 0, 540, 960},     // exact
+        {800, 960, 130, 0, 540, 960},   // wide: bars left and right
+        {540, 1200, 0, 120, 540, 960},  // tall: bars above and below
+        {1080, 1920, 0, 0, 1080, 1920}, {1920, 1080, 656.25f, 0, 607.5f, 1080},
     };
     for (const FitCase& c : cases) {
         const Letterbox b = Letterbox::fit(c.w, c.h);

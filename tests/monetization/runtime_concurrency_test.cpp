@@ -75,7 +75,6 @@ TEST_F(RuntimeConcurrencyTest, EightProducersScheduleDelayedActionsWhileTheMainT
 TEST_F(RuntimeConcurrencyTest, ActionsThatScheduleMoreWorkWhileProducersAddDoNotRace) {
     ConcurrentActions list;
     std::atomic<int> ran{0};
-    std::atomic<bool> stop{false};
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
         producers.emplace_back([&] {
@@ -91,7 +90,6 @@ TEST_F(RuntimeConcurrencyTest, ActionsThatScheduleMoreWorkWhileProducersAddDoNot
     while (ran.load() < kProducers * 500 * 2) list.Tick(0.016f, 0.016f);
     EXPECT_EQ(ran.load(), kProducers * 500 * 2);
     EXPECT_EQ(list.Count(), 0u);
-    stop = true;
 }
 
 TEST_F(RuntimeConcurrencyTest, LinesFromManyThreadsAreAllWrittenWhole) {

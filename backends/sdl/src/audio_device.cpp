@@ -109,8 +109,10 @@ void MixerAudioDevice::setPaused(engine::VoiceId voice, bool paused) {
     const int ch = channelOf(voice);
     if (ch < 0) return;
     channelPaused_[ch] = paused;
-    if (paused) Mix_Pause(ch);
-    else if (!allPaused_) Mix_Resume(ch);
+    if (paused)
+        Mix_Pause(ch);
+    else if (!allPaused_)
+        Mix_Resume(ch);
 }
 
 void MixerAudioDevice::pauseAll(bool paused) {

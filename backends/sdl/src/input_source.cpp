@@ -60,7 +60,8 @@ WindowAction InputSource::handle(const SDL_Event& e, engine::World& world) {
             break;
         case SDL_KEYDOWN:
             if (e.key.repeat) break;
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) world.input().feedKey(engine::Key::Back);
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
+                world.input().feedKey(engine::Key::Back);
             if (e.key.keysym.sym == SDLK_F11) return WindowAction::ToggleFullscreen;
             break;
         case SDL_WINDOWEVENT:

@@ -40,7 +40,7 @@ std::vector<uint8_t> OffscreenTarget::rgba() const {
     std::vector<uint8_t> out(static_cast<size_t>(width_) * height_ * 4);
     for (int y = 0; y < height_; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface_->pixels) +
-                                                             static_cast<size_t>(y) * surface_->pitch);
+                                                            static_cast<size_t>(y) * surface_->pitch);
         uint8_t* dst = out.data() + static_cast<size_t>(y) * width_ * 4;
         for (int x = 0; x < width_; ++x) {
             const uint32_t v = row[x];

@@ -58,12 +58,15 @@ Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (!TTF_WasInit()) {
-        if (TTF_Init() == 0) ttfOwned_ = true;
-        else engine::logWarning(std::string("Renderer: SDL_ttf could not start: ") + TTF_GetError());
+        if (TTF_Init() == 0)
+            ttfOwned_ = true;
+        else
+            engine::logWarning(std::string("Renderer: SDL_ttf could not start: ") + TTF_GetError());
     }
     if (TTF_WasInit()) fontPath_ = findFont();
     if (fontPath_.empty())
-        engine::logWarning("Renderer: no font found (install fonts-dejavu-core or set SPOTLESS_FONT); labels are not drawn");
+        engine::logWarning(
+            "Renderer: no font found (install fonts-dejavu-core or set SPOTLESS_FONT); labels are not drawn");
     vertices_.reserve(64);
     indices_.reserve(96);
 }
@@ -144,7 +147,8 @@ SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int 
 bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color, bool flipX, bool flipY) {
     const Vec2 ex = q[1] - q[0], ey = q[3] - q[0];
     const auto eighth = [](float v) { return static_cast<int>(std::lround(v * 8)); };
-    const TurnedKey key{texture, eighth(ex.x), eighth(ex.y), eighth(ey.x), eighth(ey.y), (flipX ? 1 : 0) | (flipY ? 2 : 0)};
+    const TurnedKey key{texture,      eighth(ex.x), eighth(ex.y),
+                        eighth(ey.x), eighth(ey.y), (flipX ? 1 : 0) | (flipY ? 2 : 0)};
     TurnedEntry& e = turned_[key];
     e.lastFrame = frame_;
     const uint64_t version = versions_[texture];
@@ -263,8 +267,8 @@ SDL_Texture* Renderer::spriteTexture(const engine::Sprite& sprite) {
         e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sprite.width,
                                       sprite.height);
         if (!e.texture) {
-            engine::logError(std::string("Renderer: cannot make a texture for sprite '") + sprite.name + "': " +
-                             SDL_GetError());
+            engine::logError(std::string("Renderer: cannot make a texture for sprite '") + sprite.name +
+                             "': " + SDL_GetError());
             textures_.erase(&sprite);
             return nullptr;
         }
@@ -278,8 +282,7 @@ SDL_Texture* Renderer::spriteTexture(const engine::Sprite& sprite) {
     return e.texture;
 }
 
-void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height,
-                             SDL_Rect r) {
+void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect r) {
     const engine::Sprite* sprite = item.sprite && item.sprite->hasPixels() ? item.sprite : nullptr;
     const int mw = item.maskWidth, mh = item.maskHeight;
     const size_t n = static_cast<size_t>(r.w) * r.h;
@@ -341,8 +344,10 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
         }
         const int x0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[0]) * w / item.maskWidth) - 1, 0, w);
         const int y0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[1]) * h / item.maskHeight) - 1, 0, h);
-        const int x1 = std::clamp(static_cast<int>((static_cast<int64_t>(d[2]) * w + item.maskWidth - 1) / item.maskWidth) + 1, 0, w);
-        const int y1 = std::clamp(static_cast<int>((static_cast<int64_t>(d[3]) * h + item.maskHeight - 1) / item.maskHeight) + 1, 0, h);
+        const int x1 = std::clamp(
+            static_cast<int>((static_cast<int64_t>(d[2]) * w + item.maskWidth - 1) / item.maskWidth) + 1, 0, w);
+        const int y1 = std::clamp(
+            static_cast<int>((static_cast<int64_t>(d[3]) * h + item.maskHeight - 1) / item.maskHeight) + 1, 0, h);
         r = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     }
     if (r.w > 0 && r.h > 0) composeMasked(e.texture, item, w, h, r);
@@ -476,10 +481,9 @@ void Renderer::drawPolygon(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv
     // Upright rectangles (most sprites, particles, bar fills) go through the blitter: much
     // cheaper than triangles on the software renderer, and SDL's software path would turn such
     // triangles back into a plain copy and drop their flips.
-    const bool upright = nearly(q[0].y, q[1].y) && nearly(q[0].x, q[3].x) && nearly(q[2].x, q[1].x) &&
-                         nearly(q[2].y, q[3].y);
-    if (count == 4 && upright && uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y &&
-        uv[2].y == uv[3].y) {
+    const bool upright =
+        nearly(q[0].y, q[1].y) && nearly(q[0].x, q[3].x) && nearly(q[2].x, q[1].x) && nearly(q[2].y, q[3].y);
+    if (count == 4 && upright && uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y) {
         const float u0 = uv[0].x, u1 = uv[2].x, v0 = uv[0].y, v1 = uv[2].y;
         const float xa = q[0].x + (q[1].x - q[0].x) * u0, xb = q[0].x + (q[1].x - q[0].x) * u1;
         const float ya = q[0].y + (q[3].y - q[0].y) * v0, yb = q[0].y + (q[3].y - q[0].y) * v1;
@@ -506,7 +510,8 @@ void Renderer::drawPolygon(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv
         const int dw = static_cast<int>(std::lround(dst.w)), dh = static_cast<int>(std::lround(dst.h));
         if (software_ && !mirrorX && !mirrorY && (dw != src.w || dh != src.h)) {
             if (SDL_Texture* sc = scaledCopy(texture, src, dw, dh)) {
-                const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(dw), static_cast<float>(dh)};
+                const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(dw),
+                                   static_cast<float>(dh)};
                 copy(sc, nullptr, at, color);
                 return;
             }
@@ -591,14 +596,15 @@ void Renderer::drawItem(const engine::World& world, const engine::DrawItem& item
         q[i] = item.space == engine::DrawSpace::World ? box_.worldToOutput(cam, item.corners[i])
                                                       : box_.canvasToOutput(item.corners[i]);
     Vec2 uv[kMaxFillPoints];
-    const int n = item.kind == engine::DrawKind::Image
-                      ? fillPolygon(item.imageType, item.fillMethod, item.fillOrigin, item.fillAmount,
-                                    item.fillClockwise, uv)
-                      : fillPolygon(engine::ImageType::Simple, {}, 0, 1, true, uv);
+    const int n = item.kind == engine::DrawKind::Image ? fillPolygon(item.imageType, item.fillMethod, item.fillOrigin,
+                                                                     item.fillAmount, item.fillClockwise, uv)
+                                                       : fillPolygon(engine::ImageType::Simple, {}, 0, 1, true, uv);
     if (n == 0) return;
     SDL_Texture* tex = nullptr;
-    if (item.mask && item.maskWidth > 0 && item.maskHeight > 0) tex = maskedTexture(item);
-    else if (item.sprite && item.sprite->hasPixels()) tex = spriteTexture(*item.sprite);
+    if (item.mask && item.maskWidth > 0 && item.maskHeight > 0)
+        tex = maskedTexture(item);
+    else if (item.sprite && item.sprite->hasPixels())
+        tex = spriteTexture(*item.sprite);
     drawPolygon(tex, q, uv, n, toSdl(item.color), item.flipX, item.flipY);
 }
 
@@ -623,8 +629,8 @@ void Renderer::drawText(const engine::DrawItem& item) {
     }
     const float sx = rw / baseW, sy = rh / baseH;
     const int px = std::max(1, static_cast<int>(std::lround(item.fontSize * ppc)));
-    const TextEntry* t = textTexture(reinterpret_cast<uintptr_t>(item.source), *item.text, px,
-                                     static_cast<int>(baseW), item.alignment);
+    const TextEntry* t =
+        textTexture(reinterpret_cast<uintptr_t>(item.source), *item.text, px, static_cast<int>(baseW), item.alignment);
     if (!t || !t->texture) return;
     const Vec2 ux = ex / rw, uy = ey / rh;
     const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
@@ -715,8 +721,10 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const bool bars = box_.x >= 0.5f || box_.y >= 0.5f || box_.w < ow - 0.5f || box_.h < oh - 0.5f;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    if (bars) SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    else SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    if (bars)
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    else
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
     SDL_RenderClear(renderer_);
     if (bars) drawRect(SDL_FRect{box_.x, box_.y, box_.w, box_.h}, bg);
 

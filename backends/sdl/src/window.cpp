@@ -152,7 +152,8 @@ void Window::run(engine::World& world) {
         stats_.add(std::chrono::duration<double, std::milli>(workEnd - frameStart).count());
         if (options_.maxFrames > 0 && world.time().frameCount - startFrame >= options_.maxFrames) break;
         if (options_.maxSeconds > 0 && world.time().time - startTime >= options_.maxSeconds - 1e-9) break;
-        const auto due = frameStart + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
+        const auto due =
+            frameStart + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period));
         if (due > workEnd) std::this_thread::sleep_until(due);
     }
     world.renderHook = nullptr;

@@ -74,7 +74,7 @@ TEST_F(MapDrag, TheFingerStopsTheScrollAnimation) {
     ASSERT_LT(midway, 900);
     d->drag("level10", -100);
     d->frames(90);
-    EXPECT_NEAR(contentY(), midway - 100, 30);  // where the finger left it, not 900
+    EXPECT_FLOAT_EQ(contentY(), midway - 100);  // where the finger left it, not 900
 }
 
 TEST_F(MapDrag, PressesOnTheHeaderDoNotScroll) {

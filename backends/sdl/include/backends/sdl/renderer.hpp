@@ -29,9 +29,9 @@ namespace backends::sdl {
 
 // Upload counters, so a test can tell a full re-upload from a partial one.
 struct RenderStats {
-    uint64_t textureUploads = 0;   // SDL_UpdateTexture calls
-    uint64_t uploadedPixels = 0;   // pixels sent by them
-    uint64_t textRasterised = 0;   // labels rendered by SDL_ttf
+    uint64_t textureUploads = 0;  // SDL_UpdateTexture calls
+    uint64_t uploadedPixels = 0;  // pixels sent by them
+    uint64_t textRasterised = 0;  // labels rendered by SDL_ttf
 };
 
 class Renderer {
@@ -132,7 +132,8 @@ private:
     SDL_Texture* whiteTexture();
     void upload(SDL_Texture* texture, const engine::Sprite& sprite, const SDL_Rect& rect);
     TTF_Font* font(int pixelSize);
-    const TextEntry* textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap, engine::TextAlign align);
+    const TextEntry* textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap,
+                                 engine::TextAlign align);
 
     void drawItem(const engine::World& world, const engine::DrawItem& item);
     void drawText(const engine::DrawItem& item);

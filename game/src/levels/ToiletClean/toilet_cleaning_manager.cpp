@@ -1,0 +1,125 @@
+#include "game/levels/ToiletClean/toilet_cleaning_manager.hpp"
+
+#include "engine/audio.hpp"
+#include "engine/log.hpp"
+#include "engine/render.hpp"
+#include "engine/tween.hpp"
+#include "engine/world.hpp"
+#include "game/flow/scene_control.hpp"
+
+namespace {
+
+constexpr float kBrushWaitSeconds = 3;   // last brush contact -> the shower
+constexpr float kScrubSeconds = 3;       // long brush contact -> BrushEnd
+constexpr float kFlushSeconds = 3;       // flush -> FlushEnd
+constexpr float kCompleteDelay = 1;      // FlushEnd -> SceneControl.LevelComplete
+constexpr float kShrinkSeconds = 0.01f;  // the long brush's vanishing scale
+
+// Scene references are optional: a scene that leaves one out loses that effect, not the level.
+void show(engine::GameObject* o) {
+    if (o) o->setActive(true);
+}
+void hide(engine::GameObject* o) {
+    if (o) o->setActive(false);
+}
+void play(engine::AudioSource* a) {
+    if (a) a->play();
+}
+void stop(engine::AudioSource* a) {
+    if (a) a->stop();
+}
+void setSprite(engine::SpriteRenderer* r, engine::Sprite* s) {
+    if (r) r->sprite = s;
+}
+
+}  // namespace
+
+void ToiletCleaningManager::start() { instance = this; }
+
+void ToiletCleaningManager::onDestroy() {
+    // Spots of a later scene must not reach a level script that is gone.
+    if (instance.get() == this) instance = nullptr;
+}
+
+void ToiletCleaningManager::CleanerCheck() {
+    --cleanerNo;
+    play(liquidAud);
+    if (cleanerNo == 0) {
+        engine::logInfo("Cleaner complete");
+        hide(liquid);
+        show(brush);
+        show(brushPar);
+        show(foam);
+    }
+}
+
+void ToiletCleaningManager::BrushCheck() {
+    const int before = brushNo--;
+    if (before == 1) {
+        stop(brushAud);
+        invoke("BrushWait", kBrushWaitSeconds);
+    } else if (brushAud && !brushAud->isPlaying()) {
+        brushAud->play();
+    }
+}
+
+void ToiletCleaningManager::BrushWait() {
+    hide(brushPar);
+    show(shower);
+    hide(brush);
+    CleanOff();
+    show(dirt);
+    setSprite(comode, cleanComode);
+}
+
+void ToiletCleaningManager::CleanOff() {
+    for (engine::GameObject* o : cleaner) hide(o);
+}
+
+void ToiletCleaningManager::ShowerCheck() {
+    hide(shower);
+    show(harpic);
+    show(harpicLayer);
+    hide(cleanerPar);
+}
+
+void ToiletCleaningManager::HarpicCheck() {
+    hide(harpic);
+    show(longBrush);
+    show(brushWash);
+}
+
+void ToiletCleaningManager::Cleaning() {
+    play(brushAud);
+    if (longBrush) setSprite(longBrush->getComponent<engine::SpriteRenderer>(), brushSp);
+    invoke("BrushEnd", kScrubSeconds);
+}
+
+void ToiletCleaningManager::BrushEnd() {
+    hide(longBrush);
+    show(cleanerSp);
+    hide(brushWash);
+    hide(harpicLayer);
+    if (longBrush) world().tweens().scale(longBrush->transform(), 0.0f, kShrinkSeconds);
+}
+
+void ToiletCleaningManager::Flush() {
+    show(flush);
+    stop(brushAud);
+    setSprite(flushBtn, flushOn);
+    hide(longBrush);
+    invoke("FlushEnd", kFlushSeconds);
+}
+
+void ToiletCleaningManager::FlushEnd() {
+    hide(cleanerSp);
+    hide(flush);
+    hide(longBrush);
+    setSprite(flushBtn, flushOff);
+    if (innerDirt) innerDirt->gameObject().setActive(false);
+    setSprite(drain, cleanDrain);
+    if (sceneControl)
+        sceneControl->invoke("LevelComplete", kCompleteDelay);
+    else
+        engine::logError("ToiletCleaningManager: no sceneControl set; the level cannot report its completion");
+}
