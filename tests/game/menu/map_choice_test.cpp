@@ -86,10 +86,10 @@ TEST_F(MapChoice, ScrollAnimTweensTheContentToTheStoredRectOverOneSecond) {
 }
 
 TEST_F(MapChoice, ALevelNotInTheBuildSaysComingSoonAndCountsNothing) {
-    EXPECT_TRUE(d->obj("level2Soon").activeSelf());  // Sushi has no scene in this build
+    EXPECT_TRUE(d->obj("level3Soon").activeSelf());  // Sushi has no scene in this build
     EXPECT_FALSE(d->obj("level0Soon").activeSelf());
     d->mark();
-    d->tap("level2Locked");
+    d->tap("level3Locked");
     d->get<MainMenu>("menu").Selection("Sushi");
     d->frames(3);
     EXPECT_EQ(d->world().scenes().activeSceneName(), "Selection");
@@ -100,12 +100,13 @@ TEST_F(MapChoice, ALevelNotInTheBuildSaysComingSoonAndCountsNothing) {
     EXPECT_FALSE(store.hasKey("Sushi"));
     EXPECT_FALSE(store.hasKey("Rect"));
     EXPECT_TRUE(menu_test::gameDataEvents(d->sinceMark()).empty());
-    EXPECT_TRUE(d->obj("level2Locked").activeSelf());
+    EXPECT_TRUE(d->obj("level3Locked").activeSelf());
 }
 
 TEST_F(MapChoice, EveryLevelSceneHasOneButtonNumberedInTheMapOrder) {
-    const Strings levels{"ToiletClean", "PoolClean", "Sushi",       "MakeOver",  "Vegetable", "WindowClean", "BedSetup",
-                         "BedroomSetup", "ClothWash", "FaceSpa",    "LipSpa",    "LivingRoom", "HairClean",  "LegSpa",
+    // The three first levels lead; the rest follow.
+    const Strings levels{"ToiletClean", "PoolClean", "WindowClean", "Sushi",     "MakeOver",   "Vegetable", "BedSetup",
+                         "BedroomSetup", "ClothWash", "FaceSpa",    "LipSpa",    "LivingRoom", "HairClean", "LegSpa",
                          "FloorClean",  "Kitchen",   "FanClean",    "CarpetClean", "Letter"};
     Strings onMap;
     for (engine::GameObject* slot : d->obj("content").transform().children()) {

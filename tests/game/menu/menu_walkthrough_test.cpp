@@ -1,6 +1,6 @@
-// A round trip from the main menu through the map into the fixture levels and back: it passes,
-// and the trace holds the keys, events and ads of the menus and the map in the order they
-// happened.
+// The shipped main-menu walkthrough, played over the fixture levels (stand-ins under the real
+// level names): it passes, and the trace holds the keys, events and ads of the menus and the map
+// in the order they happened.
 #include <gtest/gtest.h>
 
 #include "engine/log.hpp"
@@ -11,7 +11,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const std::string kWalkthrough = std::string(SPOTLESS_SOURCE_DIR) + "/tests/fixtures/menu/walkthroughs/MapRoundTrip.json";
+const std::string kWalkthrough = std::string(SPOTLESS_SOURCE_DIR) + "/assets/walkthroughs/MainMenu.json";
 
 json ev(int lvl, const char* scene, const char* action) {
     return json::array({"New", "Level" + std::to_string(lvl), scene, action});
@@ -56,6 +56,8 @@ TEST(MenuWalkthrough, GoesFromTheMenuToTheMapIntoLevelsAndBackWithTheirKeysEvent
     EXPECT_NEAR(rect[0].get<double>(), 100.0, 1e-2);
     EXPECT_EQ(writes(trace, "LvlNo"), (std::vector<json>{1, 2, 3, 4, 5}));  // start, fail, unlock, fail, fail
     EXPECT_EQ(writes(trace, "ToiletClean").front(), 1);  // the map's first unlock
+    EXPECT_TRUE(writes(trace, "Sushi").empty());         // not in this build: only a toast
+    EXPECT_EQ(menu_test::toasts(trace), (Strings{"Coming soon!"}));
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "game/levels/Pool/pool_types.hpp"
+
+#include "engine/audio.hpp"
+#include "engine/engine_types.hpp"
+#include "engine/erase_mask.hpp"
+#include "engine/particles.hpp"
+#include "engine/reflection.hpp"
+#include "engine/render.hpp"
+#include "game/flow/flow_types.hpp"
+#include "game/flow/scene_control.hpp"
+#include "game/levels/Pool/pool_manager.hpp"
+
+void registerPoolTypes() {
+    static const bool done = [] {
+        // Its fields hold engine components and the session controller.
+        engine::registerEngineTypes();
+        registerFlowTypes();
+        using M = PoolManager;
+        engine::TypeRegistry::instance()
+            .add<M>("PoolManager")
+            .field("fungus", &M::fungus)
+            .field("net", &M::net)
+            .field("netCaught", &M::netCaught)
+            .field("fungPickAud", &M::fungPickAud)
+            .field("fungusNo", &M::fungusNo)
+            .field("grabage", &M::grabage)
+            .field("grabageHand", &M::grabageHand)
+            .field("trashSwip1", &M::trashSwip1)
+            .field("trashNo", &M::trashNo)
+            .field("insect", &M::insect)
+            .field("spray", &M::spray)
+            .field("shineScratch", &M::shineScratch)
+            .field("shineScratch1", &M::shineScratch1)
+            .field("mop", &M::mop)
+            .field("DirtBody", &M::DirtBody)
+            .field("dirtScratch", &M::dirtScratch)
+            .field("dirtScratch1", &M::dirtScratch1)
+            .field("lidPosition", &M::lidPosition)
+            .field("lid", &M::lid)
+            .field("lidHand", &M::lidHand)
+            .field("tape", &M::tape)
+            .field("tapeHand", &M::tapeHand)
+            .field("waterFlow", &M::waterFlow)
+            .field("waterSp", &M::waterSp)
+            .field("waterFlowAud", &M::waterFlowAud)
+            .field("toyPos", &M::toyPos)
+            .field("toy", &M::toy)
+            .field("toyHand", &M::toyHand)
+            .field("toyAud", &M::toyAud)
+            .field("toyNo", &M::toyNo)
+            .field("sceneControl", &M::sceneControl)
+            .field("star", &M::star)
+            .field("particleAud", &M::particleAud)
+            .method("Fungus", &M::Fungus)
+            .method("CleanTrash", &M::CleanTrash)
+            .method("Spray", &M::Spray)
+            .method("RustClean", &M::RustClean)
+            .method("Mop", &M::Mop)
+            .method("MudClean", &M::MudClean)
+            .method("KillInsect", &M::KillInsect)
+            .method("FixLid", &M::FixLid)
+            .method("FillWater", &M::FillWater)
+            .method("PlaceToy", &M::PlaceToy)
+            // Reached only by the level's own delayed call by name.
+            .method("LevelComplete", &M::LevelComplete);
+        return true;
+    }();
+    (void)done;
+}
