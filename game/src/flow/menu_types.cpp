@@ -58,9 +58,13 @@ void registerMenuTypes() {
         .method("ReorderUIObjects", &UIObjectReorderer::ReorderUIObjects)
         .method("LevelNumbering", &UIObjectReorderer::LevelNumbering)
         .method("UnLockChild", &UIObjectReorderer::UnLockChild);
-    r.add<MainScroll>("MainScroll").field("container", &MainScroll::container).method("SetTheScroll", &MainScroll::SetTheScroll);
+    r.add<MainScroll>("MainScroll")
+        .field("container", &MainScroll::container)
+        .method("SetTheScroll", &MainScroll::SetTheScroll);
     r.add<Scroll>("Scroll").field("container", &Scroll::container).method("ScrollAnim", &Scroll::ScrollAnim);
-    r.add<DragScroll>("DragScroll").field("content", &DragScroll::content).field("dragThreshold", &DragScroll::dragThreshold);
+    r.add<DragScroll>("DragScroll")
+        .field("content", &DragScroll::content)
+        .field("dragThreshold", &DragScroll::dragThreshold);
     r.add<MapLayout>("MapLayout")
         .field("columns", &MapLayout::columns)
         .field("cellSize", &MapLayout::cellSize)

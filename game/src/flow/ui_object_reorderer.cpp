@@ -34,12 +34,14 @@ void UIObjectReorderer::ReorderUIObjects() {
     }
     if (uiObjects.size() != newOrder.size()) {
         engine::logError(kLengthError);
-        engine::logInfo("UI Object " + std::to_string(uiObjects.size()) + "____New Level" + std::to_string(newOrder.size()));
+        engine::logInfo("UI Object " + std::to_string(uiObjects.size()) + "____New Level" +
+                        std::to_string(newOrder.size()));
         return;
     }
     if (!isPermutation(newOrder, uiObjects.size())) {
         engine::logError("UIObjectReorderer: the new order must name every UI object once (0 to " +
-                         std::to_string(static_cast<long long>(uiObjects.size()) - 1) + "); the map keeps its scene order");
+                         std::to_string(static_cast<long long>(uiObjects.size()) - 1) +
+                         "); the map keeps its scene order");
         return;
     }
     const size_t n = std::min(newLvl.size(), newOrder.size());

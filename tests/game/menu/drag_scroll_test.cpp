@@ -49,7 +49,8 @@ TEST_P(MapDragRange, TheContentFollowsTheFingerWithinItsRange) {
 
 INSTANTIATE_TEST_SUITE_P(Drags, MapDragRange,
                          ::testing::Values(DragCase{"Up", {250}, 250}, DragCase{"UpThenBack", {400, -150}, 250},
-                                           DragCase{"DownAtTheTop", {-300}, 0}, DragCase{"PastTheBottom", {800, 800, 800}, -1},
+                                           DragCase{"DownAtTheTop", {-300}, 0},
+                                           DragCase{"PastTheBottom", {800, 800, 800}, -1},
                                            DragCase{"BelowTheThreshold", {10}, 0}),
                          [](const auto& info) { return info.param.name; });
 

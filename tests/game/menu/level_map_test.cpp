@@ -57,7 +57,8 @@ protected:
         engine::Sprite* gold = w().assets().sprite("ui_star_full");
         int n = 0;
         for (int k = 0; k < 3; ++k)
-            if (obj("star" + std::to_string(i) + "_" + std::to_string(k)).getComponent<engine::Image>()->sprite == gold) ++n;
+            if (obj("star" + std::to_string(i) + "_" + std::to_string(k)).getComponent<engine::Image>()->sprite == gold)
+                ++n;
         return n;
     }
 
@@ -117,14 +118,15 @@ TEST_P(LevelMapBadOrder, LeavesTheSceneOrderAndLabelsAndUnlocksNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, LevelMapBadOrder,
-    ::testing::Values(BadOrder{"TooShort", R"({"SetCode":"S","SetSequence":[1,0]})", UIObjectReorderer::kLengthError},
-                      BadOrder{"TooLong", R"({"SetCode":"L","SetSequence":[0,1,2,3]})", UIObjectReorderer::kLengthError},
-                      BadOrder{"Repeated", R"({"SetCode":"R","SetSequence":[0,0,1]})",
-                               "UIObjectReorderer: the new order must name every UI object once (0 to 2); the map keeps "
-                               "its scene order"},
-                      BadOrder{"OutOfRange", R"({"SetCode":"O","SetSequence":[0,1,3]})",
-                               "UIObjectReorderer: the new order must name every UI object once (0 to 2); the map keeps "
-                               "its scene order"}),
+    ::testing::Values(
+        BadOrder{"TooShort", R"({"SetCode":"S","SetSequence":[1,0]})", UIObjectReorderer::kLengthError},
+        BadOrder{"TooLong", R"({"SetCode":"L","SetSequence":[0,1,2,3]})", UIObjectReorderer::kLengthError},
+        BadOrder{"Repeated", R"({"SetCode":"R","SetSequence":[0,0,1]})",
+                 "UIObjectReorderer: the new order must name every UI object once (0 to 2); the map keeps "
+                 "its scene order"},
+        BadOrder{"OutOfRange", R"({"SetCode":"O","SetSequence":[0,1,3]})",
+                 "UIObjectReorderer: the new order must name every UI object once (0 to 2); the map keeps "
+                 "its scene order"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(LevelMap, AWrongLengthAlsoReportsBothCounts) {
@@ -149,7 +151,8 @@ TEST_P(LevelMapStars, AGradeLightsOneMoreStarThanItsValueUpToTheRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grades, LevelMapStars,
-                         ::testing::Values(StarCase{0, 0}, StarCase{1, 2}, StarCase{2, 3}, StarCase{7, 3}, StarCase{-1, 0}),
+                         ::testing::Values(StarCase{0, 0}, StarCase{1, 2}, StarCase{2, 3}, StarCase{7, 3},
+                                           StarCase{-1, 0}),
                          [](const auto& info) {
                              return "Grade" + std::string(info.param.grade < 0 ? "Minus" : "") +
                                     std::to_string(std::abs(info.param.grade));

@@ -34,8 +34,10 @@ public:
         setenv("SPOTLESS_OPENER", "true", 1);
     }
     ~ScopedOpener() {
-        if (old_) setenv("SPOTLESS_OPENER", old_->c_str(), 1);
-        else unsetenv("SPOTLESS_OPENER");
+        if (old_)
+            setenv("SPOTLESS_OPENER", old_->c_str(), 1);
+        else
+            unsetenv("SPOTLESS_OPENER");
     }
 
 private:
@@ -94,7 +96,8 @@ TEST_F(MainMenuScreen, TheSettingsPanelSwapsBannerAndMrecAndClosesWithAnIntersti
     d->mark();
     d->tap("settingClose");
     EXPECT_FALSE(d->obj("settingPanel").activeSelf());
-    EXPECT_EQ(menu_test::adRequests(d->sinceMark()), (Strings{"MRec destroy", "Banner show", "Interstitial show Setting"}));
+    EXPECT_EQ(menu_test::adRequests(d->sinceMark()),
+              (Strings{"MRec destroy", "Banner show", "Interstitial show Setting"}));
     std::vector<int64_t> vib;
     for (const auto& e : d->runner().trace())
         if (e.kind == "vibrate") vib.push_back(e.details["ms"].get<int64_t>());
@@ -175,7 +178,8 @@ TEST_P(MainMenuUnlockCheck, UnlocksTheFirstLevelNoPlusOneScenesOfItsListAndNoMor
     if (!GetParam().levelNo.is_null()) store["LevelNo"] = GetParam().levelNo;
     open("ThreeMap", store);  // its menu's list: ToiletClean, PoolClean, WindowClean
     auto& s = d->world().store();
-    for (const char* key : {"ToiletClean", "PoolClean", "WindowClean"}) s.deleteKey(key);  // undo the map's first unlock
+    for (const char* key : {"ToiletClean", "PoolClean", "WindowClean"})
+        s.deleteKey(key);  // undo the map's first unlock
     d->mark();
     d->get<MainMenu>("menu").UnlockCheck();
     const Strings names{"ToiletClean", "PoolClean", "WindowClean"};

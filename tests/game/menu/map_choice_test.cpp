@@ -50,7 +50,7 @@ TEST_F(MapChoice, OnAFreshInstallChoosingALevelShowsNoInterstitialAfterTheFirstS
 }
 
 TEST_F(MapChoice, UnlockingByTheButtonCountsASessionSavesThePositionAndOpensTheLevel) {
-    d->frames(70);  // the opening scroll animation (to the stored 0) is over
+    d->frames(70);           // the opening scroll animation (to the stored 0) is over
     d->drag("level7", 120);  // PoolClean stays clear of the header
     ASSERT_FLOAT_EQ(contentY(), 120);
     ASSERT_TRUE(d->obj("level1Locked").activeSelf());  // PoolClean is locked on a fresh install
@@ -105,9 +105,10 @@ TEST_F(MapChoice, ALevelNotInTheBuildSaysComingSoonAndCountsNothing) {
 
 TEST_F(MapChoice, EveryLevelSceneHasOneButtonNumberedInTheMapOrder) {
     // The three first levels lead; the rest follow.
-    const Strings levels{"ToiletClean", "PoolClean", "WindowClean", "Sushi",     "MakeOver",   "Vegetable", "BedSetup",
-                         "BedroomSetup", "ClothWash", "FaceSpa",    "LipSpa",    "LivingRoom", "HairClean", "LegSpa",
-                         "FloorClean",  "Kitchen",   "FanClean",    "CarpetClean", "Letter"};
+    const Strings levels{"ToiletClean", "PoolClean",  "WindowClean",  "Sushi",     "MakeOver",
+                         "Vegetable",   "BedSetup",   "BedroomSetup", "ClothWash", "FaceSpa",
+                         "LipSpa",      "LivingRoom", "HairClean",    "LegSpa",    "FloorClean",
+                         "Kitchen",     "FanClean",   "CarpetClean",  "Letter"};
     Strings onMap;
     for (engine::GameObject* slot : d->obj("content").transform().children()) {
         auto* unlock = slot->transform().child(0)->gameObject().getComponent<SceneUnlock>();

@@ -41,9 +41,12 @@ private:
 
 void seed(engine::KeyValueStore& store, const json& values) {
     for (const auto& [key, v] : values.items()) {
-        if (v.is_number_integer()) store.setInt(key, v.get<int>());
-        else if (v.is_number()) store.setFloat(key, v.get<float>());
-        else store.setString(key, v.get<std::string>());
+        if (v.is_number_integer())
+            store.setInt(key, v.get<int>());
+        else if (v.is_number())
+            store.setFloat(key, v.get<float>());
+        else
+            store.setString(key, v.get<std::string>());
     }
 }
 
@@ -80,7 +83,8 @@ engine::ScenarioOptions options(const std::string& startScene, std::map<std::str
     o.world.assetsRoot = assetsRoot();
     o.world.temporaryStore = true;
     o.startScene = startScene;
-    o.onLaunch = [remote = std::move(remote), store = std::move(store), first = std::make_shared<bool>(true)](engine::World& w) {
+    o.onLaunch = [remote = std::move(remote), store = std::move(store),
+                  first = std::make_shared<bool>(true)](engine::World& w) {
         rc::RemoteConfigManager::UseService(std::make_unique<FixedRemote>(remote));
         if (*first) seed(w.store(), store);
         *first = false;
@@ -126,7 +130,8 @@ std::vector<std::string> adRequests(const std::vector<engine::TraceEntry>& trace
 
 bool hasLogLine(const std::vector<engine::TraceEntry>& trace, const std::string& level, const std::string& message) {
     for (const auto& e : trace)
-        if (e.kind == "log" && e.details.value("level", "") == level && e.details.value("message", "") == message) return true;
+        if (e.kind == "log" && e.details.value("level", "") == level && e.details.value("message", "") == message)
+            return true;
     return false;
 }
 

@@ -37,26 +37,27 @@ TEST(MenuWalkthrough, GoesFromTheMenuToTheMapIntoLevelsAndBackWithTheirKeysEvent
     const auto trace = runner.trace();
 
     EXPECT_EQ(menu_test::gameDataEvents(trace),
-              (std::vector<json>{json::array({"Play"}), json::array({"Mode", "ToiletClean"}), ev(1, "ToiletClean", "Start"),
-                                 ev(1, "ToiletClean", "Fail"), ev(3, "PoolClean", "Start"), ev(3, "PoolClean", "Fail"),
-                                 json::array({"Mode", "PoolClean"}), ev(4, "PoolClean", "Start"),
-                                 ev(4, "PoolClean", "Fail")}));
+              (std::vector<json>{
+                  json::array({"Play"}), json::array({"Mode", "ToiletClean"}), ev(1, "ToiletClean", "Start"),
+                  ev(1, "ToiletClean", "Fail"), ev(3, "PoolClean", "Start"), ev(3, "PoolClean", "Fail"),
+                  json::array({"Mode", "PoolClean"}), ev(4, "PoolClean", "Start"), ev(4, "PoolClean", "Fail")}));
 
     // Interstitials: closing the settings, the map's choice only once a level has started, the
     // session's way home, and the map's back button.
     Strings interstitials;
     for (const std::string& a : menu_test::adRequests(trace))
         if (a.rfind("Interstitial", 0) == 0) interstitials.push_back(a);
-    EXPECT_EQ(interstitials, (Strings{"Interstitial show Setting", "Interstitial show Back", "Interstitial show Back",
-                                      "Interstitial show Selection", "Interstitial show Back", "Interstitial show Back"}));
+    EXPECT_EQ(interstitials,
+              (Strings{"Interstitial show Setting", "Interstitial show Back", "Interstitial show Back",
+                       "Interstitial show Selection", "Interstitial show Back", "Interstitial show Back"}));
 
     EXPECT_EQ(writes(trace, "firstAd"), (std::vector<json>{1, 1, 1}));
     const auto rect = writes(trace, "Rect");  // the content's position after a 100-unit drag
     ASSERT_EQ(rect.size(), 1u);
     EXPECT_NEAR(rect[0].get<double>(), 100.0, 1e-2);
     EXPECT_EQ(writes(trace, "LvlNo"), (std::vector<json>{1, 2, 3, 4, 5}));  // start, fail, unlock, fail, fail
-    EXPECT_EQ(writes(trace, "ToiletClean").front(), 1);  // the map's first unlock
-    EXPECT_TRUE(writes(trace, "Sushi").empty());         // not in this build: only a toast
+    EXPECT_EQ(writes(trace, "ToiletClean").front(), 1);                     // the map's first unlock
+    EXPECT_TRUE(writes(trace, "Sushi").empty());                            // not in this build: only a toast
     EXPECT_EQ(menu_test::toasts(trace), (Strings{"Coming soon!"}));
 }
 

@@ -29,6 +29,6 @@ private:
     bool dragging_ = false;
     float startPointerY_ = 0;
     float startContentY_ = 0;
-    engine::ObjectRef button_;      // the button under the press, held back while dragging
+    engine::ObjectRef button_;  // the button under the press, held back while dragging
     bool buttonWasInteractable_ = false;
 };

@@ -10,7 +10,8 @@
 
 class UIObjectReorderer : public engine::Component {
 public:
-    static constexpr const char* kLengthError = "The number of UI objects and the new order array must be the same length.";
+    static constexpr const char* kLengthError =
+        "The number of UI objects and the new order array must be the same length.";
 
     std::vector<engine::RectTransform*> uiObjects;  // the buttons' containers in scene order
     std::vector<int32_t> newOrder;                  // taken from LevelOrder.Instance.sequence

@@ -5,6 +5,7 @@
 #include "engine/physics.hpp"
 #include "engine/reflection.hpp"
 #include "engine/render.hpp"
+#include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/ToiletClean/toilet_cleaning_manager.hpp"
@@ -12,9 +13,11 @@
 
 void registerToiletCleanTypes() {
     static const bool done = [] {
-        // Their fields hold engine components and the session controller.
+        // Their fields hold engine components and the session controller; the scene also wires
+        // the drag tools, the rinse layer and the flush button's press.
         engine::registerEngineTypes();
         registerFlowTypes();
+        registerToolTypes();
         auto& r = engine::TypeRegistry::instance();
         using M = ToiletCleaningManager;
         r.add<M>("ToiletCleaningManager")

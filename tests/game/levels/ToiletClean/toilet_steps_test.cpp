@@ -3,6 +3,7 @@
 // and how the shower's rinse restarts.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/audio.hpp"
@@ -153,6 +154,7 @@ struct GelCase {
     const char* end;
     bool pauses;
 };
+void PrintTo(const GelCase& c, std::ostream* os) { *os << c.name; }
 
 class ToiletGel : public ::testing::TestWithParam<GelCase> {};
 
