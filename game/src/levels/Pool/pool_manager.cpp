@@ -51,8 +51,8 @@ void enableCollider(engine::GameObject* o, bool on) { enableOn<engine::BoxCollid
 template <class T>
 bool inRange(const std::vector<T>& v, int i, const char* op, const char* array) {
     if (i >= 0 && static_cast<size_t>(i) < v.size()) return true;
-    engine::logError(std::string("PoolManager.") + op + ": index " + std::to_string(i) + " is outside " + array +
-                     " (" + std::to_string(v.size()) + ")");
+    engine::logError(std::string("PoolManager.") + op + ": index " + std::to_string(i) + " is outside " + array + " (" +
+                     std::to_string(v.size()) + ")");
     return false;
 }
 
@@ -103,14 +103,16 @@ engine::Routine PoolManager::GarbageSetup() {
 // ---- step 2: the trash -------------------------------------------------------------------------
 
 void PoolManager::offerTrash(int index) {
-    if (!inRange(grabageHand, index, "offer trash", "grabageHand") || !inRange(grabage, index, "offer trash", "grabage"))
+    if (!inRange(grabageHand, index, "offer trash", "grabageHand") ||
+        !inRange(grabage, index, "offer trash", "grabage"))
         return;
     show(grabageHand[static_cast<size_t>(index)]);
     enableCollider(grabage[static_cast<size_t>(index)], true);
 }
 
 void PoolManager::CleanTrash(int trashId) {
-    if (!inRange(grabageHand, trashNo, "CleanTrash", "grabageHand") || !inRange(grabage, trashId, "CleanTrash", "grabage"))
+    if (!inRange(grabageHand, trashNo, "CleanTrash", "grabageHand") ||
+        !inRange(grabage, trashId, "CleanTrash", "grabage"))
         return;
     hide(grabageHand[static_cast<size_t>(trashNo)]);
     ++trashNo;
@@ -123,7 +125,8 @@ void PoolManager::CleanTrash(int trashId) {
         const engine::ObjectRef ref = item->ref();
         engine::World* w = &world();
         tweens.scale(item->transform(), kTrashGrow, kTrashGrowSeconds).onComplete([w, ref] {
-            if (engine::GameObject* o = w->resolve(ref)) w->tweens().moveX(o->transform(), kTrashOutX, kTrashFlySeconds);
+            if (engine::GameObject* o = w->resolve(ref))
+                w->tweens().moveX(o->transform(), kTrashOutX, kTrashFlySeconds);
         });
     }
     Vibration::Vibrate(kTrashVibrationMs);
@@ -138,7 +141,9 @@ void PoolManager::CleanTrash(int trashId) {
         // The spray becomes draggable only once it has arrived.
         const engine::ObjectRef ref = spray->ref();
         engine::World* w = &world();
-        world().tweens().moveY(spray->transform(), kSprayInY, 1).onComplete([w, ref] { enableDrag(w->resolve(ref), true); });
+        world().tweens().moveY(spray->transform(), kSprayInY, 1).onComplete([w, ref] {
+            enableDrag(w->resolve(ref), true);
+        });
     }
 }
 

@@ -46,8 +46,9 @@ const std::string& assetsRoot() {
     return root;
 }
 
-engine::ScenarioOptions options() {
+engine::ScenarioOptions options(std::function<void(engine::World&)> onLaunch) {
     engine::ScenarioOptions o;
+    o.onLaunch = std::move(onLaunch);
     o.world.assetsRoot = assetsRoot();
     o.world.temporaryStore = true;
     o.startScene = "PoolClean";
@@ -56,7 +57,10 @@ engine::ScenarioOptions options() {
 
 engine::ScenarioScript walkthrough() { return engine::ScenarioScript::load(kWalkthrough.string()); }
 
-PoolRun::PoolRun() : runner_((registerAll(), options())) { runner_.launch(); }
+PoolRun::PoolRun(std::function<void(engine::World&)> onLaunch)
+    : runner_((registerAll(), options(std::move(onLaunch)))) {
+    runner_.launch();
+}
 
 engine::GameObject& PoolRun::object(const std::string& id) {
     engine::GameObject* o = world().findById(id);
@@ -85,7 +89,8 @@ void PoolRun::playUntilStep(int n) {
 }
 
 void PoolRun::play(const nlohmann::json& steps) {
-    const engine::ScenarioResult r = runner_.run(engine::ScenarioScript::parse(nlohmann::json{{"steps", steps}}, "pool.json"));
+    const engine::ScenarioResult r =
+        runner_.run(engine::ScenarioScript::parse(nlohmann::json{{"steps", steps}}, "pool.json"));
     ASSERT_TRUE(r.ok) << r.error;
 }
 

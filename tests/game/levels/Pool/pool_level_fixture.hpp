@@ -3,6 +3,7 @@
 // game's own prefabs, clips, sprites and records, so the level plays exactly as the app ships it.
 // A run can play the shipped walkthrough up to one of its steps ("Step 3: ..."), so every test
 // reaches its step the way a player does.
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -19,13 +20,14 @@ namespace pool_test {
 // Registers the engine's, the game's and the pool level's types (idempotent).
 void registerAll();
 const std::string& assetsRoot();
-engine::ScenarioOptions options();
+engine::ScenarioOptions options(std::function<void(engine::World&)> onLaunch = {});
 // The shipped walkthrough (assets/walkthroughs/PoolClean.json).
 engine::ScenarioScript walkthrough();
 
 class PoolRun {
 public:
-    PoolRun();
+    // `onLaunch` runs once the world exists, before the scene loads (objects that came before).
+    explicit PoolRun(std::function<void(engine::World&)> onLaunch = {});
 
     engine::ScenarioRunner& runner() { return runner_; }
     engine::World& world() { return runner_.world(); }

@@ -9,6 +9,7 @@
 #include "engine/render.hpp"
 #include "engine/scenario.hpp"
 #include "engine/store.hpp"
+#include "game/flow/data_handler.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Pool/pool_manager.hpp"
 #include "pool_level_fixture.hpp"
@@ -30,7 +31,8 @@ TEST(PoolPlaythrough, WalkthroughCompletesTheLevelWithinItsTimeLimit) {
     int completes = 0;
     double completedAt = -1;
     for (const auto& e : run.runner().trace())
-        if (e.kind == "analytics" && e.details.value("event", "") == "GameData" && e.details["params"].back() == "Complete") {
+        if (e.kind == "analytics" && e.details.value("event", "") == "GameData" &&
+            e.details["params"].back() == "Complete") {
             ++completes;
             completedAt = e.time;
         }
@@ -52,7 +54,8 @@ TEST(PoolPlaythrough, WalkthroughCompletesTheLevelWithinItsTimeLimit) {
     EXPECT_EQ(level.fungusNo, 3);
     EXPECT_EQ(level.trashNo, 5);
     EXPECT_EQ(level.toyNo, 3);
-    for (engine::GameObject* piece : level.fungus) EXPECT_EQ(piece->transform().parent(), &level.netCaught->transform());
+    for (engine::GameObject* piece : level.fungus)
+        EXPECT_EQ(piece->transform().parent(), &level.netCaught->transform());
     for (engine::GameObject* item : level.grabage) EXPECT_FLOAT_EQ(item->transform().position().x, -15);
     EXPECT_FLOAT_EQ(level.shineScratch->progress(), 1);
     EXPECT_FLOAT_EQ(level.dirtScratch->progress(), 1);
@@ -70,6 +73,25 @@ TEST(PoolPlaythrough, WalkthroughCompletesTheLevelWithinItsTimeLimit) {
     }
     EXPECT_FALSE(run.active("fly"));
     EXPECT_FALSE(run.active("beetle"));
+}
+
+// Reached from the menu, the run's DataHandler is already there: the level's own copy gives way
+// and the completion is counted by the one that came first.
+TEST(PoolPlaythrough, FromTheMenuTheRunsDataHandlerIsKept) {
+    engine::ObjectRef menuData;
+    PoolRun run([&menuData](engine::World& w) {
+        engine::GameObject* o = w.createObject("MenuDataHandler");
+        o->addComponent<DataHandler>()->sceneName = {"ToiletClean", "PoolClean", "WindowClean"};
+        o->dontDestroyOnLoad();
+        menuData = o->ref();
+    });
+    const engine::ScenarioResult r = run.runner().run(pool_test::walkthrough());
+    ASSERT_TRUE(r.ok) << r.error;
+    engine::GameObject* kept = run.world().resolve(menuData);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(DataHandler::Instance.get(), kept->getComponent<DataHandler>());
+    EXPECT_EQ(run.world().findById("poolDataHandler"), nullptr);
+    EXPECT_EQ(run.world().store().getInt("LevelNo"), 1);
 }
 
 }  // namespace

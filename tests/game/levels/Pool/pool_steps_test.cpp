@@ -157,7 +157,8 @@ TEST(PoolSpray, TheStainsRubOffOnlyOnceTheSprayHasReachedThePool) {
 TEST(PoolMop, VanishesAtOnceWhenTheMudIsCleanWhileItsMoveAwayRunsOn) {
     PoolRun run;
     run.playUntilStep(4);
-    run.play(json::parse(R"([{"do": "waitUntil", "inactive": "@dirtBody", "timeout": 3}, {"do": "wait", "seconds": 1.6}])"));
+    run.play(
+        json::parse(R"([{"do": "waitUntil", "inactive": "@dirtBody", "timeout": 3}, {"do": "wait", "seconds": 1.6}])"));
     ASSERT_TRUE(run.dragOn("mop"));
 
     // Rub the mud with the mop held by its head, frame by frame, until the layer reports clean.

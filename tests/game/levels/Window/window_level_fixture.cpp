@@ -1,0 +1,202 @@
+#include "window_level_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "engine/engine_types.hpp"
+#include "engine/log.hpp"
+#include "engine/render.hpp"
+#include "game/flow/scene_control.hpp"
+#include "game/game_types.hpp"
+#include "game/levels/Window/window_manager.hpp"
+#include "game/levels/Window/window_types.hpp"
+#include "testing/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace window_test {
+
+namespace {
+
+const fs::path kSource = SPOTLESS_SOURCE_DIR;
+// Below the window and between the hint and skip buttons: no tool touches a layer there.
+const engine::Vec3 kRest{0, -6.1f, 0};
+
+std::set<std::string>& chainScenes() {
+    static std::set<std::string> names;
+    return names;
+}
+
+void writeBuildList() {
+    json scenes = json::array({"WindowClean"});
+    for (const auto& n : chainScenes()) scenes.push_back(n);
+    std::ofstream(fs::path(assetsRoot()) / "build.json") << json{{"scenes", scenes}}.dump();
+}
+
+json chainWindow(int n, int steps, int tools) {
+    json children = json::array();
+    for (int k = 0; k < steps; ++k) {
+        const std::string clean = "clean" + std::to_string(n) + "_" + std::to_string(k);
+        json layerSprite = {{"type", "SpriteRenderer"}, {"sprite", "square"}, {"color", "#ffffff00"}, {"sortingOrder", -29}};
+        if (k > 0) layerSprite["enabled"] = false;
+        json dust = {
+            {"id", "dust" + std::to_string(n) + "_" + std::to_string(k)},
+            {"components", json::array({{{"type", "SpriteRenderer"}, {"sprite", "square"}, {"sortingOrder", -30}}})},
+            {"children",
+             json::array({{{"id", clean},
+                           {"scale", 4},
+                           {"components",
+                            json::array({layerSprite,
+                                         {{"type", "BoxCollider"}, {"size", {1, 1}}, {"isTrigger", true}},
+                                         {{"type", "TriggerAction"},
+                                          {"layer", "@" + clean},
+                                          {"tagName", kTags[k % 4]},
+                                          {"OnComplete", json::array({{{"target", "@m" + std::to_string(n)},
+                                                                       {"component", "WindowManager"},
+                                                                       {"method", "Cleaning"}}})}}})}}})}};
+        if (k > 0) dust["active"] = false;
+        children.push_back(dust);
+    }
+    for (int k = 0; k < tools; ++k) {
+        const std::string id = "tool" + std::to_string(n) + "_" + std::to_string(k);
+        json tool = {{"id", id},
+                     {"tag", kTags[k % 4]},
+                     {"position", {kRest.x, kRest.y}},
+                     {"components",
+                      json::array({{{"type", "SpriteRenderer"}, {"sprite", "square"}, {"sortingOrder", 1}},
+                                   {{"type", "BoxCollider"}, {"size", {1, 1}}},
+                                   {{"type", "RigidBody"}, {"bodyType", "Kinematic"}, {"gravityScale", 0}},
+                                   {{"type", "DragControl"}, {"thisSp", "@" + id}}})}};
+        if (k > 0) tool["active"] = false;
+        children.push_back(tool);
+    }
+    json w = {{"id", "w" + std::to_string(n)}, {"children", children}};
+    if (n == 2) w["active"] = false;
+    return w;
+}
+
+json chainManager(int n, int steps, int tools) {
+    json dust = json::array(), clean = json::array(), tool = json::array();
+    for (int k = 0; k < steps; ++k) {
+        dust.push_back("@dust" + std::to_string(n) + "_" + std::to_string(k));
+        clean.push_back("@clean" + std::to_string(n) + "_" + std::to_string(k));
+    }
+    for (int k = 0; k < tools; ++k) tool.push_back("@tool" + std::to_string(n) + "_" + std::to_string(k));
+    return {{"id", "m" + std::to_string(n)},
+            {"components",
+             json::array({{{"type", "WindowManager"},
+                           {"windDust", dust},
+                           {"tool", tool},
+                           {"cleanSp", clean},
+                           {"sceneControl", "@ui"},
+                           {"window1", "@w1"},
+                           {"window2", "@w2"},
+                           {"bg", "@bg"},
+                           {"compSce", "circle"},
+                           {"secWindow", n == 1}}})}};
+}
+
+}  // namespace
+
+void registerAll() {
+    engine::registerEngineTypes();
+    registerGameTypes();
+    registerWindowTypes();
+    engine::setLogToStderr(false);
+}
+
+const std::string& assetsRoot() {
+    static const std::unique_ptr<testing_support::TempDir> dir = [] {
+        auto d = std::make_unique<testing_support::TempDir>();
+        // scenes/ is a folder of its own so the chain scenes can be written beside the shipped one.
+        fs::create_directory(d->path() / "scenes");
+        fs::create_symlink(kSource / "assets/scenes/WindowClean.json", d->path() / "scenes/WindowClean.json");
+        for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
+            const fs::path from = kSource / "assets" / shared;
+            if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
+        }
+        return d;
+    }();
+    static const std::string root = [] {
+        std::ofstream(dir->path() / "build.json") << R"({"scenes": ["WindowClean"]})";
+        return dir->str();
+    }();
+    return root;
+}
+
+engine::ScenarioScript walkthrough() {
+    return engine::ScenarioScript::load((kSource / "assets/walkthroughs/WindowClean.json").string());
+}
+
+void writeChainScene(const std::string& name, int steps1, int steps2, int tools2) {
+    json scene = {
+        {"name", name},
+        {"objects",
+         json::array({{{"id", "data"}, {"components", json::array({{{"type", "DataHandler"}, {"sceneName", {name}}}})}},
+                      {{"id", "bg"},
+                       {"components",
+                        json::array({{{"type", "SpriteRenderer"}, {"sprite", "square"}, {"sortingOrder", -100}}})}},
+                      chainWindow(1, steps1, steps1), chainWindow(2, steps2, tools2), chainManager(1, steps1, steps1),
+                      chainManager(2, steps2, tools2),
+                      {{"prefab", "LevelUI"},
+                       {"id", "ui"},
+                       {"overrides",
+                        {{"LevelUI",
+                          {{"components", {{"SceneControl", {{"timeToDisplay", 60}, {"sceName", name}}}}}}}}}}})}};
+    std::ofstream(fs::path(assetsRoot()) / "scenes" / (name + ".json")) << scene.dump(2);
+    chainScenes().insert(name);
+    writeBuildList();
+}
+
+WindowRun::WindowRun(const std::string& scene)
+    : runner_((registerAll(), [&] {
+          engine::ScenarioOptions o;
+          o.world.assetsRoot = assetsRoot();
+          o.world.temporaryStore = true;
+          o.startScene = scene;
+          return o;
+      }())) {
+    runner_.launch();
+    // Let every component start before a test moves anything.
+    runner_.stepFrames(1);
+}
+
+engine::GameObject& WindowRun::object(const std::string& id) {
+    engine::GameObject* o = world().findById(id);
+    if (!o) throw std::runtime_error("no object " + id);
+    return *o;
+}
+
+WindowManager& WindowRun::manager(const std::string& id) { return component<WindowManager>(id); }
+SceneControl& WindowRun::control() { return component<SceneControl>("ui"); }
+
+float WindowRun::alpha(const std::string& layer) { return component<engine::SpriteRenderer>(layer).color.a; }
+
+void WindowRun::touch(const std::string& tool, const std::string& layer) {
+    object(tool).transform().setPosition(object(layer).transform().position());
+    frames(1);
+}
+
+void WindowRun::lift(const std::string& tool) {
+    object(tool).transform().setPosition(kRest);
+    frames(1);
+}
+
+void WindowRun::play(const json& steps) {
+    const engine::ScenarioResult r = runner_.run(engine::ScenarioScript::parse(json{{"steps", steps}}, "window.json"));
+    ASSERT_TRUE(r.ok) << r.error;
+}
+
+int WindowRun::logLines(const std::string& text) const {
+    int n = 0;
+    for (const auto& e : runner_.trace())
+        if (e.kind == "log" && e.details.value("message", "").find(text) != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace window_test
