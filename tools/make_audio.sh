@@ -8,6 +8,8 @@
 #   fail.wav         the level-failed jingle
 #   timeWarning.wav  the low-time tick (looped by the level session)
 #   levelMusic.wav   a brighter loop for levels with their own music
+#   squirt.wav, scrub.wav, shower.wav, pour.wav, pick.wav, whoosh.wav, splash.wav, squeak.wav,
+#   sparkle.wav      the levels' tool and item sounds (scrub and pour loop seamlessly)
 set -eu
 
 out=${1:?usage: make_audio.sh OUT_DIR}
@@ -61,6 +63,28 @@ for f in 392.00 349.23 311.13; do
 done
 note fend 0.8 261.63 -5
 $SOX $parts "$tmp/fend.wav" "$out/fail.wav"
+
+# ---- level sound effects ---------------------------------------------------------------------
+# squirt: a short wet burst of band-passed noise with a falling edge
+$SOX -n $FMT "$out/squirt.wav" synth 0.18 pinknoise band 1400 900 fade q 0.005 0.18 0.12 gain -6
+# scrub: a bristly loop, noise chopped into strokes by a slow tremolo; one second, loops cleanly
+$SOX -n $FMT "$out/scrub.wav" synth 1.0 pinknoise band 2600 1800 tremolo 6 90 gain -10
+# shower: steady hiss of falling water (loops)
+$SOX -n $FMT "$out/shower.wav" synth 1.0 whitenoise band 5000 3000 gain -14
+# pour: a low glugging loop for the gel
+$SOX -n $FMT "$out/pour.wav" synth 1.0 brownnoise band 400 250 tremolo 5 70 gain -4
+# pick: a quick upward pluck
+$SOX -n $FMT "$out/pick.wav" synth 0.12 pluck 880 fade q 0.002 0.12 0.06 gain -6
+# whoosh: a sweep of noise for things thrown away
+$SOX -n $FMT "$out/whoosh.wav" synth 0.35 pinknoise sinc 300-3000 fade q 0.08 0.35 0.2 gain -6
+# splash: a bright noise burst with a soft tail
+$SOX -n $FMT "$out/splash.wav" synth 0.5 whitenoise band 1800 1500 fade q 0.002 0.5 0.45 gain -8
+# squeak: a rubber toy
+$SOX -n $FMT "$out/squeak.wav" synth 0.2 sine 1200-1700 fade q 0.01 0.2 0.08 gain -10
+# sparkle: two high bell notes
+note sp0 0.12 2093.00 -8
+note sp1 0.3 2637.02 -8
+$SOX "$tmp/sp0.wav" "$tmp/sp1.wav" "$out/sparkle.wav"
 
 # ---- loops: melody over a bass line, eight bars of four beats ---------------------------------------
 # loop NAME BEAT MELODY... : melody notes are frequencies (0 = rest), one per beat; the bass plays
