@@ -1,6 +1,7 @@
 // spotless: the game's command line.
 //   (default)      opens the window on the first scene of the build (or --scene) and plays it
-//                  with the mouse; the frame-time line is logged on exit.
+//                  with the mouse; the frame-time line is logged on exit. With --script the
+//                  script plays in the window on its clock, then the mouse takes over.
 //   --headless     plays a scene on a fixed 1/60 s step with no window and no wall-clock
 //                  waiting, optionally driven by a scenario script.
 //   --screenshot   the same fixed-step run, drawn offscreen at --at SECONDS into a PNG.
@@ -18,16 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/finger_mark.hpp"
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/window.hpp"
 #include "engine/engine_types.hpp"
 #include "engine/log.hpp"
+#include "engine/object.hpp"
 #include "engine/paths.hpp"
 #include "engine/sample.hpp"
 #include "engine/scenario.hpp"
 #include "engine/scene.hpp"
 #include "engine/trace.hpp"
+#include "engine/ui.hpp"
 #include "engine/world.hpp"
 
 // The game's and the runtime's component types, so every scene of the build list can be loaded.
@@ -40,11 +44,14 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 
+void registerLocateStep();
+
 void registerTypes() {
     engine::registerEngineTypes();
     engine::registerSampleTypes();
     registerGameTypes();
     Monetization::Runtime::registerRuntimeTypes();
+    registerLocateStep();
 }
 
 void printSummary(const engine::ScenarioResult& r, size_t stepsInScript, bool hadScript) {
@@ -268,8 +275,17 @@ int runAutoplay(const Common& c) {
         const int ia = a.buildIndex < 0 ? 1 << 30 : a.buildIndex, ib = b.buildIndex < 0 ? 1 << 30 : b.buildIndex;
         return ia != ib ? ia < ib : a.path < b.path;
     });
-    int passed = 0;
+    int passed = 0, skipped = 0;
     for (const Walkthrough& w : list) {
+        // A level whose scene file exists but is not in the build yet is not part of the game a
+        // player gets: said, and left out of the count. A walkthrough naming no scene file at
+        // all is a mistake and fails below.
+        if (w.buildIndex < 0 && std::filesystem::exists(std::filesystem::path(assets) / "scenes" / (w.scene + ".json"))) {
+            ++skipped;
+            std::printf("%-16s skipped not in the build list (build.json)\n", w.scene.c_str());
+            std::fflush(stdout);
+            continue;
+        }
         Common one = c;
         one.assetsDir = assets;
         one.scene.clear();
@@ -294,8 +310,13 @@ int runAutoplay(const Common& c) {
         }
         std::fflush(stdout);
     }
-    std::printf("autoplay: %d of %zu levels passed\n", passed, list.size());
-    return passed == static_cast<int>(list.size()) ? kOk : kFailed;
+    const int played = static_cast<int>(list.size()) - skipped;
+    if (played == 0) {
+        std::fprintf(stderr, "spotless: no walkthrough is for a scene of the build list\n");
+        return kFailed;
+    }
+    std::printf("autoplay: %d of %d levels passed\n", passed, played);
+    return passed == played ? kOk : kFailed;
 }
 
 // One picture per scene of the build list, named after the scene (docs/screenshots/).
@@ -330,11 +351,10 @@ int runScreenshots(const Common& c, const std::string& dir, double at) {
 
 // ---- window -----------------------------------------------------------------------------------
 
+int runWindowScript(const Common& c, bool fullscreen);
+
 int runWindow(const Common& c, bool fullscreen) {
-    if (!c.scriptFile.empty()) {
-        std::fprintf(stderr, "spotless: --script plays headless only (add --headless, or --screenshot FILE)\n");
-        return kBadArguments;
-    }
+    if (!c.scriptFile.empty()) return runWindowScript(c, fullscreen);
     std::string why;
     if (!backends::sdl::Window::displayAvailable(&why)) {
         std::fprintf(stderr,
@@ -390,6 +410,115 @@ int runWindow(const Common& c, bool fullscreen) {
     return kOk;
 }
 
+// A script played in the window: the runner steps the world one fixed 1/60 s frame at a time
+// and the window holds each frame to the wall clock while it draws, so the script plays at the
+// speed a player would see. The script's pointer steps are the finger (drawn as a mark); the
+// mouse works whenever that finger is up. After the script the game goes on with the mouse
+// until the window is closed, or for --seconds / --frames more (--seconds 0: close at once).
+int runWindowScript(const Common& c, bool fullscreen) {
+    engine::ScenarioScript script;
+    if (!loadScript(c, script)) return kFailed;
+    std::string why;
+    if (!backends::sdl::Window::displayAvailable(&why)) {
+        std::fprintf(stderr,
+                     "spotless: cannot open the window: %s; run with --headless or --screenshot FILE (see --help)\n",
+                     why.c_str());
+        return kBadArguments;
+    }
+    backends::sdl::WindowOptions opt;
+    opt.width = c.width;
+    opt.height = c.height;
+    opt.fullscreen = fullscreen;
+    std::optional<backends::sdl::Window> window;
+    try {
+        window.emplace(opt);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return kBadArguments;
+    }
+    // As headless: a fresh store unless --data-dir, so a script never touches the player's data.
+    engine::ScenarioOptions options = scenarioOptions(c);
+    options.frameSeconds = 1.0 / opt.targetFps;
+    options.maxFrames = 0;  // someone is watching; closing the window ends it
+    const bool firstOfBuild = c.scene.empty() && script.scene.empty();
+    engine::ScenarioRunner* running = nullptr;
+    backends::sdl::AttachOptions hooks;
+    hooks.pointerTaken = [&running] { return running && running->pointerIsDown(); };
+    hooks.overlay = [&running](SDL_Renderer* r, const backends::sdl::Letterbox& box, engine::World& w) {
+        if (!running || !running->pointerIsDown()) return;
+        backends::sdl::drawFingerMark(r, box.worldToOutput(w.camera(), running->pointerWorld()),
+                                      box.w * 0.035f, true);
+    };
+    options.onLaunch = [&](engine::World& world) {
+        window->attach(world, hooks);
+        // No scene named anywhere: the game starts where a player's does, on the first scene.
+        if (firstOfBuild) {
+            if (world.scenes().sceneCount() == 0)
+                throw engine::ScenarioError("the build list (build.json) has no scenes");
+            world.scenes().loadNow(0);
+        }
+    };
+    std::optional<engine::ScenarioRunner> runner;
+    try {
+        runner.emplace(std::move(options));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return kFailed;
+    }
+    running = &*runner;
+    engine::ScenarioResult result = runner->run(script);
+    bool closedDuringScript = window->quitRequested() && !result.ok;
+    if (result.ok) {
+        try {
+            if (c.frames)
+                runner->stepFrames(*c.frames);
+            else if (c.seconds)
+                runner->stepSeconds(*c.seconds);
+            else
+                while (!window->quitRequested()) runner->stepFrames(1);
+        } catch (const backends::sdl::WindowClosed&) {
+            // the player closed the window: the end of the run
+        } catch (const std::exception& e) {
+            result.ok = false;
+            result.error = e.what();
+        }
+        if (result.ok) result = runner->summary();
+    }
+    printSummary(result, script.steps.size(), true);
+    engine::logInfo(window->stats().line());
+    running = nullptr;
+    runner.reset();  // the worlds go before the window they are drawn in
+    if (!result.ok) {
+        std::fprintf(stderr, "spotless: %s%s\n", result.error.c_str(),
+                     closedDuringScript ? " (before the script ended)" : "");
+        return kFailed;
+    }
+    return kOk;
+}
+
+// {"do": "locate", "at": "@id"}: writes where a target is into the trace (kind "locate": "at",
+// "world" [x, y], and "canvas" [x, y] for an object with a RectTransform), so a tool driving the
+// window from outside can find a button on screen through the letterbox.
+void registerLocateStep() {
+    engine::ScenarioRunner::registerStep("locate", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({"at"});
+        const engine::ScenarioTarget at = a.target("at");
+        return [at](engine::StepContext& ctx) {
+            engine::World& w = ctx.world();
+            const engine::Vec2 p = ctx.runner().resolveWorld(at);
+            nlohmann::json details = {{"at", at.describe()}, {"world", {p.x, p.y}}};
+            if (!at.id.empty())
+                if (engine::GameObject* o = w.findById(at.id))
+                    if (auto* rt = o->getComponent<engine::RectTransform>()) {
+                        const engine::Vec2 centre = rt->canvasRect().center();
+                        details["canvas"] = {centre.x, centre.y};
+                    }
+            w.trace().record("locate", std::move(details));
+            return engine::StepStatus::Done;
+        };
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -404,12 +533,12 @@ int main(int argc, char** argv) {
     std::optional<double> at;
     app.add_flag("--headless", headless, "Run without a window on a fixed 1/60 s step");
     app.add_option("--scene", c.scene, "Scene to load at each launch (overrides the script's \"scene\")");
-    app.add_option("--script", c.scriptFile, "Scenario script to play (headless or with --screenshot)")
+    app.add_option("--script", c.scriptFile, "Scenario script to play (in the window, headless or with --screenshot)")
         ->check(CLI::ExistingFile);
     app.add_option("--trace", c.traceFile, "Stream the trace (JSON lines) to this file");
     auto* secondsOpt = app.add_option("--seconds", c.seconds,
                                       "Game seconds to run (default 10 headless without a script; after a script: "
-                                      "extra time; in the window: close after that long)")
+                                      "extra time; in the window: close after that long, or that long after its script)")
                            ->check(CLI::NonNegativeNumber);
     auto* framesOpt =
         app.add_option("--frames", c.frames, "Frames to run instead of --seconds")->check(CLI::NonNegativeNumber);
@@ -468,6 +597,14 @@ int main(int argc, char** argv) {
                          "spotless: --autoplay plays every walkthrough; it takes no --script, --scene or --trace\n");
             return kBadArguments;
         }
+        // The summary lines are what matters here: the game's info lines stay in each run's
+        // trace, warnings and errors still show.
+        engine::setLogToStderr(false);
+        engine::addLogSink([](engine::LogLevel level, std::string_view message) {
+            if (level != engine::LogLevel::Info)
+                std::fprintf(stderr, "[%s] %.*s\n", engine::logLevelName(level), static_cast<int>(message.size()),
+                             message.data());
+        });
         return runAutoplay(c);
     }
     if (at && screenshot.empty() && screenshotsDir.empty()) {

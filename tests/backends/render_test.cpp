@@ -546,4 +546,39 @@ TEST_F(EraseRenderTest, OnlyTheChangedRectangleIsUploadedAgain) {
     }
 }
 
+// A mask coarser than the picture (1024 pixels, 256 cells: four pixels a cell) drawn 1:1: the
+// edge of a rubbed place is a ramp across the cell, not a hard step of whole cells.
+TEST_F(EraseRenderTest, AnErasedEdgeOfACoarseMaskIsARampNotAStep) {
+    OffscreenTarget target(1080, 1920);  // 120 pixels per world unit
+    Renderer renderer(target.renderer());
+    Sprite big = Sprite::solid("bigDirt", 1024, 1024, {1, 1, 1, 1});
+    big.pixelsPerUnit = 120;
+    GameObject* o = world.createObject("dirt");
+    o->setActive(false);
+    dirt = o->addComponent<SpriteRenderer>();
+    dirt->sprite = world.assets().addSprite(big);
+    auto* layer = o->addComponent<EraseLayer>();
+    layer->maskResolution = 256;
+    o->setActive(true);
+    world.step(1.0 / 60.0);
+    ASSERT_EQ(layer->mask().width(), 256);
+    // A disc 1.5 world units across in the middle.
+    ASSERT_TRUE(layer->stampWorld(layer->mapping(), {0, 0}, 1.5f, EraseMode::Erase));
+    world.step(1.0 / 60.0);
+    draw(target, renderer);
+    // Along the middle row, from the cleared centre out to the dirty white: the pixels that are
+    // neither (a step has none, a cell-wide ramp has about four).
+    int between = 0;
+    bool sawClear = false, sawDirty = false;
+    for (int x = 540; x < 540 + 300; ++x) {
+        const Rgba8 p = target.pixel(x, 960);
+        if (p.r < 20) sawClear = true;
+        else if (p.r > 235) sawDirty = true;
+        else ++between;
+    }
+    ASSERT_TRUE(sawClear && sawDirty);
+    EXPECT_GE(between, 2) << "a hard edge: the mask is read cell by cell";
+    EXPECT_LE(between, 8) << "the edge is blurred wider than a cell";
+}
+
 }  // namespace

@@ -1,17 +1,23 @@
-// The real program in a real window: spotless starts on an X server (Xvfb), real X input events
-// (xdotool) drag the sample scene's box onto its spot and press its button, and the trace shows
-// what the game saw. Skipped, with the reason, only where Xvfb cannot start.
+// The real program in a real window: spotless starts on an X server (Xvfb) and real X input
+// events (xdotool) play it, and the trace shows what the game saw: the sample scene's box dragged
+// onto its spot; and a player's way from the main menu to the map and into the toilet level,
+// which a walkthrough then plays in the window to its complete panel. Skipped, with the reason,
+// only where Xvfb cannot start.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -120,16 +126,19 @@ std::string readFile(const fs::path& p) {
     return ss.str();
 }
 
-std::vector<nlohmann::json> sampleEvents(const fs::path& trace) {
+std::vector<nlohmann::json> traceEntries(const fs::path& trace, const std::string& kind) {
     std::vector<nlohmann::json> out;
     std::ifstream f(trace);
     std::string line;
     while (std::getline(f, line)) {
+        // The file is being written: a half line at its end is not JSON yet.
         const auto j = nlohmann::json::parse(line, nullptr, false);
-        if (!j.is_discarded() && j.value("kind", "") == "sample") out.push_back(j);
+        if (!j.is_discarded() && j.value("kind", "") == kind) out.push_back(j);
     }
     return out;
 }
+
+std::vector<nlohmann::json> sampleEvents(const fs::path& trace) { return traceEntries(trace, "sample"); }
 
 // The spotless program next to this test program in the build tree.
 fs::path spotlessProgram() {
@@ -138,112 +147,246 @@ fs::path spotlessProgram() {
     return self.parent_path().parent_path() / "app" / "spotless";
 }
 
-TEST(WindowSmokeTest, MouseDragsTheBoxOntoTheSpotAndPressesTheButtonInARealWindow) {
-    const std::string xvfb = findProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb cannot start: it is not installed (package xvfb)";
-    const std::string xdotool = findProgram("xdotool");
-    ASSERT_FALSE(xdotool.empty()) << "xdotool is needed for real X input (package xdotool)";
-    const fs::path program = spotlessProgram();
-    ASSERT_TRUE(fs::exists(program)) << "build the spotless program first: " << program;
+std::string assetsDir() { return std::string(SPOTLESS_SOURCE_DIR) + "/assets"; }
 
-    testing_support::TempDir dir;
-    // Xvfb picks a free display and writes its number to the pipe.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    Child server({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1100x24", "-nolisten", "tcp"}, {},
-                 (dir / "xvfb.log").string(), fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    const auto serverDeadline = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < serverDeadline && number.find('\n') == std::string::npos) {
-        if (poll(&p, 1, 200) > 0) {
-            char buf[32];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, static_cast<size_t>(n));
+// An X server of its own for each test, and the spotless program to start on it.
+class WindowSmokeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string xvfb = findProgram("Xvfb");
+        if (xvfb.empty()) GTEST_SKIP() << "Xvfb cannot start: it is not installed (package xvfb)";
+        xdotool_ = findProgram("xdotool");
+        ASSERT_FALSE(xdotool_.empty()) << "xdotool is needed for real X input (package xdotool)";
+        program_ = spotlessProgram();
+        ASSERT_TRUE(fs::exists(program_)) << "build the spotless program first: " << program_;
+        // Xvfb picks a free display and writes its number to the pipe.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1100x24",
+                                     "-nolisten", "tcp"},
+            std::vector<std::string>{}, (dir_ / "xvfb.log").string(), fds[1]);
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+            if (poll(&p, 1, 200) > 0) {
+                char buf[32];
+                const ssize_t n = read(fds[0], buf, sizeof buf);
+                if (n <= 0) break;
+                number.append(buf, static_cast<size_t>(n));
+            }
+        }
+        close(fds[0]);
+        if (number.find('\n') == std::string::npos)
+            GTEST_SKIP() << "Xvfb cannot start here: " << readFile(dir_ / "xvfb.log");
+        // No sound card is needed. In sanitizer builds the leak check is off for this one program:
+        // the X and D-Bus libraries SDL loads (and unloads) keep small allocations to the end,
+        // outside our code, and the in-process tests check our own.
+        env_ = {"DISPLAY=:" + number.substr(0, number.find('\n')), "SDL_AUDIODRIVER=dummy",
+                "ASAN_OPTIONS=detect_leaks=0"};
+    }
+
+    // Starts spotless on the server with its own data folder and trace.
+    void startGame(std::vector<std::string> args) {
+        std::vector<std::string> argv = {program_.string(), "--assets", assetsDir(), "--data-dir",
+                                         (dir_ / "data").string(), "--trace", trace().string(), "--size", "540x960"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        game_ = std::make_unique<Child>(argv, env_, (dir_ / "spotless.out").string());
+        ASSERT_TRUE(game_->started());
+    }
+
+    // Waits for the window with the game's title; fills its id and its letterbox.
+    void findWindow() {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < deadline && window_.empty()) {
+            std::string out;
+            if (xdotool({"search", "--name", "^Spotless$"}, &out) == 0 && !out.empty())
+                window_ = out.substr(0, out.find('\n'));
+            else if (!game_->running())
+                break;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_FALSE(window_.empty()) << "no window; the program said:\n" << said();
+        std::string geometry;
+        ASSERT_EQ(xdotool({"getwindowgeometry", window_}, &geometry), 0);
+        int w = 0, h = 0;
+        const auto at = geometry.find("Geometry: ");
+        ASSERT_NE(at, std::string::npos) << geometry;
+        ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &w, &h), 2) << geometry;
+        // Where things are in the window: the same letterbox the renderer and the input use.
+        box_ = Letterbox::fit(w, h);
+    }
+
+    int xdotool(std::vector<std::string> args, std::string* out = nullptr) {
+        args.insert(args.begin(), xdotool_);
+        return runCommand(args, env_, out, dir_.path());
+    }
+    // xdotool commands that move the pointer to a window point.
+    std::vector<std::string> moveTo(engine::Vec2 p) const {
+        return {"mousemove", "--window", window_, std::to_string(static_cast<int>(std::lround(p.x))),
+                std::to_string(static_cast<int>(std::lround(p.y))), "sleep", "0.1"};
+    }
+    void clickAt(engine::Vec2 p) {
+        std::vector<std::string> cmd = moveTo(p);
+        cmd.insert(cmd.end(), {"click", "1", "sleep", "0.2"});
+        std::string out;
+        ASSERT_EQ(xdotool(cmd, &out), 0) << out;
+    }
+
+    // Waits until the trace holds an entry of `kind` for which `match` holds; answers it (null
+    // when the time ran out or the program ended without it).
+    nlohmann::json waitForTrace(const std::string& kind, const std::function<bool(const nlohmann::json&)>& match,
+                                std::chrono::seconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (true) {
+            for (const auto& e : traceEntries(trace(), kind))
+                if (match(e)) return e;
+            if (Clock::now() > deadline || !game_->running()) {
+                for (const auto& e : traceEntries(trace(), kind))  // written just before the end
+                    if (match(e)) return e;
+                return nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos)
-        GTEST_SKIP() << "Xvfb cannot start here: " << readFile(dir / "xvfb.log");
-    const std::string display = "DISPLAY=:" + number.substr(0, number.find('\n'));
-    // No sound card is needed. In sanitizer builds the leak check is off for this one program: the
-    // X and D-Bus libraries SDL loads (and unloads) keep small allocations to the end, outside our
-    // code, and the in-process tests check our own.
-    const std::vector<std::string> env = {display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
-
-    const fs::path trace = dir / "trace.jsonl";
-    Child game({program.string(), "--scene", "Sample", "--assets", std::string(SPOTLESS_SOURCE_DIR) + "/assets",
-                "--data-dir", (dir / "data").string(), "--trace", trace.string(), "--size", "540x960"},
-               env, (dir / "spotless.out").string());
-    ASSERT_TRUE(game.started());
-
-    // The window appears with its title.
-    std::string window;
-    const auto windowDeadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < windowDeadline && window.empty()) {
-        std::string out;
-        if (runCommand({xdotool, "search", "--name", "^Spotless$"}, env, &out, dir.path()) == 0 && !out.empty())
-            window = out.substr(0, out.find('\n'));
-        else if (!game.running())
-            break;
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    nlohmann::json waitForScene(const std::string& name, std::chrono::seconds limit) {
+        return waitForTrace("scene", [&](const nlohmann::json& e) { return e.value("name", "") == name; }, limit);
     }
-    ASSERT_FALSE(window.empty()) << "no window; the program said:\n" << readFile(dir / "spotless.out");
 
-    std::string geometry;
-    ASSERT_EQ(runCommand({xdotool, "getwindowgeometry", window}, env, &geometry, dir.path()), 0);
-    int w = 0, h = 0;
-    const auto at = geometry.find("Geometry: ");
-    ASSERT_NE(at, std::string::npos) << geometry;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &w, &h), 2) << geometry;
+    fs::path trace() const { return dir_ / "trace.jsonl"; }
+    std::string said() const { return readFile(dir_ / "spotless.out"); }
 
-    // Where the scene's objects are in the window (the same letterbox the renderer uses).
-    const Letterbox box = Letterbox::fit(w, h);
+    testing_support::TempDir dir_;
+    std::string xdotool_, window_;
+    fs::path program_;
+    std::vector<std::string> env_;
+    std::unique_ptr<Child> server_;  // declared before the game: the game goes first
+    std::unique_ptr<Child> game_;
+    Letterbox box_;
+};
+
+TEST_F(WindowSmokeTest, MouseDragsTheBoxOntoTheSpotAndPressesTheButtonInARealWindow) {
+    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "Sample"}));
+    ASSERT_NO_FATAL_FAILURE(findWindow());
+
     engine::Camera cam;
-    const auto px = [&](engine::Vec2 world) {
-        const engine::Vec2 p = box.worldToOutput(cam, world);
-        return std::vector<std::string>{std::to_string(static_cast<int>(p.x)), std::to_string(static_cast<int>(p.y))};
-    };
+    const auto px = [&](engine::Vec2 world) { return box_.worldToOutput(cam, world); };
     const engine::Vec2 boxAt{-2.5f, -4}, spotAt{2, 2};
     // The reset button: 420x140 canvas units, its bottom 120 above the canvas's bottom centre.
-    const engine::Vec2 button = box.canvasToOutput({540, 190});
+    const engine::Vec2 button = box_.canvasToOutput({540, 190});
 
-    std::vector<std::string> cmd = {xdotool};
-    const auto moveTo = [&](std::vector<std::string> xy) {
-        cmd.insert(cmd.end(), {"mousemove", "--window", window, xy[0], xy[1], "sleep", "0.1"});
-    };
-    moveTo(px(boxAt));
+    std::vector<std::string> cmd = moveTo(px(boxAt));
     cmd.insert(cmd.end(), {"mousedown", "1", "sleep", "0.3"});
-    for (int i = 1; i <= 6; ++i) moveTo(px(boxAt + (spotAt - boxAt) * (i / 6.0f)));
+    for (int i = 1; i <= 6; ++i) {
+        const auto step = moveTo(px(boxAt + (spotAt - boxAt) * (i / 6.0f)));
+        cmd.insert(cmd.end(), step.begin(), step.end());
+    }
     cmd.insert(cmd.end(), {"sleep", "0.4", "mouseup", "1", "sleep", "0.4"});
-    moveTo({std::to_string(static_cast<int>(button.x)), std::to_string(static_cast<int>(button.y))});
+    const auto toButton = moveTo(button);
+    cmd.insert(cmd.end(), toButton.begin(), toButton.end());
     cmd.insert(cmd.end(), {"click", "1", "sleep", "0.3"});
     std::string xout;
-    ASSERT_EQ(runCommand(cmd, env, &xout, dir.path()), 0) << xout;
+    ASSERT_EQ(xdotool(cmd, &xout), 0) << xout;
 
     // The game records the entry and the reset; wait for them (the window runs on its own clock).
-    const auto playDeadline = Clock::now() + std::chrono::seconds(20);
-    std::vector<nlohmann::json> events;
-    while (Clock::now() < playDeadline) {
-        events = sampleEvents(trace);
-        if (!events.empty() && events.back().value("event", "") == "spotReset") break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    game.kill(SIGTERM);  // as closing the window does: SDL turns it into a quit
-    const int rc = game.wait(std::chrono::seconds(20));
-    const std::string said = readFile(dir / "spotless.out");
-    EXPECT_EQ(rc, 0) << said;
-    EXPECT_NE(said.find("frames drawn: "), std::string::npos) << "the frame-time line on exit:\n" << said;
+    waitForTrace("sample", [](const nlohmann::json& e) { return e.value("event", "") == "spotReset"; },
+                 std::chrono::seconds(20));
+    game_->kill(SIGTERM);  // as closing the window does: SDL turns it into a quit
+    const int rc = game_->wait(std::chrono::seconds(20));
+    EXPECT_EQ(rc, 0) << said();
+    EXPECT_NE(said().find("frames drawn: "), std::string::npos) << "the frame-time line on exit:\n" << said();
 
-    events = sampleEvents(trace);
-    ASSERT_EQ(events.size(), 2u) << "one entry into the spot, then the reset:\n" << readFile(trace);
+    const auto events = sampleEvents(trace());
+    ASSERT_EQ(events.size(), 2u) << "one entry into the spot, then the reset:\n" << readFile(trace());
     EXPECT_EQ(events[0].value("event", ""), "spotEntered");
     EXPECT_EQ(events[0].value("other", ""), "box");
     EXPECT_EQ(events[0].value("count", 0), 1);
     EXPECT_EQ(events[1].value("event", ""), "spotReset");
+}
+
+// A player's way in, by mouse: Play on the main menu, the toilet level's button on the map. Then
+// the level's own walkthrough plays on in the same window to its complete panel. The script
+// waits while the mouse works, and its locate steps say where the two buttons are at that moment
+// (in canvas units, which the letterbox turns into window pixels).
+TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWalkthroughFinishes) {
+    nlohmann::json walkthrough =
+        nlohmann::json::parse(readFile(assetsDir() + "/walkthroughs/ToiletClean.json"), nullptr, false);
+    ASSERT_TRUE(walkthrough.is_object() && walkthrough["steps"].is_array()) << "walkthroughs/ToiletClean.json";
+    nlohmann::json steps = nlohmann::json::array({
+        {{"do", "waitUntil"}, {"scene", "MainMenu"}, {"timeout", 10}},
+        {{"do", "wait"}, {"frames", 1}},
+        {{"do", "locate"}, {"at", "@playButton"}},
+        {{"do", "waitUntil"}, {"scene", "Selection"}, {"timeout", 90}},
+        {{"do", "wait"}, {"frames", 2}},
+        {{"do", "locate"}, {"at", "@level0"}},
+        {{"do", "waitUntil"}, {"scene", "ToiletClean"}, {"timeout", 90}},
+    });
+    const size_t walkStart = steps.size();
+    for (const auto& s : walkthrough["steps"]) steps.push_back(s);
+    // No "scene": the game starts on the first scene of the build, as a player's does.
+    const fs::path script = dir_ / "menu_to_toilet.json";
+    std::ofstream(script) << nlohmann::json{{"steps", steps}}.dump(1);
+
+    // --seconds 0: the window closes as soon as the script has ended.
+    ASSERT_NO_FATAL_FAILURE(startGame({"--script", script.string(), "--seconds", "0"}));
+    ASSERT_NO_FATAL_FAILURE(findWindow());
+
+    const auto locate = [&](const std::string& id) {
+        return waitForTrace("locate", [&](const nlohmann::json& e) { return e.value("at", "") == "@" + id; },
+                            std::chrono::seconds(60));
+    };
+    const auto canvasPoint = [](const nlohmann::json& e) {
+        return engine::Vec2{e["canvas"][0].get<float>(), e["canvas"][1].get<float>()};
+    };
+
+    const nlohmann::json play = locate("playButton");
+    ASSERT_TRUE(play.is_object() && play.contains("canvas")) << "the main menu's play button:\n" << said();
+    ASSERT_TRUE(waitForScene("Selection", std::chrono::seconds(1)).is_null()) << "the map opened before the click";
+    ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(play))));
+    const nlohmann::json map = waitForScene("Selection", std::chrono::seconds(30));
+    ASSERT_TRUE(map.is_object()) << "the click on Play did not open the map:\n" << said();
+
+    const nlohmann::json level = locate("level0");
+    ASSERT_TRUE(level.is_object() && level.contains("canvas")) << "the toilet level's button:\n" << said();
+    ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(level))));
+    const nlohmann::json toilet = waitForScene("ToiletClean", std::chrono::seconds(30));
+    ASSERT_TRUE(toilet.is_object()) << "the click on the map did not open the toilet level:\n" << said();
+    EXPECT_GT(toilet.value("frame", 0), map.value("frame", 0));
+
+    // The walkthrough plays on in the window (about half a minute on the wall clock).
+    const int rc = game_->wait(std::chrono::seconds(240));
+    ASSERT_NE(rc, -1) << "still running after the walkthrough's time:\n" << said();
+    EXPECT_EQ(rc, 0) << said();
+    const auto results = traceEntries(trace(), "scenario");
+    ASSERT_EQ(results.size(), 1u) << said();
+    EXPECT_EQ(results[0].value("result", ""), "passed") << results[0].dump();
+    EXPECT_EQ(results[0].value("steps", size_t{0}), steps.size()) << results[0].dump();
+    // Its last steps: the complete panel showed and the level's stars were saved.
+    const auto stepsSeen = traceEntries(trace(), "step");
+    ASSERT_EQ(stepsSeen.size(), steps.size());
+    EXPECT_GE(stepsSeen[walkStart].value("frame", 0), toilet.value("frame", 0));
+    bool panel = false;
+    for (const auto& e : stepsSeen)
+        panel = panel || (e.value("do", "") == "waitUntil" && e["args"].value("active", "") == "@ui/lvlComp");
+    EXPECT_TRUE(panel) << "the walkthrough no longer waits for the complete panel";
+    const auto stores = traceEntries(trace(), "store");
+    EXPECT_TRUE(std::any_of(stores.begin(), stores.end(), [](const nlohmann::json& e) {
+        return e.value("key", "") == "ToiletCleanstar" && e.value("value", 0) == 2;
+    })) << "the level's stars were not saved";
+    EXPECT_NE(said().find("frames drawn: "), std::string::npos) << said();
+    // Both scene changes came from the mouse: a button click before each, after the button was
+    // located (the script itself only waited there).
+    const auto clicks = traceEntries(trace(), "click");
+    const auto clickBetween = [&](int from, int to) {
+        return std::any_of(clicks.begin(), clicks.end(), [&](const nlohmann::json& e) {
+            return e.value("frame", -1) >= from && e.value("frame", -1) <= to;
+        });
+    };
+    EXPECT_TRUE(clickBetween(play.value("frame", 0), map.value("frame", 0)));
+    EXPECT_TRUE(clickBetween(level.value("frame", 0), toilet.value("frame", 0)));
 }
 
 }  // namespace

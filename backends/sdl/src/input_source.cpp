@@ -22,7 +22,29 @@ void InputSource::feed(engine::World& world, bool down, float outputX, float out
     world.input().feedPointer(down, logical);
 }
 
+void InputSource::setPointerBlocked(bool blocked) {
+    if (blocked == blocked_) return;
+    blocked_ = blocked;
+    mouseDown_ = false;
+    fingerId_ = kNoFinger;
+}
+
 WindowAction InputSource::handle(const SDL_Event& e, engine::World& world) {
+    if (blocked_) {
+        switch (e.type) {
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION:
+            case SDL_FINGERMOTION:
+                return WindowAction::None;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+                fingers_ = std::max(0, fingers_ + (e.type == SDL_FINGERDOWN ? 1 : -1));
+                return WindowAction::None;
+            default:
+                break;
+        }
+    }
     switch (e.type) {
         case SDL_QUIT:
             return WindowAction::Quit;

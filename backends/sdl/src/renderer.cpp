@@ -287,17 +287,36 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
     const int mw = item.maskWidth, mh = item.maskHeight;
     const size_t n = static_cast<size_t>(r.w) * r.h;
     if (convert_.size() < n) convert_.resize(n);
+    // The mask is read between cell centres (bilinear, weights in 1/256): where its cells are
+    // bigger than the picture's pixels an erased edge is a ramp one cell wide, not a staircase
+    // of whole cells. The column taps are the same on every row, so they are worked out once.
+    const auto tap = [](int p, int cells, int pixels, int& i0, int& i1, uint32_t& t) {
+        const float f = (static_cast<float>(p) + 0.5f) * static_cast<float>(cells) / static_cast<float>(pixels) - 0.5f;
+        const float fl = std::floor(f);
+        i0 = std::clamp(static_cast<int>(fl), 0, cells - 1);
+        i1 = std::clamp(static_cast<int>(fl) + 1, 0, cells - 1);
+        t = static_cast<uint32_t>(std::lround((f - fl) * 256.0f));
+    };
+    if (columnTaps_.size() < static_cast<size_t>(r.w)) columnTaps_.resize(static_cast<size_t>(r.w));
+    for (int x = 0; x < r.w; ++x) {
+        MaskTap& c = columnTaps_[static_cast<size_t>(x)];
+        tap(r.x + x, mw, width, c.i0, c.i1, c.t);
+    }
     for (int y = 0; y < r.h; ++y) {
         const int py = r.y + y;
-        // The cell under the pixel's centre.
-        const int cy = std::min(mh - 1, static_cast<int>((2 * static_cast<int64_t>(py) + 1) * mh / (2 * height)));
-        const uint8_t* maskRow = item.mask + static_cast<size_t>(cy) * mw;
+        int y0 = 0, y1 = 0;
+        uint32_t ty = 0;
+        tap(py, mh, height, y0, y1, ty);
+        const uint8_t* row0 = item.mask + static_cast<size_t>(y0) * mw;
+        const uint8_t* row1 = item.mask + static_cast<size_t>(y1) * mw;
         const uint8_t* src = sprite ? sprite->rgba.data() + (static_cast<size_t>(py) * width + r.x) * 4 : nullptr;
         uint32_t* dst = convert_.data() + static_cast<size_t>(y) * r.w;
         for (int x = 0; x < r.w; ++x) {
-            const int px = r.x + x;
-            const int cx = std::min(mw - 1, static_cast<int>((2 * static_cast<int64_t>(px) + 1) * mw / (2 * width)));
-            const uint32_t keep = 255u - maskRow[cx];
+            const MaskTap& c = columnTaps_[static_cast<size_t>(x)];
+            const uint32_t top = row0[c.i0] * (256 - c.t) + row0[c.i1] * c.t;
+            const uint32_t bottom = row1[c.i0] * (256 - c.t) + row1[c.i1] * c.t;
+            const uint32_t erased = (top * (256 - ty) + bottom * ty + 32768) >> 16;
+            const uint32_t keep = 255u - erased;
             if (src) {
                 const uint8_t* p = src + x * 4;
                 const uint32_t a = (uint32_t{p[3]} * keep + 127) / 255;
@@ -337,17 +356,18 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
     SDL_Rect r{0, 0, w, h};
     const int* d = item.maskDirty;
     if (sameShape && e.maskRevision + 1 == item.maskRevision) {
-        // Only what changed since the revision on screen: the dirty cells, widened to whole pixels.
+        // Only what changed since the revision on screen: the dirty cells and their neighbours
+        // (which the bilinear read reaches into), widened to whole pixels.
         if (d[0] >= d[2] || d[1] >= d[3]) {
             e.maskRevision = item.maskRevision;
             return e.texture;
         }
-        const int x0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[0]) * w / item.maskWidth) - 1, 0, w);
-        const int y0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[1]) * h / item.maskHeight) - 1, 0, h);
+        const int x0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[0] - 1) * w / item.maskWidth) - 1, 0, w);
+        const int y0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[1] - 1) * h / item.maskHeight) - 1, 0, h);
         const int x1 = std::clamp(
-            static_cast<int>((static_cast<int64_t>(d[2]) * w + item.maskWidth - 1) / item.maskWidth) + 1, 0, w);
+            static_cast<int>((static_cast<int64_t>(d[2] + 1) * w + item.maskWidth - 1) / item.maskWidth) + 1, 0, w);
         const int y1 = std::clamp(
-            static_cast<int>((static_cast<int64_t>(d[3]) * h + item.maskHeight - 1) / item.maskHeight) + 1, 0, h);
+            static_cast<int>((static_cast<int64_t>(d[3] + 1) * h + item.maskHeight - 1) / item.maskHeight) + 1, 0, h);
         r = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     }
     if (r.w > 0 && r.h > 0) composeMasked(e.texture, item, w, h, r);

@@ -103,6 +103,73 @@ void Window::updateLayout() {
                      wh > 0 ? static_cast<float>(oh) / wh : 1, ow, oh);
 }
 
+bool Window::pumpEvents(engine::World& world) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (input_.handle(e, world)) {
+            case WindowAction::Quit:
+                quit_ = true;
+                break;
+            case WindowAction::ToggleFullscreen:
+                toggleFullscreen();
+                break;
+            case WindowAction::None:
+                break;
+        }
+    }
+    return !quit_;
+}
+
+void Window::syncCursor(engine::World& world) {
+    const bool wantCursor = world.input().cursorVisible();
+    if (wantCursor != cursorShown_) {
+        SDL_ShowCursor(wantCursor ? SDL_ENABLE : SDL_DISABLE);
+        cursorShown_ = wantCursor;
+    }
+}
+
+void Window::attach(engine::World& world, AttachOptions hooks) {
+    using clock = std::chrono::steady_clock;
+    if (options_.sound) world.audio().setDevice(std::make_unique<MixerAudioDevice>());
+    hooks_ = std::move(hooks);
+    frameStart_ = clock::now();
+    updateLayout();
+    world.renderHook = [this](engine::World& w) {
+        renderer_->drawFrame(w);
+        if (hooks_.overlay) hooks_.overlay(sdlRenderer_, renderer_->letterbox(), w);
+        SDL_RenderPresent(sdlRenderer_);
+        syncCursor(w);
+        const auto workEnd = clock::now();
+        stats_.add(std::chrono::duration<double, std::milli>(workEnd - frameStart_).count());
+        // The driver steps a fixed time per frame: holding each frame to the period keeps the
+        // game on the wall clock (slower only when a frame takes longer than the period).
+        const auto due = frameStart_ + std::chrono::duration_cast<clock::duration>(
+                                           std::chrono::duration<double>(1.0 / std::max(1, options_.targetFps)));
+        if (due > workEnd) std::this_thread::sleep_until(due);
+        // Input for the next frame: its input phase reads what is fed now.
+        updateLayout();
+        input_.setPointerBlocked(hooks_.pointerTaken && hooks_.pointerTaken());
+        bool open = pumpEvents(w);
+        // Nothing runs while minimised, as on a phone in the background.
+        while (open && input_.minimized()) {
+            SDL_WaitEventTimeout(nullptr, 100);
+            open = pumpEvents(w);
+        }
+        frameStart_ = clock::now();
+        if (!open) throw WindowClosed();
+    };
+}
+
+void Window::detach(engine::World& world) {
+    world.renderHook = nullptr;
+    hooks_ = {};
+    input_.setPointerBlocked(false);
+    if (!cursorShown_) {
+        SDL_ShowCursor(SDL_ENABLE);
+        cursorShown_ = true;
+    }
+}
+
 void Window::run(engine::World& world) {
     using clock = std::chrono::steady_clock;
     if (options_.sound) world.audio().setDevice(std::make_unique<MixerAudioDevice>());
@@ -118,20 +185,7 @@ void Window::run(engine::World& world) {
     while (!quit_) {
         const auto frameStart = clock::now();
         updateLayout();
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (input_.handle(e, world)) {
-                case WindowAction::Quit:
-                    quit_ = true;
-                    break;
-                case WindowAction::ToggleFullscreen:
-                    toggleFullscreen();
-                    break;
-                case WindowAction::None:
-                    break;
-            }
-        }
-        if (quit_) break;
+        if (!pumpEvents(world)) break;
         if (input_.minimized()) {
             // Nothing runs while minimised, as on a phone in the background.
             SDL_WaitEventTimeout(nullptr, 100);
@@ -143,11 +197,7 @@ void Window::run(engine::World& world) {
         dt = std::min(dt, 0.1);  // after a stall, no giant step
         last = frameStart;
         world.step(dt);
-        const bool wantCursor = world.input().cursorVisible();
-        if (wantCursor != cursorShown_) {
-            SDL_ShowCursor(wantCursor ? SDL_ENABLE : SDL_DISABLE);
-            cursorShown_ = wantCursor;
-        }
+        syncCursor(world);
         const auto workEnd = clock::now();
         stats_.add(std::chrono::duration<double, std::milli>(workEnd - frameStart).count());
         if (options_.maxFrames > 0 && world.time().frameCount - startFrame >= options_.maxFrames) break;

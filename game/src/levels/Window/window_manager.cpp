@@ -20,7 +20,7 @@ void setShown(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
 }
 
-void setEnabled(engine::SpriteRenderer* r, bool on) {
+void setRendererOn(engine::SpriteRenderer* r, bool on) {
     if (r) r->setEnabled(on);
 }
 
@@ -47,11 +47,11 @@ void WindowManager::Cleaning() {
     if (stepNo < static_cast<int>(windDust.size()) - 1) {
         setShown(at(windDust, stepNo), false);
         setShown(at(tool, stepNo), false);
-        setEnabled(at(cleanSp, stepNo), false);
+        setRendererOn(at(cleanSp, stepNo), false);
         ++stepNo;
         setShown(at(windDust, stepNo), true);
         setShown(at(tool, stepNo), true);
-        setEnabled(at(cleanSp, stepNo), true);
+        setRendererOn(at(cleanSp, stepNo), true);
         return;
     }
     if (secWindow)

@@ -42,36 +42,36 @@ json chainWindow(int n, int steps, int tools) {
     json children = json::array();
     for (int k = 0; k < steps; ++k) {
         const std::string clean = "clean" + std::to_string(n) + "_" + std::to_string(k);
-        json layerSprite = {{"type", "SpriteRenderer"}, {"sprite", "square"}, {"color", "#ffffff00"}, {"sortingOrder", -29}};
+        json layerSprite = {
+            {"type", "SpriteRenderer"}, {"sprite", "square"}, {"color", "#ffffff00"}, {"sortingOrder", -29}};
         if (k > 0) layerSprite["enabled"] = false;
         json dust = {
             {"id", "dust" + std::to_string(n) + "_" + std::to_string(k)},
             {"components", json::array({{{"type", "SpriteRenderer"}, {"sprite", "square"}, {"sortingOrder", -30}}})},
-            {"children",
-             json::array({{{"id", clean},
-                           {"scale", 4},
-                           {"components",
-                            json::array({layerSprite,
-                                         {{"type", "BoxCollider"}, {"size", {1, 1}}, {"isTrigger", true}},
-                                         {{"type", "TriggerAction"},
-                                          {"layer", "@" + clean},
-                                          {"tagName", kTags[k % 4]},
-                                          {"OnComplete", json::array({{{"target", "@m" + std::to_string(n)},
-                                                                       {"component", "WindowManager"},
-                                                                       {"method", "Cleaning"}}})}}})}}})}};
+            {"children", json::array({{{"id", clean},
+                                       {"scale", 4},
+                                       {"components",
+                                        json::array({layerSprite,
+                                                     {{"type", "BoxCollider"}, {"size", {1, 1}}, {"isTrigger", true}},
+                                                     {{"type", "TriggerAction"},
+                                                      {"layer", "@" + clean},
+                                                      {"tagName", kTags[k % 4]},
+                                                      {"OnComplete", json::array({{{"target", "@m" + std::to_string(n)},
+                                                                                   {"component", "WindowManager"},
+                                                                                   {"method", "Cleaning"}}})}}})}}})}};
         if (k > 0) dust["active"] = false;
         children.push_back(dust);
     }
     for (int k = 0; k < tools; ++k) {
         const std::string id = "tool" + std::to_string(n) + "_" + std::to_string(k);
-        json tool = {{"id", id},
-                     {"tag", kTags[k % 4]},
-                     {"position", {kRest.x, kRest.y}},
-                     {"components",
-                      json::array({{{"type", "SpriteRenderer"}, {"sprite", "square"}, {"sortingOrder", 1}},
-                                   {{"type", "BoxCollider"}, {"size", {1, 1}}},
-                                   {{"type", "RigidBody"}, {"bodyType", "Kinematic"}, {"gravityScale", 0}},
-                                   {{"type", "DragControl"}, {"thisSp", "@" + id}}})}};
+        json tool = {
+            {"id", id},
+            {"tag", kTags[k % 4]},
+            {"position", {kRest.x, kRest.y}},
+            {"components", json::array({{{"type", "SpriteRenderer"}, {"sprite", "square"}, {"sortingOrder", 1}},
+                                        {{"type", "BoxCollider"}, {"size", {1, 1}}},
+                                        {{"type", "RigidBody"}, {"bodyType", "Kinematic"}, {"gravityScale", 0}},
+                                        {{"type", "DragControl"}, {"thisSp", "@" + id}}})}};
         if (k > 0) tool["active"] = false;
         children.push_back(tool);
     }
@@ -88,17 +88,16 @@ json chainManager(int n, int steps, int tools) {
     }
     for (int k = 0; k < tools; ++k) tool.push_back("@tool" + std::to_string(n) + "_" + std::to_string(k));
     return {{"id", "m" + std::to_string(n)},
-            {"components",
-             json::array({{{"type", "WindowManager"},
-                           {"windDust", dust},
-                           {"tool", tool},
-                           {"cleanSp", clean},
-                           {"sceneControl", "@ui"},
-                           {"window1", "@w1"},
-                           {"window2", "@w2"},
-                           {"bg", "@bg"},
-                           {"compSce", "circle"},
-                           {"secWindow", n == 1}}})}};
+            {"components", json::array({{{"type", "WindowManager"},
+                                         {"windDust", dust},
+                                         {"tool", tool},
+                                         {"cleanSp", clean},
+                                         {"sceneControl", "@ui"},
+                                         {"window1", "@w1"},
+                                         {"window2", "@w2"},
+                                         {"bg", "@bg"},
+                                         {"compSce", "circle"},
+                                         {"secWindow", n == 1}}})}};
 }
 
 }  // namespace
@@ -137,17 +136,19 @@ void writeChainScene(const std::string& name, int steps1, int steps2, int tools2
     json scene = {
         {"name", name},
         {"objects",
-         json::array({{{"id", "data"}, {"components", json::array({{{"type", "DataHandler"}, {"sceneName", {name}}}})}},
-                      {{"id", "bg"},
-                       {"components",
-                        json::array({{{"type", "SpriteRenderer"}, {"sprite", "square"}, {"sortingOrder", -100}}})}},
-                      chainWindow(1, steps1, steps1), chainWindow(2, steps2, tools2), chainManager(1, steps1, steps1),
-                      chainManager(2, steps2, tools2),
-                      {{"prefab", "LevelUI"},
-                       {"id", "ui"},
-                       {"overrides",
-                        {{"LevelUI",
-                          {{"components", {{"SceneControl", {{"timeToDisplay", 60}, {"sceName", name}}}}}}}}}}})}};
+         json::array(
+             {{{"id", "data"}, {"components", json::array({{{"type", "DataHandler"}, {"sceneName", {name}}}})}},
+              {{"id", "bg"},
+               {"components",
+                json::array({{{"type", "SpriteRenderer"}, {"sprite", "square"}, {"sortingOrder", -100}}})}},
+              chainWindow(1, steps1, steps1),
+              chainWindow(2, steps2, tools2),
+              chainManager(1, steps1, steps1),
+              chainManager(2, steps2, tools2),
+              {{"prefab", "LevelUI"},
+               {"id", "ui"},
+               {"overrides",
+                {{"LevelUI", {{"components", {{"SceneControl", {{"timeToDisplay", 60}, {"sceName", name}}}}}}}}}}})}};
     std::ofstream(fs::path(assetsRoot()) / "scenes" / (name + ".json")) << scene.dump(2);
     chainScenes().insert(name);
     writeBuildList();

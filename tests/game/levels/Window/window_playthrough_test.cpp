@@ -58,7 +58,8 @@ TEST(WindowPlaythrough, WalkthroughEndsOnTheCompletePanelWithinTheTimeLimit) {
     EXPECT_EQ(run.object("window2").transform().localScale(), (engine::Vec3{0, 0, 0}));
     EXPECT_FALSE(run.object("cloth2").activeSelf());
     EXPECT_EQ(run.component<engine::SpriteRenderer>("background").sprite->name, "window_bg_complete");
-    for (const char* layer : {"clean1_0", "clean1_1", "clean1_2", "clean1_3", "clean2_0", "clean2_1", "clean2_2", "clean2_3"})
+    for (const char* layer :
+         {"clean1_0", "clean1_1", "clean1_2", "clean1_3", "clean2_0", "clean2_1", "clean2_2", "clean2_3"})
         EXPECT_FLOAT_EQ(run.alpha(layer), 1) << layer;
 }
 

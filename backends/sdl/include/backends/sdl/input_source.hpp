@@ -23,6 +23,12 @@ public:
 
     WindowAction handle(const SDL_Event& event, engine::World& world);
 
+    // While blocked, mouse and touch events do not reach the world's pointer (someone else, such
+    // as a scripted finger, holds it). A press of ours that was going on is forgotten: the other
+    // hand feeds the pointer now.
+    void setPointerBlocked(bool blocked);
+    bool pointerBlocked() const { return blocked_; }
+
     bool pointerDown() const { return mouseDown_ || fingerId_ != kNoFinger; }
     int fingers() const { return fingers_; }
     bool minimized() const { return minimized_; }
@@ -38,6 +44,7 @@ private:
     SDL_FingerID fingerId_ = kNoFinger;  // the finger that acts as the pointer
     int fingers_ = 0;
     bool minimized_ = false;
+    bool blocked_ = false;
 };
 
 }  // namespace backends::sdl

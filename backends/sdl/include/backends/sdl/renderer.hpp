@@ -164,6 +164,11 @@ private:
     std::unordered_map<SDL_Texture*, bool> opaque_;  // textures whose every pixel is opaque
     SDL_Texture* white_ = nullptr;
     std::vector<uint32_t> convert_;  // upload scratch (RGBA bytes -> ARGB words)
+    struct MaskTap {
+        int i0 = 0, i1 = 0;  // the two mask columns a picture column reads
+        uint32_t t = 0;      // weight of i1, 0..256
+    };
+    std::vector<MaskTap> columnTaps_;  // per picture column of the rectangle being composed
 
     std::string fontPath_;
     bool ttfOwned_ = false;

@@ -3,10 +3,17 @@
 // shape), drawn every frame by the Renderer, with SDL2_mixer sound and mouse, touch and keyboard
 // input. run() drives a world's frames on wall-clock time until the window is closed (or a frame
 // or time limit is reached) and keeps the frame times for the line it logs at the end.
+//
+// attach() is the other way round: someone else steps the world (the scenario runner playing a
+// script in the window) and the window, from the world's render hook, shows each frame, paces it
+// to the wall clock and takes the events for the next one.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "backends/sdl/frame_stats.hpp"
@@ -33,6 +40,21 @@ struct WindowOptions {
     int targetFps = 60;
 };
 
+// Thrown out of World::step (from the render hook, the last thing a frame does) by an attached
+// window that was closed, so whoever steps the world stops.
+struct WindowClosed : std::runtime_error {
+    WindowClosed() : std::runtime_error("the window was closed") {}
+};
+
+// What an attached window asks of the one who steps the world.
+struct AttachOptions {
+    // True while the driver holds the pointer (a scripted finger is down): mouse and touch input
+    // are not fed to the world then, so a stray hand on the mouse cannot break a scripted drag.
+    std::function<bool()> pointerTaken;
+    // Drawn over each frame before it is shown (output pixels through the letterbox).
+    std::function<void(SDL_Renderer*, const Letterbox&, engine::World&)> overlay;
+};
+
 class Window {
 public:
     // Opens the window; throws std::runtime_error when it cannot (no display, no renderer).
@@ -46,6 +68,16 @@ public:
     void run(engine::World& world);
     // Asks a running loop to end after the current frame (any thread-free caller, e.g. a test).
     void requestQuit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+
+    // Shows `world` in the window while someone else steps it, at most options.targetFps frames
+    // per second: installs the sound device (unless options.sound is off) and a render hook
+    // that draws and presents the frame, waits out the rest of the frame period, then handles
+    // the window's events (input for the next frame; F11; while minimised it waits there). When
+    // the window is closed (or requestQuit was called) the hook throws WindowClosed. detach()
+    // removes the hook; a world that is destroyed needs no detach.
+    void attach(engine::World& world, AttachOptions hooks = {});
+    void detach(engine::World& world);
 
     const FrameStats& stats() const { return stats_; }
     Renderer& renderer() { return *renderer_; }
@@ -59,6 +91,9 @@ public:
 
 private:
     void updateLayout();
+    // Handles every waiting event; false when the window is to close.
+    bool pumpEvents(engine::World& world);
+    void syncCursor(engine::World& world);
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -68,6 +103,8 @@ private:
     FrameStats stats_;
     bool quit_ = false;
     bool cursorShown_ = true;
+    AttachOptions hooks_;
+    std::chrono::steady_clock::time_point frameStart_{};
 };
 
 }  // namespace backends::sdl

@@ -28,17 +28,17 @@ public:
     // window's chain is laid out with four tools.
     static constexpr size_t kFinishTool = 3;
 
-    std::vector<engine::GameObject*> windDust;      // one dirt layer per step: its length is the step count
-    std::vector<engine::GameObject*> tool;          // one tool per step, same order
-    std::vector<engine::SpriteRenderer*> cleanSp;   // enabled while its step runs
-    SceneControl* sceneControl = nullptr;           // ends the level (second window)
+    std::vector<engine::GameObject*> windDust;     // one dirt layer per step: its length is the step count
+    std::vector<engine::GameObject*> tool;         // one tool per step, same order
+    std::vector<engine::SpriteRenderer*> cleanSp;  // enabled while its step runs
+    SceneControl* sceneControl = nullptr;          // ends the level (second window)
     engine::GameObject* window1 = nullptr;
     engine::GameObject* window2 = nullptr;
     // The scene's background. A world sprite behind everything rather than a canvas image: the
     // canvases draw above the world and would hide the windows.
     engine::SpriteRenderer* bg = nullptr;
     engine::Sprite* compSce = nullptr;  // the finished picture
-    bool secWindow = false;  // true on the first window: its last step brings in the second
+    bool secWindow = false;             // true on the first window: its last step brings in the second
     int stepNo = 0;
 
     // Reports scene data the chain cannot run on (one line each); the level still plays as far as
