@@ -286,13 +286,13 @@ private:
             const TypeInfo* t = TypeRegistry::instance().find(typeName);
             if (!t) fail(file, at + ": unknown component type");
             if (!t->create) fail(file, at + ": the type is abstract and cannot be created");
-            ComponentSpec spec;
-            spec.type = t;
-            spec.file = file;
+            ComponentSpec draft;
+            draft.type = t;
+            draft.file = file;
             auto add = [&](const std::string& key, const json& value) {
                 if (key != "enabled" && !t->findField(key))
                     fail(file, at + " field " + inQuotes(key) + ": unknown field (known: " + knownFields(*t) + ")");
-                spec.fields[key] = value;
+                draft.fields[key] = value;
             };
             for (auto it = c.begin(); it != c.end(); ++it) {
                 if (it.key() == "type") continue;
@@ -305,7 +305,7 @@ private:
                 }
                 add(it.key(), it.value());
             }
-            s.components.push_back(std::move(spec));
+            s.components.push_back(std::move(draft));
         }
     }
 
@@ -396,22 +396,22 @@ private:
             fail(file, at + " field \"components\": expected {\"Type\": {\"field\": value}}, got " + comps.dump());
         for (auto c = comps.begin(); c != comps.end(); ++c) {
             const std::string cat = at + " component " + inQuotes(c.key());
-            ComponentSpec* spec = nullptr;
+            ComponentSpec* draft = nullptr;
             for (auto& cs : target.components)
                 if (cs.type->isA(c.key())) {
-                    spec = &cs;
+                    draft = &cs;
                     break;
                 }
-            if (!spec) fail(file, cat + ": object " + inQuotes(target.label) + " has no such component");
+            if (!draft) fail(file, cat + ": object " + inQuotes(target.label) + " has no such component");
             if (!c.value().is_object()) fail(file, cat + ": expected {\"field\": value}, got " + c.value().dump());
             for (auto f = c.value().begin(); f != c.value().end(); ++f) {
-                if (f.key() == "type" && !spec->type->findField("type"))
+                if (f.key() == "type" && !draft->type->findField("type"))
                     fail(file, cat + ": an override cannot change a component's type");
-                if (f.key() != "enabled" && !spec->type->findField(f.key()))
+                if (f.key() != "enabled" && !draft->type->findField(f.key()))
                     fail(file, cat + " field " + inQuotes(f.key()) +
-                                   ": unknown field (known: " + knownFields(*spec->type) + ")");
-                spec->fields[f.key()] = f.value();
-                spec->origin[f.key()] = file;
+                                   ": unknown field (known: " + knownFields(*draft->type) + ")");
+                draft->fields[f.key()] = f.value();
+                draft->origin[f.key()] = file;
             }
         }
     }
@@ -470,7 +470,7 @@ public:
 
     void applyFields() {
         for (auto& m : made_) {
-            const ObjectSpec& s = *m.spec;
+            const ObjectSpec& s = *m.draft;
             FieldContext ctx;
             ctx.findObject = [this, scope = s.scope](std::string_view id) { return lookup(scope, id); };
             ctx.findAsset = [this](const std::type_info& type, std::string_view name) {
@@ -500,7 +500,7 @@ public:
 
 private:
     struct Made {
-        const ObjectSpec* spec;
+        const ObjectSpec* draft;
         GameObject* object;
         std::vector<Component*> components;
     };

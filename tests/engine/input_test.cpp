@@ -225,13 +225,13 @@ TEST_F(InputTest, OnlyEnabledComponentsOfThePressedObjectHearThePointer) {
 }
 
 TEST_F(InputTest, FrontMostColliderTakesThePress) {
-    struct Spec {
+    struct Made {
         const char* name;
         int sortingOrder;  // -1: no sprite renderer
         float z;
     };
     struct Case {
-        std::vector<Spec> objects;  // creation order
+        std::vector<Made> objects;  // creation order
         const char* winner;
     };
     const Case cases[] = {
@@ -245,7 +245,7 @@ TEST_F(InputTest, FrontMostColliderTakesThePress) {
     };
     for (const Case& c : cases) {
         std::vector<GameObject*> made;
-        for (const Spec& s : c.objects) made.push_back(target(s.name, {0, 0, s.z}, {2, 2}, s.sortingOrder));
+        for (const Made& s : c.objects) made.push_back(target(s.name, {0, 0, s.z}, {2, 2}, s.sortingOrder));
         input().feedPointer(true, screenOf({0.3f, -0.2f}));
         input().feedPointer(false, screenOf({0.3f, -0.2f}));
         frame();

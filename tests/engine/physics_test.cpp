@@ -451,13 +451,13 @@ TEST_F(PhysicsTest, OverlapPointFindsEveryEnabledColliderWhateverItsBody) {
 }
 
 TEST_F(PhysicsTest, OverlapPointOrdersFrontMostFirst) {
-    struct Spec {
+    struct Made {
         const char* name;
         int sortingOrder;  // -1: no sprite renderer
         float z;
     };
     struct Case {
-        std::vector<Spec> objects;  // in creation order
+        std::vector<Made> objects;  // in creation order
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -470,7 +470,7 @@ TEST_F(PhysicsTest, OverlapPointOrdersFrontMostFirst) {
     };
     for (const Case& c : cases) {
         std::vector<GameObject*> made;
-        for (const Spec& s : c.objects) {
+        for (const Made& s : c.objects) {
             auto* o = box(s.name, {0, 0, s.z});
             if (s.sortingOrder != -1) o->addComponent<SpriteRenderer>()->sortingOrder = s.sortingOrder;
             made.push_back(o);
