@@ -14,6 +14,7 @@
 #include "game/game_types.hpp"
 #include "game/levels/Pool/pool_manager.hpp"
 #include "game/levels/Pool/pool_types.hpp"
+#include "testing/shipped_assets.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -33,15 +34,8 @@ void registerAll() {
 }
 
 const std::string& assetsRoot() {
-    static const std::unique_ptr<testing_support::TempDir> dir = [] {
-        auto d = std::make_unique<testing_support::TempDir>();
-        std::ofstream(d->path() / "build.json") << R"({"scenes": ["PoolClean"]})";
-        for (const char* shared : {"scenes", "prefabs", "anim", "audio", "sprites", "Resources"}) {
-            const fs::path from = kSource / "assets" / shared;
-            if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
-        }
-        return d;
-    }();
+    static const std::unique_ptr<testing_support::TempDir> dir =
+        testing_support::shippedAssetsWithBuildList(R"({"scenes": ["PoolClean"]})");
     static const std::string root = dir->str();
     return root;
 }
