@@ -23,6 +23,7 @@
 #include "engine/scene.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "game/game_types.hpp"
 
 namespace {
 
@@ -151,6 +152,7 @@ void BM_BuildSceneFrame(benchmark::State& state, std::string scene) {
     setLogToStderr(false);
     registerEngineTypes();
     registerSampleTypes();
+    registerGameTypes();
     World world{WorldOptions{.temporaryStore = true}};
     try {
         world.scenes().loadNow(scene);
