@@ -441,49 +441,33 @@ const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string
     return &e;
 }
 
+namespace {
+// Drops the cache entries not used for more than `age` frames, after `release` has freed each.
+template <class Cache, class Release>
+void evictOlderThan(Cache& cache, uint64_t frame, uint64_t age, Release release) {
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (frame - it->second.lastFrame > age) {
+            release(it->second);
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+}  // namespace
+
 void Renderer::evictUnused() {
-    for (auto it = turned_.begin(); it != turned_.end();) {
-        if (frame_ - it->second.lastFrame > 30) {
-            SDL_DestroyTexture(it->second.texture);
-            it = turned_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = scaled_.begin(); it != scaled_.end();) {
-        // Sizes a tween passed through go soon.
-        if (frame_ - it->second.lastFrame > 30) {
-            opaque_.erase(it->second.texture);
-            SDL_DestroyTexture(it->second.texture);
-            it = scaled_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (frame_ - it->second.lastFrame > kEvictAfterFrames) {
-            forget(it->second.texture);
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = masked_.begin(); it != masked_.end();) {
-        if (frame_ - it->second.lastFrame > kEvictAfterFrames) {
-            forget(it->second.texture);
-            it = masked_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = texts_.begin(); it != texts_.end();) {
-        if (frame_ - it->second.lastFrame > kEvictAfterFrames) {
-            if (it->second.texture) forget(it->second.texture);
-            it = texts_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // Turned and scaled copies are per size and angle: the ones a tween passed through go soon.
+    evictOlderThan(turned_, frame_, 30, [](auto& e) { SDL_DestroyTexture(e.texture); });
+    evictOlderThan(scaled_, frame_, 30, [this](auto& e) {
+        opaque_.erase(e.texture);
+        SDL_DestroyTexture(e.texture);
+    });
+    evictOlderThan(textures_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
+    evictOlderThan(masked_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
+    evictOlderThan(texts_, frame_, kEvictAfterFrames, [this](auto& e) {
+        if (e.texture) forget(e.texture);
+    });
 }
 
 // ---- primitives -------------------------------------------------------------------------------
