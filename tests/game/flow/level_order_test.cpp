@@ -12,6 +12,7 @@
 #include "engine/store.hpp"
 #include "engine/world.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"
+#include "testing/fixed_remote.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
 #include "session_fixture.hpp"
 
@@ -53,21 +54,7 @@ TEST(OrderStructureJson, RefusesTextsThatAreNotAWholeRecord) {
 
 // ---- LevelOrder over the cached remote string ---------------------------------------------------------
 
-// A remote-configuration client that holds fixed texts.
-class FixedRemote : public rc::BaseRemoteConfigService {
-public:
-    explicit FixedRemote(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {}
-    void Initialize() override {}
-    void AddOrUpdateValue(const std::string&, std::any) override {}
-    rc::BoxedRemoteValue GetRemoteValue(const std::string&, const std::type_info&) override { return {}; }
-    std::string GetClientString(const std::string& key) override {
-        auto it = texts_.find(key);
-        return it == texts_.end() ? std::string() : it->second;
-    }
-
-private:
-    std::map<std::string, std::string> texts_;
-};
+using testing_support::FixedRemote;
 
 constexpr const char* kKey = "LevelOrderKey";
 constexpr const char* kCache = "Remote_LevelOrderKey";

@@ -10,6 +10,7 @@
 #include "engine/world.hpp"
 #include "game/flow/menu_types.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"
+#include "testing/fixed_remote.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -23,21 +24,7 @@ namespace {
 
 const fs::path kSource = SPOTLESS_SOURCE_DIR;
 
-// A remote-configuration client holding fixed texts.
-class FixedRemote : public rc::BaseRemoteConfigService {
-public:
-    explicit FixedRemote(std::map<std::string, std::string> texts) : texts_(std::move(texts)) {}
-    void Initialize() override {}
-    void AddOrUpdateValue(const std::string&, std::any) override {}
-    rc::BoxedRemoteValue GetRemoteValue(const std::string&, const std::type_info&) override { return {}; }
-    std::string GetClientString(const std::string& key) override {
-        auto it = texts_.find(key);
-        return it == texts_.end() ? std::string() : it->second;
-    }
-
-private:
-    std::map<std::string, std::string> texts_;
-};
+using testing_support::FixedRemote;
 
 void seed(engine::KeyValueStore& store, const json& values) {
     for (const auto& [key, v] : values.items()) {
