@@ -111,6 +111,18 @@ bool loadScript(const Common& c, engine::ScenarioScript& script) {
 
 // ---- headless ---------------------------------------------------------------------------------
 
+// Builds the runner in place (its options may throw while checking the assets); false, with
+// the message on stderr, when it cannot be made.
+bool makeRunner(std::optional<engine::ScenarioRunner>& runner, engine::ScenarioOptions options) {
+    try {
+        runner.emplace(std::move(options));
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spotless: %s\n", e.what());
+        return false;
+    }
+}
+
 int runHeadless(const Common& c) {
     engine::ScenarioScript script;
     const bool hasScript = !c.scriptFile.empty();
@@ -119,12 +131,7 @@ int runHeadless(const Common& c) {
     Common start = c;
     if (start.scene.empty() && script.scene.empty()) start.scene = "MainMenu";
     std::optional<engine::ScenarioRunner> runner;
-    try {
-        runner.emplace(scenarioOptions(start));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "spotless: %s\n", e.what());
-        return kFailed;
-    }
+    if (!makeRunner(runner, scenarioOptions(start))) return kFailed;
     engine::ScenarioResult result;
     try {
         if (hasScript)
@@ -188,12 +195,7 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
         };
     };
     std::optional<engine::ScenarioRunner> runner;
-    try {
-        runner.emplace(std::move(options));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "spotless: %s\n", e.what());
-        return kFailed;
-    }
+    if (!makeRunner(runner, std::move(options))) return kFailed;
     engine::ScenarioResult result;
     try {
         if (hasScript)
@@ -459,12 +461,7 @@ int runWindowScript(const Common& c, bool fullscreen) {
         }
     };
     std::optional<engine::ScenarioRunner> runner;
-    try {
-        runner.emplace(std::move(options));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "spotless: %s\n", e.what());
-        return kFailed;
-    }
+    if (!makeRunner(runner, std::move(options))) return kFailed;
     running = &*runner;
     engine::ScenarioResult result = runner->run(script);
     bool closedDuringScript = window->quitRequested() && !result.ok;
