@@ -13,6 +13,7 @@
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/vibration.hpp"
+#include "game/levels/level_kit.hpp"
 
 namespace {
 
@@ -28,32 +29,17 @@ constexpr float kLidSeconds = 0.5f;
 constexpr float kToySeconds = 0.7f;
 constexpr float kCompleteDelay = 1;
 
-// Scene references are optional: a scene that leaves one out loses that effect, not the level.
-void show(engine::GameObject* o) {
-    if (o) o->setActive(true);
-}
-void hide(engine::GameObject* o) {
-    if (o) o->setActive(false);
-}
-void play(engine::AudioSource* a) {
-    if (a) a->play();
-}
-template <class T>
-void enableOn(engine::GameObject* o, bool on) {
-    if (!o) return;
-    if (T* c = o->getComponent<T>()) c->setEnabled(on);
-}
-void enableDrag(engine::GameObject* o, bool on) { enableOn<DragControl>(o, on); }
-void enableCollider(engine::GameObject* o, bool on) { enableOn<engine::BoxCollider>(o, on); }
+using kit::enableCollider;
+using kit::enableDrag;
+using kit::hide;
+using kit::play;
+using kit::show;
 
 // Indexes come from the wiring and the counters. One outside its array (a call made twice, a
 // hand array shorter than its items) is refused with one line instead of reading past the end.
 template <class T>
 bool inRange(const std::vector<T>& v, int i, const char* op, const char* array) {
-    if (i >= 0 && static_cast<size_t>(i) < v.size()) return true;
-    engine::logError(std::string("PoolManager.") + op + ": index " + std::to_string(i) + " is outside " + array + " (" +
-                     std::to_string(v.size()) + ")");
-    return false;
+    return kit::inRange(v, i, std::string("PoolManager.") + op, array);
 }
 
 }  // namespace

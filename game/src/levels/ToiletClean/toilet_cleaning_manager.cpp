@@ -6,6 +6,7 @@
 #include "engine/tween.hpp"
 #include "engine/world.hpp"
 #include "game/flow/scene_control.hpp"
+#include "game/levels/level_kit.hpp"
 
 namespace {
 
@@ -15,24 +16,13 @@ constexpr float kFlushSeconds = 3;       // flush -> FlushEnd
 constexpr float kCompleteDelay = 1;      // FlushEnd -> SceneControl.LevelComplete
 constexpr float kShrinkSeconds = 0.01f;  // the long brush's vanishing scale
 
-// Scene references are optional: a scene that leaves one out loses that effect, not the level.
-void show(engine::GameObject* o) {
-    if (o) o->setActive(true);
-}
-void hide(engine::GameObject* o) {
-    if (o) o->setActive(false);
-}
-void play(engine::AudioSource* a) {
-    if (a) a->play();
-}
-void stop(engine::AudioSource* a) {
-    if (a) a->stop();
-}
-void setSprite(engine::SpriteRenderer* r, engine::Sprite* s) {
-    if (r) r->sprite = s;
-}
-
 }  // namespace
+
+using kit::hide;
+using kit::play;
+using kit::setSprite;
+using kit::show;
+using kit::stop;
 
 void ToiletCleaningManager::start() { instance = this; }
 
@@ -58,8 +48,8 @@ void ToiletCleaningManager::BrushCheck() {
     if (before == 1) {
         stop(brushAud);
         invoke("BrushWait", kBrushWaitSeconds);
-    } else if (brushAud && !brushAud->isPlaying()) {
-        brushAud->play();
+    } else {
+        kit::playIfIdle(brushAud);
     }
 }
 
@@ -118,8 +108,5 @@ void ToiletCleaningManager::FlushEnd() {
     setSprite(flushBtn, flushOff);
     if (innerDirt) innerDirt->gameObject().setActive(false);
     setSprite(drain, cleanDrain);
-    if (sceneControl)
-        sceneControl->invoke("LevelComplete", kCompleteDelay);
-    else
-        engine::logError("ToiletCleaningManager: no sceneControl set; the level cannot report its completion");
+    kit::completeLevel(sceneControl, kCompleteDelay, "ToiletCleaningManager");
 }

@@ -6,23 +6,15 @@
 #include "engine/render.hpp"
 #include "engine/world.hpp"
 #include "game/flow/scene_control.hpp"
+#include "game/levels/level_kit.hpp"
 
 namespace {
 
 // An entry the scene left out, or one past the end of a shorter array, is skipped: the chain
 // goes on and start() has already named the gap.
-template <class T>
-T* at(const std::vector<T*>& v, int i) {
-    return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
-}
-
-void setShown(engine::GameObject* o, bool on) {
-    if (o) o->setActive(on);
-}
-
-void setRendererOn(engine::SpriteRenderer* r, bool on) {
-    if (r) r->setEnabled(on);
-}
+using kit::at;
+using kit::setRendererOn;
+using kit::setShown;
 
 }  // namespace
 

@@ -1,0 +1,65 @@
+#pragma once
+// What every level script needs and would otherwise copy: null-safe scene operations (a scene
+// that leaves a reference out loses that effect, not the level), checked array access for the
+// step chains, and the level's hand-over to its session.
+#include <string>
+#include <vector>
+
+#include "engine/object.hpp"
+
+namespace engine {
+class AudioSource;
+class Sprite;
+class SpriteRenderer;
+}  // namespace engine
+
+class SceneControl;
+
+namespace kit {
+
+void show(engine::GameObject* o);
+void hide(engine::GameObject* o);
+void setShown(engine::GameObject* o, bool on);
+void play(engine::AudioSource* a);
+// Starts the clip unless it is already playing (a looping scrub held over several contacts).
+void playIfIdle(engine::AudioSource* a);
+void stop(engine::AudioSource* a);
+void setSprite(engine::SpriteRenderer* r, engine::Sprite* s);
+void setRendererOn(engine::SpriteRenderer* r, bool on);
+
+// Enables or disables the component of type T on the object, if both exist.
+template <class T>
+void enableOn(engine::GameObject* o, bool on) {
+    if (!o) return;
+    if (T* c = o->getComponent<T>()) c->setEnabled(on);
+}
+void enableCollider(engine::GameObject* o, bool on);
+void enableDrag(engine::GameObject* o, bool on);
+
+// The entry at `i`, or null when `i` is outside the array (the chain skips it).
+template <class T>
+T* at(const std::vector<T*>& v, int i) {
+    return i >= 0 && static_cast<size_t>(i) < v.size() ? v[static_cast<size_t>(i)] : nullptr;
+}
+// True when `i` indexes `v`; otherwise one error line names the operation and the array.
+template <class T>
+bool inRange(const std::vector<T>& v, int i, const std::string& op, const char* array);
+bool inRangeOf(size_t size, int i, const std::string& op, const char* array);
+template <class T>
+bool inRange(const std::vector<T>& v, int i, const std::string& op, const char* array) {
+    return inRangeOf(v.size(), i, op, array);
+}
+
+// Shows the entry of `objects` at `step` and hides every other one: the step chain's tools,
+// dirt layers and hint hands.
+void showStep(const std::vector<engine::GameObject*>& objects, int step);
+
+// Ends the level through its session after `delay` seconds of game time (0: next frame). A
+// missing session is named once in the log instead of leaving the level silently unfinished.
+void completeLevel(SceneControl* sceneControl, float delay, const std::string& who);
+
+// One error line for each required scene reference that is missing, so a broken scene says what
+// it lacks when it starts instead of stalling at the step that needs it.
+void requireRefs(const std::string& who, std::initializer_list<std::pair<const char*, const void*>> refs);
+
+}  // namespace kit

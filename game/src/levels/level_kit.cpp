@@ -1,0 +1,61 @@
+#include "game/levels/level_kit.hpp"
+
+#include "engine/audio.hpp"
+#include "engine/log.hpp"
+#include "engine/physics.hpp"
+#include "engine/render.hpp"
+#include "game/components/drag_control.hpp"
+#include "game/flow/scene_control.hpp"
+
+namespace kit {
+
+void show(engine::GameObject* o) {
+    if (o) o->setActive(true);
+}
+void hide(engine::GameObject* o) {
+    if (o) o->setActive(false);
+}
+void setShown(engine::GameObject* o, bool on) {
+    if (o) o->setActive(on);
+}
+void play(engine::AudioSource* a) {
+    if (a) a->play();
+}
+void playIfIdle(engine::AudioSource* a) {
+    if (a && !a->isPlaying()) a->play();
+}
+void stop(engine::AudioSource* a) {
+    if (a) a->stop();
+}
+void setSprite(engine::SpriteRenderer* r, engine::Sprite* s) {
+    if (r) r->sprite = s;
+}
+void setRendererOn(engine::SpriteRenderer* r, bool on) {
+    if (r) r->setEnabled(on);
+}
+void enableCollider(engine::GameObject* o, bool on) { enableOn<engine::BoxCollider>(o, on); }
+void enableDrag(engine::GameObject* o, bool on) { enableOn<DragControl>(o, on); }
+
+bool inRangeOf(size_t size, int i, const std::string& op, const char* array) {
+    if (i >= 0 && static_cast<size_t>(i) < size) return true;
+    engine::logError(op + ": index " + std::to_string(i) + " is outside " + array + " (" + std::to_string(size) + ")");
+    return false;
+}
+
+void showStep(const std::vector<engine::GameObject*>& objects, int step) {
+    for (size_t k = 0; k < objects.size(); ++k) setShown(objects[k], static_cast<int>(k) == step);
+}
+
+void completeLevel(SceneControl* sceneControl, float delay, const std::string& who) {
+    if (sceneControl)
+        sceneControl->invoke("LevelComplete", delay);
+    else
+        engine::logError(who + ": no sceneControl set; the level cannot report its completion");
+}
+
+void requireRefs(const std::string& who, std::initializer_list<std::pair<const char*, const void*>> refs) {
+    for (const auto& [name, ref] : refs)
+        if (!ref) engine::logError(who + ": no " + name + " set");
+}
+
+}  // namespace kit
