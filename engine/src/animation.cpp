@@ -11,6 +11,7 @@
 #include "engine/time.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "engine/reflection.hpp"
 
 namespace engine {
 

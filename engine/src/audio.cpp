@@ -8,6 +8,7 @@
 #include "engine/time.hpp"
 #include "engine/trace.hpp"
 #include "engine/world.hpp"
+#include "engine/reflection.hpp"
 
 namespace engine {
 

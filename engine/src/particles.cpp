@@ -7,6 +7,7 @@
 #include "engine/render.hpp"
 #include "engine/time.hpp"
 #include "engine/world.hpp"
+#include "engine/reflection.hpp"
 
 namespace engine {
 

@@ -8,6 +8,7 @@
 #include "engine/log.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
+#include "engine/reflection.hpp"
 
 namespace engine {
 

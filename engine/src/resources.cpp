@@ -7,6 +7,7 @@
 
 #include "engine/log.hpp"
 #include "engine/world.hpp"
+#include <nlohmann/json.hpp>
 
 namespace engine {
 namespace fs = std::filesystem;

@@ -28,14 +28,15 @@
 // argument (int, float, string or bool), on every component of the animated object that has it;
 // each fires once when playback crosses its time, again on every pass of a looping clip.
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/component.hpp"
 #include "engine/handle.hpp"
-#include "engine/reflection.hpp"
+#include "engine/asset.hpp"
+#include "engine/event.hpp"
 
 namespace engine {
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "engine/component.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/asset.hpp"
 
 namespace engine {
 

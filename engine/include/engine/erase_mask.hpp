@@ -26,7 +26,11 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/enum_names.hpp"
+
+namespace engine {
+class TypeRegistry;
+}
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+
 
 namespace engine {
 

@@ -21,7 +21,8 @@
 #include "engine/component.hpp"
 #include "engine/handle.hpp"
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/enum_names.hpp"
 
 namespace engine {
 

@@ -20,19 +20,15 @@
 #include <variant>
 #include <vector>
 
+#include "engine/asset.hpp"
 #include "engine/component.hpp"
+#include "engine/enum_names.hpp"
+#include "engine/event.hpp"
 #include "engine/math.hpp"
 
 namespace engine {
 
 using json = nlohmann::json;
-
-// A loaded asset (sprite, audio clip, animation clip, ...), referenced from scene fields by name.
-class Asset {
-public:
-    virtual ~Asset() = default;
-    std::string name;
-};
 
 // Thrown by field readers; the scene loader adds the file, object and field to the message.
 struct FieldError : std::runtime_error {
@@ -45,9 +41,6 @@ struct FieldContext {
     std::function<Asset*(const std::type_info& type, std::string_view name)> findAsset;
 };
 
-using Arg = std::variant<std::monostate, int, float, std::string, bool>;
-enum class ArgKind { None, Int, Float, String, Bool };
-std::string argToString(const Arg& a);
 Arg argFromJson(const json& j);  // null -> none
 
 struct FieldInfo {
@@ -76,11 +69,6 @@ struct TypeInfo {
 };
 
 // ---- field codecs ----------------------------------------------------------------------------
-
-// Enumerations may list their names so scenes can write them as strings:
-//   template <> struct EnumNames<FillMethod> { static constexpr const char* names[] = {...}; };
-template <class E>
-struct EnumNames {};
 
 template <class T, class = void>
 struct HasEnumNames : std::false_type {};
@@ -210,30 +198,6 @@ struct FieldCodec<std::vector<T>> {
 };
 
 // ---- scene-wired events ----------------------------------------------------------------------
-
-// One call of a scene-wired event: a component on a target object, a method by name, an optional
-// argument. In JSON: {"target": "@id", "component": "Type", "method": "Name", "arg": 3}.
-struct EventCall {
-    GameObject* target = nullptr;
-    std::string component;
-    std::string method;
-    Arg arg;
-};
-
-// An ordered list of scene-wired calls plus listeners added in code.
-class Event {
-public:
-    std::vector<EventCall> calls;
-    void invoke() const;
-    int addListener(std::function<void()> f);
-    void removeListener(int id);
-    void removeAllListeners() { listeners_.clear(); }
-    bool empty() const { return calls.empty() && listeners_.empty(); }
-
-private:
-    std::vector<std::pair<int, std::function<void()>>> listeners_;
-    int nextId_ = 1;
-};
 
 template <>
 struct FieldCodec<Event> {

@@ -9,7 +9,8 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/asset.hpp"
 
 namespace engine {
 

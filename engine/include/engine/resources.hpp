@@ -4,7 +4,7 @@
 // per world, so loading a record at each use costs a lookup. Safe to call from any thread.
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>

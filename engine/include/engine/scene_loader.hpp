@@ -11,7 +11,7 @@
 //   scenes/Sample.json: object "spot" component "BoxCollider" field "size": expected [x, y], got "big"
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>

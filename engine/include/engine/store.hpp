@@ -5,7 +5,7 @@
 // preferences. Reading an absent key, or one stored with another type, answers the default.
 // Safe to use from any thread (client threads write consent values).
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -14,7 +14,9 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/event.hpp"
+#include "engine/enum_names.hpp"
 #include "engine/render.hpp"
 
 namespace engine {

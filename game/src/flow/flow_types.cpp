@@ -7,6 +7,7 @@
 #include "game/flow/level_order.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/sound_types.hpp"
+#include "engine/reflection.hpp"
 
 void registerFlowTypes() {
     // The session's prefab also places the pause panel's SettingManager.

@@ -4,6 +4,7 @@
 #include "engine/log.hpp"
 #include "engine/resources.hpp"
 #include "engine/world.hpp"
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -2,7 +2,8 @@
 // The sorting board's shared parts: its sounds and camera, the count of full boxes, and the end
 // of the sorting task (the level completes, or the scene's next phase starts through OnComp).
 #include "engine/process.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/event.hpp"
 
 namespace engine {
 class AudioSource;

@@ -1,6 +1,7 @@
 #pragma once
 // Turns a press on the object, or the marker events of its animation, into scene-wired events.
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/event.hpp"
 
 namespace engine {
 class AudioSource;

@@ -5,7 +5,7 @@
 // Presses are ignored while the level is halted; releases are not, so a tool always comes back
 // to rest.
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 namespace engine {
 class AudioSource;

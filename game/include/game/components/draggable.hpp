@@ -7,7 +7,7 @@
 #include "engine/handle.hpp"
 #include "engine/math.hpp"
 #include "engine/process.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 namespace engine {
 class Collider;

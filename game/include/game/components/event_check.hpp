@@ -1,6 +1,7 @@
 #pragma once
 // Turns a press on the object into a scene-wired event.
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/event.hpp"
 
 class EventCheck : public engine::Component {
 public:

@@ -2,7 +2,7 @@
 // A loose item of the sorting board: its flags (held, released inside a box, lying in its own
 // box) and the values it returns to. It keeps itself inside its bounds every frame.
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "game/components/i_draggable.hpp"
 
 namespace engine {

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "engine/erase_mask.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/event.hpp"
 
 class Restoring : public engine::Component {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 // A pulsing attention marker: the object's scale swings to scaleRange and back for ever.
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 class Scaling : public engine::Component {
 public:

@@ -2,7 +2,7 @@
 // A tool that only works while its marker child is active: a press answers "yes" or "no", and a
 // release in the wrong state sends the tool back to where it started.
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 namespace engine {
 class AudioSource;

@@ -3,7 +3,8 @@
 // then the layer's collider is switched off and OnComplete is raised. A layer acts only once.
 #include <string>
 
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/event.hpp"
 #include "engine/tween.hpp"
 
 namespace engine {

@@ -3,7 +3,8 @@
 // event is raised.
 #include <string>
 
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/event.hpp"
 
 class TriggerCheck : public engine::Component {
 public:

@@ -2,7 +2,7 @@
 // A level's own music: while this component's scene runs, it replaces the shared background
 // music, which resumes when the component is disabled or its scene goes away.
 #include "engine/audio.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 class AudioHandler : public engine::Component {
 public:

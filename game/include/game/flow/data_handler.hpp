@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/process.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 class DataHandler : public engine::Component {
 public:

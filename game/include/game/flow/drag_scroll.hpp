@@ -5,7 +5,7 @@
 // a drag stops any scroll animation of the content.
 #include "engine/handle.hpp"
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/ui.hpp"
 
 class DragScroll : public engine::Component {

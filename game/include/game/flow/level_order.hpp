@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/process.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 // The level-order record exchanged as JSON: {"SetCode":"Default","SetSequence":[0,1,2,3]}.
 struct OrderStructure {

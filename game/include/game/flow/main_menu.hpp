@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Moves the main menu's scroller to the stored "Scrol" position (the top, in practice).
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/ui.hpp"
 
 class MainScroll : public engine::Component {

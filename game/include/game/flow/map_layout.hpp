@@ -4,7 +4,7 @@
 // one above when `snake` is set, and the content's height is fitted to the rows. Sibling order
 // is what the map's reorderer changes, so the layout follows it on the next frame.
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 class MapLayout : public engine::Component {
 public:

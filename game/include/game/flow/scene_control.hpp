@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/process.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/routine.hpp"
 
 namespace engine {

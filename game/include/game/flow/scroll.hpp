@@ -1,6 +1,6 @@
 #pragma once
 // Brings the level map back to where the player last unlocked a level (the stored "Rect").
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/ui.hpp"
 
 class Scroll : public engine::Component {

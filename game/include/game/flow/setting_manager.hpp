@@ -1,7 +1,7 @@
 #pragma once
 // The in-level pause panel with the sound and vibration toggles. The toggle logic is shared with
 // the main menu through SettingToggles, which works on any pair of toggle images and sprites.
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/render.hpp"
 #include "engine/ui.hpp"
 

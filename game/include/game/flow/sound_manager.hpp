@@ -5,7 +5,7 @@
 // there is never a second background music.
 #include "engine/audio.hpp"
 #include "engine/process.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 class SoundManager : public engine::Component {
 public:

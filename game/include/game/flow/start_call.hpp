@@ -1,7 +1,8 @@
 #pragma once
 // Runs a scene-wired event when its object starts, so a scene can ask for operations (a scroll
 // animation, an unlock check) as it opens.
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
+#include "engine/event.hpp"
 
 class StartCall : public engine::Component {
 public:

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/ui.hpp"
 
 class UIObjectReorderer : public engine::Component {

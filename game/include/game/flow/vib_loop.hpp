@@ -1,7 +1,7 @@
 #pragma once
 // A continuous buzz while its object is enabled: one short vibration every frame until
 // stopVibration() or the object is disabled (its routines end with it).
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/routine.hpp"
 
 class VibLoop : public engine::Component {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/routine.hpp"
 
 namespace engine {

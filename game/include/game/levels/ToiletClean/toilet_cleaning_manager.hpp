@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/process.hpp"
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 
 namespace engine {
 class AudioSource;

@@ -9,7 +9,7 @@
 // enabled, every other entry hidden and disabled, `window2` hidden.
 #include <vector>
 
-#include "engine/reflection.hpp"
+#include "engine/component.hpp"
 #include "engine/routine.hpp"
 
 namespace engine {
