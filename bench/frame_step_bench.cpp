@@ -2,10 +2,10 @@
 // with colliders (5 moving bodies), 50 running tweens. Budget: 20 microseconds on one core.
 #include <benchmark/benchmark.h>
 
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "engine/physics.hpp"
-#include "engine/world.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/core/world.hpp"
 
 #include "allocation_counter.hpp"
 

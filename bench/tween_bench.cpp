@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/render.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/render/render.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 
 #include "allocation_counter.hpp"
 

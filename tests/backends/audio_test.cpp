@@ -1,6 +1,6 @@
 // Sound through SDL2_mixer, on SDL's dummy output (no sound card needed): voices on mixer
 // channels, looping, volumes, pause, and the fall-back to silence without an output.
-#include "engine/audio.hpp"
+#include "engine/audio/audio.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "backends/sdl/audio_device.hpp"
-#include "engine/assets.hpp"
-#include "engine/engine_types.hpp"
-#include "engine/log.hpp"
-#include "engine/world.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;

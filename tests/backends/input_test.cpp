@@ -1,13 +1,13 @@
 // SDL events as the engine sees them: the pointer through the letterbox, touches, focus and
 // minimising, the back key and the window's own keys.
-#include "engine/input.hpp"
+#include "engine/input/input.hpp"
 
 #include <gtest/gtest.h>
 
 #include "backends/sdl/input_source.hpp"
-#include "engine/camera.hpp"
-#include "engine/engine_types.hpp"
-#include "engine/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/world.hpp"
 
 using namespace engine;
 using backends::sdl::InputSource;

@@ -1,7 +1,7 @@
 // What the desktop renderer puts on an offscreen picture: where things land through the
 // letterbox, drawing order, colour and alpha, rotation, scale and flips, image fills, labels,
 // particles, controls, toasts and erase layers.
-#include "engine/render.hpp"
+#include "engine/render/render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,16 @@
 #include "backends/sdl/letterbox.hpp"
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
-#include "engine/assets.hpp"
-#include "engine/camera.hpp"
-#include "engine/engine_types.hpp"
-#include "engine/erase_mask.hpp"
-#include "engine/gui.hpp"
-#include "engine/host.hpp"
-#include "engine/input.hpp"
-#include "engine/particles.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/input/gui.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/input/input.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 
 using namespace engine;
 using backends::sdl::Letterbox;

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "backends/sdl/letterbox.hpp"
-#include "engine/camera.hpp"
+#include "engine/render/camera.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "engine/animation.hpp"
+#include "engine/motion/animation.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,15 +9,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/assets.hpp"
-#include "engine/engine_types.hpp"
-#include "engine/particles.hpp"
-#include "engine/random.hpp"
-#include "engine/reflection.hpp"
-#include "engine/render.hpp"
-#include "engine/trace.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

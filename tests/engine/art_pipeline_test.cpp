@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/erase_mask.hpp"
-#include "engine/render.hpp"
-#include "engine/world.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/world.hpp"
 
 namespace fs = std::filesystem;
 

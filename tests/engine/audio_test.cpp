@@ -1,4 +1,4 @@
-#include "engine/audio.hpp"
+#include "engine/audio/audio.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/engine_types.hpp"
-#include "engine/reflection.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "engine/erase_mask.hpp"
+#include "engine/render/erase_mask.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/camera.hpp"
-#include "engine/draw_list.hpp"
-#include "engine/engine_types.hpp"
-#include "engine/input.hpp"
-#include "engine/render.hpp"
-#include "engine/scenario.hpp"
-#include "engine/scene.hpp"
-#include "engine/world.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/render.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/core/world.hpp"
 
 using namespace engine;
 

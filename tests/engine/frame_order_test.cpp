@@ -2,12 +2,12 @@
 // and must arrive in phase order.
 #include <gtest/gtest.h>
 
-#include "engine/camera.hpp"
-#include "engine/input.hpp"
-#include "engine/physics.hpp"
-#include "engine/reflection.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 
 using namespace engine;
 

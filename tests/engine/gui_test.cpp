@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/gui.hpp"
-#include "engine/input.hpp"
-#include "engine/world.hpp"
+#include "engine/input/gui.hpp"
+#include "engine/input/input.hpp"
+#include "engine/core/world.hpp"
 
 using namespace engine;
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.hpp"
-#include "engine/log.hpp"
-#include "engine/store.hpp"
-#include "engine/time.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;

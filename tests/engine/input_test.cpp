@@ -1,4 +1,4 @@
-#include "engine/input.hpp"
+#include "engine/input/input.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/camera.hpp"
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "engine/physics.hpp"
+#include "engine/physics/physics.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_types.hpp"
-#include "engine/reflection.hpp"
-#include "engine/render.hpp"
-#include "engine/world.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

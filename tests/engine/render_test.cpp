@@ -1,4 +1,4 @@
-#include "engine/render.hpp"
+#include "engine/render/render.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/draw_list.hpp"
-#include "engine/engine_types.hpp"
-#include "engine/particles.hpp"
-#include "engine/reflection.hpp"
-#include "engine/trace.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/log.hpp"
-#include "engine/resources.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;

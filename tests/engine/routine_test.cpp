@@ -1,10 +1,10 @@
 // Routines and delayed calls by name at their frame boundaries.
 #include <gtest/gtest.h>
 
-#include "engine/reflection.hpp"
-#include "engine/scheduler.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/scheduler.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "engine/scenario.hpp"
+#include "engine/scenario/scenario.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_types.hpp"
-#include "engine/host.hpp"
-#include "engine/input.hpp"
-#include "engine/physics.hpp"
-#include "engine/reflection.hpp"
-#include "engine/sample.hpp"
-#include "engine/scene.hpp"
-#include "engine/store.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/scene/sample.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 
 using namespace engine;
 using nlohmann::json;

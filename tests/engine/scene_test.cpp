@@ -1,4 +1,4 @@
-#include "engine/scene.hpp"
+#include "engine/scene/scene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
-#include "engine/process.hpp"
-#include "engine/reflection.hpp"
-#include "engine/render.hpp"
-#include "engine/resources.hpp"
-#include "engine/scene_loader.hpp"
-#include "engine/trace.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/render/render.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/scene/scene_loader.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.hpp"
-#include "engine/store.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.hpp"
-#include "engine/render.hpp"
-#include "engine/routine.hpp"
-#include "engine/trace.hpp"
-#include "engine/tween.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 
 using namespace engine;
 

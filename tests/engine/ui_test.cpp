@@ -1,12 +1,12 @@
-#include "engine/ui.hpp"
+#include "engine/input/ui.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/engine_types.hpp"
-#include "engine/reflection.hpp"
-#include "engine/render.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/log.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "monetization/configurations/ad_units_configuration.hpp"
 #include "monetization/configurations/adjust_configuration.hpp"
 #include "monetization/configurations/app_metrica_configuration.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/store.hpp"
+#include "engine/platform/store.hpp"
 #include "monetization/utilities/concurrent_actions.hpp"
 #include "monetization/utilities/delayed_action_manager.hpp"
 #include "runtime_fixture.hpp"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/store.hpp"
+#include "engine/platform/store.hpp"
 #include "monetization/utilities/custom_dispatcher.hpp"
 #include "monetization/utilities/thread_dispatcher.hpp"
 #include "monetization/utilities/unhandled_exception.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/host.hpp"
-#include "engine/java_bridge.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/platform/java_bridge.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/logger/monetization_logger_editor.hpp"
 #include "monetization/logger/tag.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/store.hpp"
+#include "engine/platform/store.hpp"
 #include "monetization/configurations/monetization_preferences.hpp"
 #include "runtime_fixture.hpp"
 

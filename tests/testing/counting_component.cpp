@@ -1,6 +1,6 @@
 #include "testing/counting_component.hpp"
 
-#include "engine/physics.hpp"
+#include "engine/physics/physics.hpp"
 
 void Counting::onTriggerEnter(engine::Collider& other) { log.push_back("triggerEnter"); lastOther = other.gameObject().name(); }
 void Counting::onTriggerStay(engine::Collider& other) { log.push_back("triggerStay"); lastOther = other.gameObject().name(); }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 
 struct Counting : engine::Component {
     std::vector<std::string> log;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace backends::sdl {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/camera.hpp"
-#include "engine/input.hpp"
-#include "engine/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/input/input.hpp"
+#include "engine/core/world.hpp"
 
 namespace backends::sdl {
 

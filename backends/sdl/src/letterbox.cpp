@@ -1,6 +1,6 @@
 #include "backends/sdl/letterbox.hpp"
 
-#include "engine/ui.hpp"
+#include "engine/input/ui.hpp"
 
 namespace backends::sdl {
 

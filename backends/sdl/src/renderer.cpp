@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "backends/sdl/fill_shape.hpp"
-#include "engine/camera.hpp"
-#include "engine/gui.hpp"
-#include "engine/host.hpp"
-#include "engine/log.hpp"
-#include "engine/render.hpp"
-#include "engine/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/input/gui.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/core/log.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/world.hpp"
 
 #ifndef SPOTLESS_DEFAULT_FONT
 #define SPOTLESS_DEFAULT_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "backends/sdl/audio_device.hpp"
-#include "engine/audio.hpp"
-#include "engine/input.hpp"
-#include "engine/log.hpp"
-#include "engine/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/input/input.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
 
 namespace backends::sdl {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/audio.hpp"
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
-#include "engine/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/world.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/items.hpp"
 

@@ -1,6 +1,6 @@
 #include "game/components/click_action.hpp"
 
-#include "engine/audio.hpp"
+#include "engine/audio/audio.hpp"
 
 void ClickAction::onPointerDown() { onClick.invoke(); }
 

@@ -1,11 +1,11 @@
 #include "game/components/drag_control.hpp"
 
-#include "engine/audio.hpp"
-#include "engine/camera.hpp"
-#include "engine/input.hpp"
-#include "engine/render.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/render.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/scene_control.hpp"
 

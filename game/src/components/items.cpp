@@ -1,6 +1,6 @@
 #include "game/components/items.hpp"
 
-#include "engine/render.hpp"
+#include "engine/render/render.hpp"
 
 float Items::ClampValue(float value, float min, float max) {
     if (value < min) return min;

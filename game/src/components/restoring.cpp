@@ -1,6 +1,6 @@
 #include "game/components/restoring.hpp"
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 #include "game/components/erase_task_types.hpp"
 
 void Restoring::onDestroy() { StopListening(); }

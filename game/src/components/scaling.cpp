@@ -1,8 +1,8 @@
 #include "game/components/scaling.hpp"
 
-#include "engine/log.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 
 namespace {
 constexpr float kHalfPulseSeconds = 0.5f;

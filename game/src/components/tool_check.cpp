@@ -1,9 +1,9 @@
 #include "game/components/tool_check.hpp"
 
-#include "engine/audio.hpp"
-#include "engine/log.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 
 namespace {
 constexpr float kHomeSeconds = 0.5f;

@@ -1,7 +1,7 @@
 #include "game/components/trigger_check.hpp"
 
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
 
 void TriggerCheck::onTriggerEnter(engine::Collider& other) {
     const engine::GameObject& o = other.gameObject();

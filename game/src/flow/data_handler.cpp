@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "engine/log.hpp"
-#include "engine/scene.hpp"
-#include "engine/store.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/world.hpp"
 #include "game/flow/progress_keys.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 #include "services/monetization_services.hpp"
 
 std::string OrderStructure::toJson() const {

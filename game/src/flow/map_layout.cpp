@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/object.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/object.hpp"
+#include "engine/input/ui.hpp"
 
 void MapLayout::Layout() {
     const int cols = std::max(1, columns);

@@ -1,9 +1,9 @@
 #include "game/flow/menu_settings.hpp"
 
-#include "engine/host.hpp"
-#include "engine/log.hpp"
-#include "engine/resources.hpp"
-#include "engine/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/core/world.hpp"
 #include <nlohmann/json.hpp>
 
 namespace {

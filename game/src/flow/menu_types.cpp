@@ -1,6 +1,6 @@
 #include "game/flow/menu_types.hpp"
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 #include "game/flow/boot_loader.hpp"
 #include "game/flow/drag_scroll.hpp"
 #include "game/flow/main_menu.hpp"

@@ -1,9 +1,9 @@
 #include "game/flow/setting_manager.hpp"
 
-#include "engine/audio.hpp"
-#include "engine/log.hpp"
-#include "engine/store.hpp"
-#include "engine/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "game/flow/vibration.hpp"

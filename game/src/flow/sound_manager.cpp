@@ -1,9 +1,9 @@
 #include "game/flow/sound_manager.hpp"
 
-#include "engine/log.hpp"
-#include "engine/store.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 
 void SoundManager::start() {
     SoundManager* current = instance.get();

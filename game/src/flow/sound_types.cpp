@@ -1,6 +1,6 @@
 #include "game/flow/sound_types.hpp"
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 #include "game/flow/audio_handler.hpp"
 #include "game/flow/setting_manager.hpp"
 #include "game/flow/sound_manager.hpp"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/log.hpp"
-#include "engine/object.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/object.hpp"
 #include "game/flow/level_order.hpp"
 #include "game/flow/scene_unlock.hpp"
 

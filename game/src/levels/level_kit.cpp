@@ -1,9 +1,9 @@
 #include "game/levels/level_kit.hpp"
 
-#include "engine/audio.hpp"
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
 

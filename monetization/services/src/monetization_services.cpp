@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "engine/log.hpp"
-#include "engine/store.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/world.hpp"
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"

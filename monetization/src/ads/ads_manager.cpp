@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "engine/host.hpp"
-#include "engine/log.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "ads_support.hpp"
 #include "monetization/internet/internet_panel_manager.hpp"
 #include "monetization/logger/message.hpp"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "monetization/analytics/json_params.hpp"
 #include "monetization/logger/message.hpp"
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/log.hpp"
-#include "engine/resources.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/core/world.hpp"
 
 namespace Monetization::Runtime::Configurations::detail {
 

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "engine/store.hpp"
-#include "engine/world.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/world.hpp"
 
 namespace Monetization::Runtime::Configurations::detail {
 

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/process.hpp"
-#include "engine/store.hpp"
-#include "engine/world.hpp"
+#include "engine/core/process.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/world.hpp"
 #include "monetization/configurations/monetization_preferences.hpp"
 
 namespace Monetization::Runtime::Consent {

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "engine/process.hpp"
-#include "engine/world.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/world.hpp"
 #include "monetization/logger/monetization_logger_android.hpp"
 
 namespace Monetization::Runtime::Logger {

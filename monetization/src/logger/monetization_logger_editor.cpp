@@ -1,6 +1,6 @@
 #include "monetization/logger/monetization_logger_editor.hpp"
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 #include "monetization/logger/message.hpp"
 
 namespace Monetization::Runtime::Logger {

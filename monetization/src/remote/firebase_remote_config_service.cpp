@@ -4,7 +4,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 #include "monetization/logger/message.hpp"
 
 namespace Monetization::Runtime::RemoteConfig {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "engine/process.hpp"
+#include "engine/core/process.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/remote/firebase_remote_config_service.hpp"
 

@@ -1,6 +1,6 @@
 #include "monetization/utilities/delayed_action_manager.hpp"
 
-#include "engine/process.hpp"
+#include "engine/core/process.hpp"
 #include "monetization/utilities/concurrent_actions.hpp"
 
 namespace Monetization::Runtime::Utilities {

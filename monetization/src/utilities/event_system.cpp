@@ -1,6 +1,6 @@
 #include "monetization/utilities/event_system.hpp"
 
-#include "engine/world.hpp"
+#include "engine/core/world.hpp"
 
 namespace Monetization::Runtime::Utilities {
 

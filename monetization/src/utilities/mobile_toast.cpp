@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/host.hpp"
-#include "engine/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/core/world.hpp"
 
 namespace Monetization::Runtime::Utilities {
 

@@ -1,6 +1,6 @@
 #include "monetization/runtime_types.hpp"
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 #include "monetization/utilities/event_system.hpp"
 #include "monetization/utilities/event_system_enabler.hpp"
 #include "monetization/utilities/monetization_debugger.hpp"

@@ -1,6 +1,6 @@
 #include "monetization/utilities/thread_dispatcher.hpp"
 
-#include "engine/process.hpp"
+#include "engine/core/process.hpp"
 #include "monetization/utilities/custom_dispatcher.hpp"
 
 namespace Monetization::Runtime::Utilities {

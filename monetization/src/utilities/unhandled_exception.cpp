@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "engine/process.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/utilities/monetization_constants.hpp"
 

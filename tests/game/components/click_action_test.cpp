@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/animation.hpp"
+#include "engine/motion/animation.hpp"
 #include "game/components/scaling.hpp"
 #include "game/components/test.hpp"
 #include "testing/counting_component.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
 #include "game/components/trigger_action.hpp"
 #include "game/components/trigger_check.hpp"
 #include "testing/counting_component.hpp"

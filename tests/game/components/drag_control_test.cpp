@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio.hpp"
-#include "engine/input.hpp"
-#include "engine/render.hpp"
-#include "engine/scene.hpp"
-#include "engine/tween.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/render.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/motion/tween.hpp"
 #include "game/flow/scene_control.hpp"
 #include "tool_fixture.hpp"
 

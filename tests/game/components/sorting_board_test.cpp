@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
-#include "engine/store.hpp"
-#include "engine/world.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/world.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/box_manager.hpp"
 #include "game/components/draggable.hpp"

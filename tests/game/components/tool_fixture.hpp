@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scenario.hpp"
-#include "engine/world.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/core/world.hpp"
 
 namespace tool_test {
 

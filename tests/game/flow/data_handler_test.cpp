@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene.hpp"
-#include "engine/store.hpp"
-#include "engine/world.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/world.hpp"
 #include "session_fixture.hpp"
 
 using nlohmann::json;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.hpp"
-#include "engine/store.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/world.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"
 #include "testing/fixed_remote.hpp"
 #include "monetization/remote/remote_config_manager.hpp"

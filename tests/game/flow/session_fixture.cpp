@@ -4,9 +4,9 @@
 #include <fstream>
 #include <memory>
 
-#include "engine/engine_types.hpp"
-#include "engine/scene.hpp"
-#include "engine/world.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/core/world.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "testing/temp_dir.hpp"

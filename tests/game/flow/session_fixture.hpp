@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/reflection.hpp"
-#include "engine/scenario.hpp"
-#include "engine/trace.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/core/trace.hpp"
 
 class SceneControl;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.hpp"
-#include "engine/scenario.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scenario/scenario.hpp"
 #include "session_fixture.hpp"
 
 using nlohmann::json;

@@ -6,10 +6,10 @@
 #include <map>
 #include <memory>
 
-#include "engine/engine_types.hpp"
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
-#include "engine/store.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/platform/store.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/game_types.hpp"

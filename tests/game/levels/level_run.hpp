@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/scenario.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/core/math.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 
 class SceneControl;
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/log.hpp"
-#include "engine/scene.hpp"
-#include "engine/store.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/input/ui.hpp"
 #include "menu_driver.hpp"
 
 using nlohmann::json;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets.hpp"
-#include "engine/log.hpp"
-#include "engine/store.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 #include "game/flow/scene_unlock.hpp"
 #include "game/flow/ui_object_reorderer.hpp"
 #include "menu_fixture.hpp"

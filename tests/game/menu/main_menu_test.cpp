@@ -8,12 +8,12 @@
 #include <fstream>
 #include <optional>
 
-#include "engine/assets.hpp"
-#include "engine/audio.hpp"
-#include "engine/log.hpp"
-#include "engine/scene.hpp"
-#include "engine/store.hpp"
-#include "engine/ui.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/input/ui.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "menu_driver.hpp"

@@ -3,10 +3,10 @@
 // levels this build does not have yet.
 #include <gtest/gtest.h>
 
-#include "engine/log.hpp"
-#include "engine/scene.hpp"
-#include "engine/store.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/log.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/input/ui.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/scene_unlock.hpp"
 #include "game/flow/scroll.hpp"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/scenario.hpp"
-#include "engine/scene.hpp"
-#include "engine/world.hpp"
+#include "engine/core/math.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/core/world.hpp"
 #include "menu_fixture.hpp"
 
 namespace menu_test {

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "../flow/session_fixture.hpp"
-#include "engine/camera.hpp"
-#include "engine/store.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 #include "game/flow/menu_types.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"
 #include "testing/fixed_remote.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scenario.hpp"
-#include "engine/trace.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/core/trace.hpp"
 
 namespace engine {
 class World;

@@ -3,7 +3,7 @@
 // in the order they happened.
 #include <gtest/gtest.h>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 #include "menu_driver.hpp"
 
 using nlohmann::json;

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/host.hpp"
-#include "engine/log.hpp"
-#include "engine/store.hpp"
-#include "engine/trace.hpp"
-#include "engine/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/analytics/json_params.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"

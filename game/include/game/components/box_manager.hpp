@@ -4,7 +4,7 @@
 // counted once it has been released; taking it out un-counts it again.
 #include <vector>
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 
 namespace engine {
 class BoxCollider;

@@ -1,7 +1,7 @@
 #pragma once
 // Turns a press on the object, or the marker events of its animation, into scene-wired events.
-#include "engine/component.hpp"
-#include "engine/event.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/event.hpp"
 
 namespace engine {
 class AudioSource;

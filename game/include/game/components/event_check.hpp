@@ -1,7 +1,7 @@
 #pragma once
 // Turns a press on the object into a scene-wired event.
-#include "engine/component.hpp"
-#include "engine/event.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/event.hpp"
 
 class EventCheck : public engine::Component {
 public:

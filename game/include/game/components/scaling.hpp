@@ -1,6 +1,6 @@
 #pragma once
 // A pulsing attention marker: the object's scale swings to scaleRange and back for ever.
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 class Scaling : public engine::Component {
 public:

@@ -2,7 +2,7 @@
 // Shake effects for buttons and props: a one-second shake of the object's scale. Shake and Shake2
 // keep the shake balanced; Shake1 and Shake3 let every direction wander. The directions come from
 // the world's seeded generator, so a run is repeatable.
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 class Test : public engine::Component {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // The drag and click tools, the sorting board and the contact relays: registration and the small
 // helpers they share.
-#include "engine/object.hpp"
+#include "engine/core/object.hpp"
 
 // Registers DragControl, ToolCheck, ClickAction, EventCheck, Scaling, Test, Draggable, Items,
 // BoxManager, BoxContainer, TriggerCheck and TriggerAction with the reflection registry

@@ -3,9 +3,9 @@
 // then the layer's collider is switched off and OnComplete is raised. A layer acts only once.
 #include <string>
 
-#include "engine/component.hpp"
-#include "engine/event.hpp"
-#include "engine/tween.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/event.hpp"
+#include "engine/motion/tween.hpp"
 
 namespace engine {
 class SpriteRenderer;

@@ -3,8 +3,8 @@
 // event is raised.
 #include <string>
 
-#include "engine/component.hpp"
-#include "engine/event.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/event.hpp"
 
 class TriggerCheck : public engine::Component {
 public:

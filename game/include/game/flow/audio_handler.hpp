@@ -1,8 +1,8 @@
 #pragma once
 // A level's own music: while this component's scene runs, it replaces the shared background
 // music, which resumes when the component is disabled or its scene goes away.
-#include "engine/audio.hpp"
-#include "engine/component.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/component.hpp"
 
 class AudioHandler : public engine::Component {
 public:

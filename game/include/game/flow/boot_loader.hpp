@@ -1,7 +1,7 @@
 #pragma once
 // Holds build index 0 until the splash exists: loads the scene at `buildIndex` (the main menu)
 // as soon as it starts.
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 class BootLoader : public engine::Component {
 public:

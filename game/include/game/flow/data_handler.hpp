@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/process.hpp"
-#include "engine/component.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/component.hpp"
 
 class DataHandler : public engine::Component {
 public:

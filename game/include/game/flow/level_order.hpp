@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/process.hpp"
-#include "engine/component.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/component.hpp"
 
 // The level-order record exchanged as JSON: {"SetCode":"Default","SetSequence":[0,1,2,3]}.
 struct OrderStructure {

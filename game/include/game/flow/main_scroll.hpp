@@ -1,7 +1,7 @@
 #pragma once
 // Moves the main menu's scroller to the stored "Scrol" position (the top, in practice).
-#include "engine/component.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/component.hpp"
+#include "engine/input/ui.hpp"
 
 class MainScroll : public engine::Component {
 public:

@@ -6,9 +6,9 @@
 // read gameStatus; the session's buttons call the rest.
 #include <string>
 
-#include "engine/process.hpp"
-#include "engine/component.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/routine.hpp"
 
 namespace engine {
 class Animator;

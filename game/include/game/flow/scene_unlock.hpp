@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/render.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/component.hpp"
+#include "engine/render/render.hpp"
+#include "engine/input/ui.hpp"
 
 class SceneUnlock : public engine::Component {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // Brings the level map back to where the player last unlocked a level (the stored "Rect").
-#include "engine/component.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/component.hpp"
+#include "engine/input/ui.hpp"
 
 class Scroll : public engine::Component {
 public:

@@ -3,9 +3,9 @@
 // complete and fail clips the level session plays. It lives in the splash scene and survives
 // every later scene load; the first instance of a run wins and a later copy removes itself, so
 // there is never a second background music.
-#include "engine/audio.hpp"
-#include "engine/process.hpp"
-#include "engine/component.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/component.hpp"
 
 class SoundManager : public engine::Component {
 public:

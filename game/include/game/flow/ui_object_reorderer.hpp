@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/component.hpp"
+#include "engine/input/ui.hpp"
 
 class UIObjectReorderer : public engine::Component {
 public:

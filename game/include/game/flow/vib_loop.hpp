@@ -1,8 +1,8 @@
 #pragma once
 // A continuous buzz while its object is enabled: one short vibration every frame until
 // stopVibration() or the object is disabled (its routines end with it).
-#include "engine/component.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/routine.hpp"
 
 class VibLoop : public engine::Component {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.hpp"
+#include "engine/core/object.hpp"
 
 namespace engine {
 class AudioSource;

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "engine/audio.hpp"
-#include "engine/erase_mask.hpp"
-#include "engine/log.hpp"
-#include "engine/particles.hpp"
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/core/log.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/vibration.hpp"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/log.hpp"
-#include "engine/render.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 
 namespace Monetization::Runtime::Ads {
 

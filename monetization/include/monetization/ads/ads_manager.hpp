@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/process.hpp"
+#include "engine/core/process.hpp"
 
 namespace Monetization::Runtime::Ads {
 

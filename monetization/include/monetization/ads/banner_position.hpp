@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 
 namespace Monetization::Runtime::Ads {
 

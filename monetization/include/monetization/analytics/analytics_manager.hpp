@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/process.hpp"
+#include "engine/core/process.hpp"
 
 namespace Monetization::Runtime::Analytics {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 #include "monetization/configurations/monetization_configurations_path.hpp"
 
 namespace Monetization::Runtime::Configurations {

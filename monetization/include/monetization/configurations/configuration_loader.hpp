@@ -15,7 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 
 namespace Monetization::Runtime::Configurations {
 

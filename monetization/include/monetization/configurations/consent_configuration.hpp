@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reflection.hpp"
+#include "engine/core/reflection.hpp"
 #include "monetization/configurations/monetization_configurations_path.hpp"
 
 namespace Monetization::Runtime::Configurations {

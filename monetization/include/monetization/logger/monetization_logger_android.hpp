@@ -5,7 +5,7 @@
 // (kind "runtime_log": level, line). Bridge failures are not caught: they reach the caller.
 #include <string_view>
 
-#include "engine/java_bridge.hpp"
+#include "engine/platform/java_bridge.hpp"
 #include "monetization/utilities/i_logger_service.hpp"
 
 namespace engine {

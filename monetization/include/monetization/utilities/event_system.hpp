@@ -3,7 +3,7 @@
 // runtime panel) carries. The engine routes pointer input itself; these mark which object owns
 // input handling, so that a panel brought into a scene can tell whether the scene already has
 // one (EventSystemEnabler).
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 namespace Monetization::Runtime::Utilities {
 

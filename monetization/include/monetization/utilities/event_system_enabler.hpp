@@ -3,7 +3,7 @@
 // whenever its object is enabled, it enables its own event system and input module when the
 // scene has no current event system besides them, and disables both otherwise. Its object
 // carries both (they are added on awake when the scene did not set them).
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 #include "monetization/utilities/event_system.hpp"
 
 namespace Monetization::Runtime::Utilities {

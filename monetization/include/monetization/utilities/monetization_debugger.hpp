@@ -2,9 +2,9 @@
 // The hidden log switch: an invisible "Use Logs" button over the bottom-right corner of the
 // screen. Five presses within its 10 s of life turn the runtime's logs on for good. The
 // privacy-policy panel creates it.
-#include "engine/component.hpp"
-#include "engine/gui.hpp"
-#include "engine/math.hpp"
+#include "engine/core/component.hpp"
+#include "engine/input/gui.hpp"
+#include "engine/core/math.hpp"
 
 namespace Monetization::Runtime::Utilities {
 

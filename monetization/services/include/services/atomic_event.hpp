@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/process.hpp"
+#include "engine/core/process.hpp"
 
 namespace services {
 

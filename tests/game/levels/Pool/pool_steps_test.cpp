@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/erase_mask.hpp"
-#include "engine/scenario.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/scenario/scenario.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Pool/pool_manager.hpp"
 #include "pool_level_fixture.hpp"

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "engine/audio.hpp"
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
 #include "game/levels/ToiletClean/toilet_cleaning_manager.hpp"
 #include "toilet_level_fixture.hpp"
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/scenario.hpp"
-#include "engine/world.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/core/world.hpp"
 
 class WindowManager;
 class SceneControl;

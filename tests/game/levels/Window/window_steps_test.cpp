@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
-#include "engine/store.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "engine/platform/store.hpp"
 #include "game/components/trigger_action.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Window/window_manager.hpp"

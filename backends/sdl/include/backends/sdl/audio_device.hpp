@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.hpp"
+#include "engine/audio/audio.hpp"
 
 namespace backends::sdl {
 

@@ -3,8 +3,8 @@
 // filled images are drawn as geometry instead of being tested pixel by pixel. The polygon is
 // star-shaped around its first point, so a triangle fan from it covers it exactly; it agrees
 // with engine::fillCovers.
-#include "engine/math.hpp"
-#include "engine/ui.hpp"
+#include "engine/core/math.hpp"
+#include "engine/input/ui.hpp"
 
 namespace backends::sdl {
 

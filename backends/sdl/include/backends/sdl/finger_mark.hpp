@@ -3,7 +3,7 @@
 // window sees where it touches: a filled disc while pressed, a ring while it only hovers.
 #include <SDL.h>
 
-#include "engine/math.hpp"
+#include "engine/core/math.hpp"
 
 namespace backends::sdl {
 

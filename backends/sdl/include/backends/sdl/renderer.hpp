@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "backends/sdl/letterbox.hpp"
-#include "engine/draw_list.hpp"
-#include "engine/ui.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/input/ui.hpp"
 
 namespace engine {
 class World;

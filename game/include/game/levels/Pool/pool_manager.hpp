@@ -11,9 +11,9 @@
 // trash and toys are handled strictly in array order.
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/component.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/routine.hpp"
 
 namespace engine {
 class AudioSource;

@@ -3,7 +3,7 @@
 // ("Liquid", "Brush", "Water", "Harpic", "Shine") and the spot calls the level script through
 // ToiletCleaningManager::instance. Which spots serve which tool is the scene's arrangement: a spot
 // reacts to every tag, so the scene keeps a spot active only while its tool is the one in play.
-#include "engine/component.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class BoxCollider;

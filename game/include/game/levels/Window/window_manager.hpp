@@ -9,8 +9,8 @@
 // enabled, every other entry hidden and disabled, `window2` hidden.
 #include <vector>
 
-#include "engine/component.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/routine.hpp"
 
 namespace engine {
 class Sprite;

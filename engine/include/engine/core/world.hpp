@@ -1,0 +1,189 @@
+#pragma once
+// The World is one running app instance: its objects, clock and every engine service. Exactly one
+// world is current at a time (World::current()); creating a world resets all process state
+// (static fields and managers registered with ProcessRegistry), which is how a test starts "the
+// next launch" on the same store.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/time.hpp"
+
+namespace engine {
+
+class Physics;
+class Input;
+struct Camera;
+class TweenManager;
+class Scheduler;
+class KeyValueStore;
+class Resources;
+class HostPlatform;
+class AudioSystem;
+class SceneManager;
+class AssetLibrary;
+class Trace;
+class Random;
+class UiSystem;
+class Gui;
+
+struct WorldOptions {
+    // Folder holding scenes/, prefabs/, Resources/, build.json. Empty: $SPOTLESS_ASSETS, else the
+    // "assets" folder found next to the executable or above the working directory. The world
+    // stores the resolved folder here (options().assetsRoot).
+    std::string assetsRoot;
+    // Folder for the persistent store. Empty: resolveDataDir() (paths.hpp).
+    std::string dataDir;
+    // A throw-away store in a fresh temporary folder (tests).
+    bool temporaryStore = false;
+    uint64_t seed = 1;
+};
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* current();
+    const WorldOptions& options() const { return options_; }
+
+    // ---- objects -----------------------------------------------------------------------------
+    // A new, active root object (or child of `parent`). Components added to it awake at once.
+    GameObject* createObject(std::string name, Transform* parent = nullptr);
+    // Deferred to the end of the frame (or `delay` seconds of game time later).
+    void destroy(GameObject* obj, float delay = 0);
+    void destroy(Component* c);
+    GameObject* resolve(ObjectRef ref) const;
+    // Scene id lookup among live objects, active or not.
+    GameObject* findById(std::string_view id) const;
+    // First active object with that name.
+    GameObject* find(std::string_view name) const;
+    std::vector<GameObject*> findWithTag(std::string_view tag) const;
+    template <class T>
+    T* findObjectOfType() const {
+        for (auto* o : order_)
+            if (o && o->activeInHierarchy())
+                if (auto* c = o->getComponent<T>()) return c;
+        return nullptr;
+    }
+    // Live objects in creation order.
+    std::vector<GameObject*> objects() const;
+    size_t objectCount() const { return liveObjects_; }
+
+    // While loading, objects stay dormant (no awake/onEnable) until endLoadBatch activates every
+    // object created in the batch, in creation order.
+    void beginLoadBatch();
+    void endLoadBatch();
+    // Destroys, at once, every object that does not survive scene loads.
+    void unloadSceneObjects();
+    // Immediate destruction (end-of-frame processing and unloading use it).
+    void destroyImmediate(GameObject* obj);
+
+    // ---- frame ---------------------------------------------------------------------------------
+    // One frame of `realDelta` seconds through the nine phases (docs/architecture.md).
+    void step(double realDelta);
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    // Phase 9, set by the drawing backend.
+    std::function<void(World&)> renderHook;
+
+    // ---- application focus and pause --------------------------------------------------------
+    void setApplicationPaused(bool paused);
+    void setApplicationFocus(bool focused);
+    bool applicationPaused() const { return paused_; }
+    bool applicationFocused() const { return focused_; }
+
+    // ---- services -----------------------------------------------------------------------------
+    Physics& physics() { return *physics_; }
+    Input& input() { return *input_; }
+    Camera& camera() { return *camera_; }
+    TweenManager& tweens() { return *tweens_; }
+    Scheduler& scheduler() { return *scheduler_; }
+    KeyValueStore& store() { return *store_; }
+    // The device's default shared preferences: a second namespace of the same store.
+    KeyValueStore& sharedPreferences() { return *sharedPrefs_; }
+    Resources& resources() { return *resources_; }
+    HostPlatform& host() { return *host_; }
+    AudioSystem& audio() { return *audio_; }
+    SceneManager& scenes() { return *scenes_; }
+    AssetLibrary& assets() { return *assets_; }
+    Trace& trace() { return *trace_; }
+    Random& random() { return *random_; }
+    UiSystem& ui() { return *ui_; }
+    Gui& gui() { return *gui_; }
+
+    // ---- internal, for components and services -----------------------------------------------
+    void onComponentAttached(Component& c);
+    void onComponentEnabledChanged(Component& c);
+    void setActive(GameObject& o, bool active);
+    void reparented(GameObject& o);
+    bool inLoadBatch() const { return loadBatch_ > 0; }
+    // Components of live objects, in creation order (entries may be null after destruction).
+    const std::vector<Component*>& allComponents() const { return components_; }
+
+private:
+    void refreshActive(GameObject& o, bool parentActive);
+    void activateComponents(GameObject& o);
+    void deactivateComponents(GameObject& o);
+    void runStartAndUpdate();
+    void processDestroys();
+    void destroyComponentNow(Component& c);
+    void compact();
+    void broadcast(const std::function<void(Component&)>& f);
+
+    struct Slot {
+        std::unique_ptr<GameObject> object;
+        uint32_t generation = 1;
+    };
+    struct TimedDestroy {
+        ObjectRef ref;
+        double due;
+    };
+
+    WorldOptions options_;
+    Time time_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> freeSlots_;
+    std::vector<GameObject*> order_;
+    std::vector<Component*> components_;
+    std::vector<Component*> startQueue_;
+    std::vector<ObjectRef> pendingDestroy_;
+    std::vector<Component*> pendingComponentDestroy_;
+    std::vector<TimedDestroy> timedDestroys_;
+    std::vector<GameObject*> batch_;
+    size_t liveObjects_ = 0;
+    bool orderDirty_ = false;
+    int loadBatch_ = 0;
+    bool paused_ = false;
+    bool focused_ = true;
+
+    std::unique_ptr<Trace> trace_;
+    std::unique_ptr<Random> random_;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Camera> camera_;
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<TweenManager> tweens_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<KeyValueStore> store_;
+    std::unique_ptr<KeyValueStore> sharedPrefs_;
+    std::unique_ptr<Resources> resources_;
+    std::unique_ptr<HostPlatform> host_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<AssetLibrary> assets_;
+    std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<Gui> gui_;
+    std::unique_ptr<SceneManager> scenes_;
+};
+
+// The current world (the app instance that is running). Scripts written in the static style
+// reach services through it.
+inline World& world() { return *World::current(); }
+
+}  // namespace engine

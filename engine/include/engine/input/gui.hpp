@@ -1,0 +1,49 @@
+#pragma once
+// Immediate-mode on-screen controls, drawn and hit-tested in screen pixels during the interface
+// pass (after the frame's logic, before rendering). A component overrides onGui() and calls
+//   if (world().gui().button({x, y, w, h}, "Label")) { ... }
+// A button answers true on the frame the pointer is released over it after being pressed over
+// it. Controls take no part in pointer routing: a press may reach a collider as well.
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+
+namespace engine {
+
+class World;
+
+struct ScreenRect {
+    float x = 0, y = 0, w = 0, h = 0;  // top-left corner and size, screen pixels (y down)
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+};
+
+struct GuiItem {
+    ScreenRect rect;
+    std::string label;
+    Color color;
+};
+
+class Gui {
+public:
+    explicit Gui(World& world) : world_(world) {}
+
+    // The drawing colour for the next controls (alpha 0 draws nothing but still reacts).
+    void setColor(Color c) { color_ = c; }
+    bool button(ScreenRect rect, const std::string& label);
+
+    // The controls of the last interface pass, for backends to draw.
+    const std::vector<GuiItem>& items() const { return items_; }
+
+    // Runs onGui on every active, enabled component (World::step, before rendering).
+    void pass();
+
+private:
+    World& world_;
+    Color color_{};
+    std::vector<GuiItem> items_;
+    int controlIndex_ = 0;
+    int pressedControl_ = -1;  // the control that holds the current press
+};
+
+}  // namespace engine

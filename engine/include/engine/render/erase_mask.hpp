@@ -1,0 +1,228 @@
+#pragma once
+// Erase-mask surfaces: rub-to-clean and paint-in layers.
+//
+// An EraseLayer (the "card") sits on an object with a SpriteRenderer whose sprite is the dirt or
+// the paint. It keeps a CPU coverage mask over the picture (256-512 cells on the long side): a
+// cell is 0 while the picture shows there and 255 once it is erased. Only the cells where the
+// sprite is opaque count towards progress; they are counted once, when the mask is built.
+//
+// An EraseSurface (the "manager") drives one layer: while both its input flag and the layer's are
+// on, strokes follow the pointer as long as it is down (stamps clip to the layer, so a stroke
+// erases wherever it passes over it). Stamps fall every quarter of the brush diameter along the
+// path, the distance left over at the end of a frame carried into the next, so a fast swipe
+// leaves no gap; lifting the finger stamps where it left. A press the user interface took is no
+// stroke, and a hidden layer is not rubbed. In Erase mode strokes erase, in Restore mode they
+// paint the picture back. The progress event (erased fraction 0..1) goes out from the surface's
+// update once per frame in which the mask changed (a change made later in a frame, such as a
+// fill from a routine, is reported in the next one); the state a layer starts in is not reported.
+//
+// Progress is kept incrementally: every stamp adjusts one counter by the counted cells it flips,
+// so a stamp costs O(brush area) and a progress report O(1); fill and clear set the counter
+// directly. Backends draw the sprite through the mask and re-upload only the changed rectangle
+// (DrawItem::mask*, draw_list.hpp).
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/enum_names.hpp"
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace engine {
+
+class Sprite;
+class SpriteRenderer;
+struct DrawItem;
+
+enum class EraseMode { Erase, Restore };
+template <>
+struct EnumNames<EraseMode> {
+    static constexpr const char* names[] = {"Erase", "Restore"};
+};
+
+// A rectangle of mask cells, half-open: [x0, x1) x [y0, y1). Empty when x0 >= x1 or y0 >= y1.
+struct MaskRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    int width() const { return empty() ? 0 : x1 - x0; }
+    int height() const { return empty() ? 0 : y1 - y0; }
+    void unite(const MaskRect& o);
+    bool operator==(const MaskRect&) const = default;
+};
+
+// The coverage mask itself: cells, which of them count, the erased counter and the changed
+// rectangle. No world, no components: layers own one, benchmarks and tests drive one directly.
+// Cells are in picture space, row 0 at the top (like Sprite::rgba), cell (x, y) centred at
+// (x + 0.5, y + 0.5).
+class CoverageMask {
+public:
+    static constexpr uint8_t kCovered = 0;
+    static constexpr uint8_t kErased = 255;
+
+    // Fresh mask: every cell covered and counted.
+    void reset(int width, int height);
+    // Counts only the cells whose centre falls on a sprite pixel with alpha >= minAlpha (a null
+    // sprite or one without pixels is opaque everywhere). When no cell is opaque every cell
+    // counts instead, so progress still means something; the answer is then false.
+    bool countOpaque(const Sprite* sprite, uint8_t minAlpha);
+    void countAll();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return cells_.empty(); }
+    const uint8_t* cells() const { return cells_.data(); }
+    uint8_t at(int x, int y) const { return cells_[static_cast<size_t>(y) * width_ + x]; }
+    bool erased(int x, int y) const { return at(x, y) == kErased; }
+    bool counted(int x, int y) const { return counted_[static_cast<size_t>(y) * width_ + x] != 0; }
+
+    // Stamps an axis-aligned elliptic brush centred at (cx, cy) with radii (rx, ry), all in cells:
+    // every cell whose centre lies inside is erased (Erase) or covered again (Restore). Answers
+    // whether any cell changed.
+    bool stamp(float cx, float cy, float rx, float ry, EraseMode mode);
+    // Every cell erased / covered at once. Answer whether anything changed.
+    bool fill();
+    bool clear();
+
+    // Counted cells that are erased, and all counted cells.
+    int erasedCount() const { return erased_; }
+    int countedCount() const { return countedTotal_; }
+    // Erased fraction of the counted cells, 0..1, in O(1).
+    float progress() const { return countedTotal_ > 0 ? static_cast<float>(erased_) / countedTotal_ : 0.0f; }
+    // Counts the erased counted cells by visiting every cell (checks, and the benchmark baseline).
+    int recount() const;
+
+    // Bumped on every change.
+    uint64_t revision() const { return revision_; }
+    // Cells changed since the last takeDirty(), which empties it.
+    const MaskRect& dirty() const { return dirty_; }
+    MaskRect takeDirty();
+
+private:
+    enum class Uniform { Mixed, AllErased, AllCovered };
+    void changed(const MaskRect& r);
+
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> cells_;
+    std::vector<uint8_t> counted_;  // 0xFF where the cell counts, 0 elsewhere
+    int countedTotal_ = 0;
+    int erased_ = 0;
+    uint64_t revision_ = 0;
+    MaskRect dirty_;
+    Uniform uniform_ = Uniform::AllCovered;
+};
+
+// The card: the masked picture. Needs a SpriteRenderer on the same object (without one it
+// masks a 1x1 unit square, everywhere opaque, and says so once in the log).
+class EraseLayer : public Component {
+public:
+    // Lets the player rub this layer (the surface's flag must be on too).
+    bool inputEnabled = true;
+    // Cells on the long side of the picture, 256..512.
+    int maskResolution = 256;
+    // Sprite alpha (0..1) from which a cell counts as opaque.
+    float opaqueAlpha = 0.5f;
+    // Start with the whole layer erased (a paint-in layer that starts unseen).
+    bool startErased = false;
+
+    void awake() override;
+
+    // Marks the whole mask erased / not erased at once.
+    void FillInstantly();
+    void ClearInstantly();
+    void SetInputEnabled(bool on) { inputEnabled = on; }
+
+    // The mask, built on first use from the renderer's sprite.
+    const CoverageMask& mask() const;
+    float progress() const { return mask().progress(); }
+
+    // Where a world point falls on the mask, in cells (may lie outside it), and the brush radii
+    // in cells for a world radius, at the layer's current transform.
+    struct Mapping {
+        Affine worldToLocal;
+        float worldZ = 0;                    // the layer's depth, where pointer points are taken
+        float left = 0, top = 0;             // local x of the picture's left edge, local y of its top
+        float cellsPerX = 0, cellsPerY = 0;  // cells per local unit, signed by the flips
+        float radiusX = 0, radiusY = 0;      // cells per world unit of brush radius
+        bool valid = false;                  // false for a degenerate (zero) scale
+        Vec2 toCell(Vec2 world) const;
+    };
+    Mapping mapping() const;
+    // Stamps the brush at a world point; answers whether the mask changed.
+    bool stampWorld(const Mapping& m, Vec2 worldPoint, float worldRadius, EraseMode mode);
+
+    // Fills the mask fields of this layer's draw item. The changed rectangle is handed over once
+    // per frame: a backend that drew revision r - 1 re-uploads only maskDirty for revision r,
+    // any other gap means a full upload.
+    void describe(DrawItem& item, int64_t frame) const;
+
+private:
+    CoverageMask& maskMut() const;
+    void build() const;
+
+    mutable CoverageMask mask_;
+    mutable bool built_ = false;
+    mutable const SpriteRenderer* renderer_ = nullptr;
+    // Publication to the draw list (see describe).
+    mutable int64_t publishedFrame_ = -1;
+    mutable uint32_t publishedRevision_ = 0;
+    mutable MaskRect published_;
+};
+
+// The manager: input flag, mode, brush, strokes from the pointer, progress event.
+class EraseSurface : public Component {
+public:
+    // The card it drives; when left unset, the first EraseLayer on this object or below it.
+    EraseLayer* layer = nullptr;
+    // Lets the player rub (the layer's flag must be on too). Callers switch it off to stop.
+    bool inputEnabled = true;
+    EraseMode mode = EraseMode::Erase;
+    // Brush radius in world units.
+    float brushRadius = 0.3f;
+
+    void awake() override;
+    void update() override;
+    void onDisable() override;
+
+    // Progress listeners get the erased fraction 0..1. Safe to add or remove from inside one.
+    int addProgressListener(std::function<void(float)> f);
+    void removeProgressListener(int id);
+    float progress() const { return layer ? layer->progress() : 0.0f; }
+
+    void FillInstantly();
+    void ClearInstantly();
+    void SetInputEnabled(bool on) { inputEnabled = on; }
+    bool canErase() const;
+
+    // The stroke the pointer drives, callable directly (tools, tests): the first point stamps,
+    // later points stamp along the path from the previous one; the end stamps where the finger
+    // was lifted, so the stroke reaches it.
+    void strokeTo(Vec2 worldPoint);
+    void endStroke();
+    bool stroking() const { return stroking_; }
+
+private:
+    void report();
+
+    struct Listener {
+        int id;
+        std::function<void(float)> f;
+    };
+    std::vector<Listener> listeners_;
+    std::vector<Listener> added_;  // added during a report, joined after it
+    int nextId_ = 1;
+    bool reporting_ = false;
+    bool removedDuringReport_ = false;
+    uint64_t reportedRevision_ = 0;
+
+    bool stroking_ = false;
+    Vec2 last_{};
+    float carried_ = 0;  // path length since the last stamp
+};
+
+void registerEraseTypes(TypeRegistry& r);
+
+}  // namespace engine

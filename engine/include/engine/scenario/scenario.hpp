@@ -1,0 +1,259 @@
+#pragma once
+// The scenario runner: plays a script of steps (pointer presses and drags, waits, conditions,
+// host settings, app lifecycle, relaunches, assertions) against a headless world stepped at a
+// fixed rate, and keeps one trace across every launch. Tests, walkthroughs and the headless app
+// all use it. The script format is described in docs/scenario-format.md.
+//
+//   ScenarioRunner runner{{.world = {.temporaryStore = true}}};
+//   ScenarioResult r = runner.run(ScenarioScript::load("assets/walkthroughs/Sample.json"));
+//   if (!r.ok) std::cerr << r.error;
+//
+// Steps are extensible: ScenarioRunner::registerStep("closeAd", factory) adds a "do" value.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
+
+namespace engine {
+
+// A script that cannot be read or a step that failed; the message names the file, the step index
+// and the field.
+struct ScenarioError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Where a pointer step acts: an object by scene id ("@id": its world position, or the centre of
+// its canvas rectangle when it has a RectTransform) or a world point [x, y].
+struct ScenarioTarget {
+    std::string id;  // without the "@"; empty for a point
+    Vec2 point{};
+    std::string describe() const;
+};
+
+// A condition of waitUntil / expect.
+struct ScenarioCondition {
+    enum class Kind { Active, Inactive, Field, Scene, Store };
+    Kind kind = Kind::Active;
+    std::string id;         // Active, Inactive, Field: object id (no "@")
+    std::string type;       // Field: registered component type
+    std::string field;      // Field: field name
+    std::string name;       // Scene: scene name; Store: key
+    nlohmann::json equals;  // Field, Store: the expected value
+    std::string describe() const;
+};
+
+// The fields of one step, with readers that throw a ScenarioError naming the file, the step and
+// the field ("Sample.json: step 3 (drag): field \"seconds\": expected a number, got \"x\"").
+class StepArgs {
+public:
+    StepArgs(const nlohmann::json& step, std::string file, size_t index);
+
+    const nlohmann::json& fields() const { return step_; }
+    const std::string& op() const { return op_; }
+    size_t index() const { return index_; }
+    const std::string& file() const { return file_; }
+    bool has(std::string_view field) const { return step_.contains(field); }
+
+    // Fails on a field the step does not know ("do" is always allowed), so typos are caught.
+    void allowOnly(std::initializer_list<std::string_view> fields) const;
+    double number(std::string_view field) const;
+    double number(std::string_view field, double fallback) const;
+    int64_t integer(std::string_view field) const;
+    std::string string(std::string_view field) const;
+    std::string string(std::string_view field, std::string fallback) const;
+    // One of the listed strings.
+    std::string choice(std::string_view field, std::initializer_list<std::string_view> options) const;
+    ScenarioTarget target(std::string_view field) const;
+    std::vector<ScenarioTarget> targets(std::string_view field) const;  // an array of targets
+    // The condition written in this step's own fields (active / inactive / field+equals / scene /
+    // store+equals); exactly one kind must be present.
+    ScenarioCondition condition() const;
+
+    // "Sample.json: step 3 (drag)".
+    std::string where() const;
+    [[noreturn]] void fail(std::string_view field, std::string_view message) const;
+
+private:
+    const nlohmann::json& require(std::string_view field) const;
+    ScenarioTarget parseTarget(std::string_view field, const nlohmann::json& j) const;
+
+    const nlohmann::json& step_;
+    std::string file_;
+    size_t index_;
+    std::string op_;
+};
+
+class ScenarioRunner;
+
+// What a running step sees.
+class StepContext {
+public:
+    StepContext(ScenarioRunner& runner, const StepArgs& args) : runner_(runner), args_(args) {}
+    ScenarioRunner& runner() { return runner_; }
+    World& world();
+    const StepArgs& args() const { return args_; }
+    // Frames the step has waited so far (0 on its first call).
+    int64_t framesWaited() const { return frames_; }
+    // Fails the run with "<where>: message".
+    [[noreturn]] void fail(std::string_view message) const;
+
+private:
+    friend class ScenarioRunner;
+    ScenarioRunner& runner_;
+    const StepArgs& args_;
+    int64_t frames_ = 0;
+};
+
+enum class StepStatus { Done, Running };
+
+// A step in progress: called before each frame, first at once; Running lets one frame pass and
+// calls it again, Done moves on to the next step without a frame in between. Fail with
+// StepContext::fail.
+using StepFunction = std::function<StepStatus(StepContext&)>;
+// Makes a step from its fields. Called once when the script is loaded (to check the fields, so a
+// malformed script fails before it runs) and again each time the step runs; the function it
+// returns keeps the step's state.
+using StepFactory = std::function<StepFunction(const StepArgs&)>;
+
+struct ScenarioStep {
+    std::string op;
+    nlohmann::json json;
+};
+
+struct ScenarioScript {
+    std::string file;   // for messages (the file name, or "<inline>")
+    std::string scene;  // start scene ("" = none given)
+    std::vector<ScenarioStep> steps;
+
+    // Checks the whole script (every step's fields, unknown "do" values) with the steps
+    // registered at this moment; throws ScenarioError.
+    static ScenarioScript parse(const nlohmann::json& script, std::string file = "<inline>");
+    static ScenarioScript parseText(std::string_view text, std::string file = "<inline>");
+    static ScenarioScript load(const std::string& path);
+};
+
+struct ScenarioOptions {
+    // The world of every launch. With temporaryStore the runner makes one temporary data folder
+    // for the whole run (removed with the runner), so a relaunch sees the first launch's store.
+    WorldOptions world{};
+    // Loaded at each launch; overrides the script's "scene".
+    std::string startScene;
+    // Streams the trace of every launch into this file (JSON lines), truncated at the start.
+    std::string traceFile;
+    double frameSeconds = 1.0 / 60.0;
+    // A run that has not finished after this many frames fails (0: no limit).
+    int64_t maxFrames = 60 * 60 * 60;
+    // Called after each launch's world is made, before its start scene loads (wire services).
+    std::function<void(World&)> onLaunch;
+};
+
+struct ScenarioResult {
+    bool ok = true;
+    std::string error;       // the failure, naming file, step and field
+    std::string scene;       // the active scene at the end
+    int64_t frames = 0;      // frames stepped, over all launches
+    double gameTime = 0;     // scaled seconds, over all launches
+    size_t stepsDone = 0;    // steps that completed
+    int launches = 0;
+    std::map<std::string, size_t> traceKinds;  // entries per kind, over all launches
+};
+
+class ScenarioRunner {
+public:
+    explicit ScenarioRunner(ScenarioOptions options = {});
+    ~ScenarioRunner();
+    ScenarioRunner(const ScenarioRunner&) = delete;
+    ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+    // Adds (or replaces) a "do" value for every runner.
+    static void registerStep(std::string name, StepFactory factory);
+    static bool hasStep(std::string_view name);
+    static std::vector<std::string> stepNames();
+
+    // Starts the first launch if none is running: a new world, then the start scene (the
+    // options' or `scene`). Throws ScenarioError when the scene cannot be loaded.
+    void launch(const std::string& scene = {});
+    // The next launch: destroys the world and makes a new one on the same data folder, then
+    // loads the start scene again.
+    void relaunch();
+    bool launched() const { return world_ != nullptr; }
+    World& world();
+
+    // Plays every step (launching first when needed); never throws: failures land in the
+    // result and in the trace (kind "scenario").
+    ScenarioResult run(const ScenarioScript& script);
+    // Steps `n` frames (launching first when needed), keeping the pointer state.
+    void stepFrames(int64_t n);
+    void stepSeconds(double seconds);  // rounded to whole frames
+    // The summary so far (also after run()).
+    ScenarioResult summary() const;
+
+    // The virtual finger. Targets resolve at the moment of the call; the new state reaches the
+    // world in the next frame's input phase.
+    void pointerDown(const ScenarioTarget& at);
+    void pointerMove(const ScenarioTarget& at);
+    void pointerUp(const ScenarioTarget& at);
+    void pointerDownAt(Vec2 worldPoint);
+    void pointerMoveTo(Vec2 worldPoint);
+    void pointerUpAt(Vec2 worldPoint);
+    bool pointerIsDown() const { return pointerDown_; }
+    Vec2 pointerWorld() const { return pointerWorld_; }
+    // Where a target is in world units; throws ScenarioError when the object is missing.
+    Vec2 resolveWorld(const ScenarioTarget& at);
+
+    // Evaluates a condition now; `actual` receives a description of what was seen.
+    bool check(const ScenarioCondition& c, std::string* actual = nullptr);
+
+    // Every trace entry of every launch, in order; each launch starts with a "launch" entry.
+    std::vector<TraceEntry> trace() const;
+    size_t traceCount(std::string_view kind) const;
+    const ScenarioOptions& options() const { return options_; }
+    // The data folder every launch uses.
+    const std::string& dataDir() const { return dataDir_; }
+    double frameSeconds() const { return options_.frameSeconds; }
+
+private:
+    void makeWorld();
+    void loadStartScene();
+    void endWorld();
+    void feedPointer();
+    void frame();
+
+    ScenarioOptions options_;
+    std::unique_ptr<World> world_;
+    std::string startScene_;
+    std::string dataDir_;
+    bool ownsDataDir_ = false;
+    bool traceOpened_ = false;
+    std::vector<TraceEntry> history_;  // entries of the launches already ended
+    bool pointerDown_ = false;
+    Vec2 pointerWorld_{};
+    Vec2 pointerScreen_{};
+    int64_t frames_ = 0;
+    double gameTime_ = 0;
+    int launches_ = 0;
+    size_t stepsDone_ = 0;
+    bool ok_ = true;
+    std::string error_;
+    // Ids seen on a live object during the run: "inactive" of an id never seen is a typo, not a
+    // destroyed object.
+    std::unordered_set<std::string> seenIds_;
+};
+
+// Compares a reflected value with the expected one: numbers (also inside arrays) within 1e-4
+// relative, everything else exactly.
+bool scenarioValuesEqual(const nlohmann::json& actual, const nlohmann::json& expected);
+
+}  // namespace engine

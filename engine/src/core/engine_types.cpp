@@ -1,0 +1,22 @@
+#include "engine/core/engine_types.hpp"
+
+#include "engine/core/reflection.hpp"
+
+namespace engine {
+
+void registerEngineTypes() {
+    // Registration happens once per process: the registry is process-wide and scene files of
+    // every world name the same types.
+    static const bool done = [] {
+        TypeRegistry& r = TypeRegistry::instance();
+        registerPhysicsTypes(r);
+        registerRenderTypes(r);
+        registerAudioTypes(r);
+        registerAnimationTypes(r);
+        registerEraseTypes(r);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace engine

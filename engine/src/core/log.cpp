@@ -1,0 +1,57 @@
+#include "engine/core/log.hpp"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
+
+namespace engine {
+namespace {
+std::mutex g_mutex;
+bool g_stderr = true;
+int g_nextSink = 1;
+std::vector<std::pair<int, LogSink>>& sinks() {
+    static std::vector<std::pair<int, LogSink>> s;
+    return s;
+}
+}  // namespace
+
+const char* logLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "info";
+        case LogLevel::Warning: return "warning";
+        case LogLevel::Error: return "error";
+    }
+    return "info";
+}
+
+void logLine(LogLevel level, std::string_view message) {
+    std::vector<std::pair<int, LogSink>> copy;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_stderr) std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(message.size()), message.data());
+        copy = sinks();
+    }
+    for (auto& [id, sink] : copy) sink(level, message);
+}
+
+void setLogToStderr(bool on) {
+    std::lock_guard lock(g_mutex);
+    g_stderr = on;
+}
+
+int addLogSink(LogSink sink) {
+    std::lock_guard lock(g_mutex);
+    sinks().emplace_back(g_nextSink, std::move(sink));
+    return g_nextSink++;
+}
+
+void removeLogSink(int id) {
+    std::lock_guard lock(g_mutex);
+    std::erase_if(sinks(), [id](auto& p) { return p.first == id; });
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#include "engine/core/trace.hpp"
+
+#include <algorithm>
+
+namespace engine {
+
+nlohmann::json TraceEntry::toJson() const {
+    nlohmann::json j = {{"frame", frame}, {"time", time}, {"kind", kind}};
+    if (details.is_object()) {
+        for (auto it = details.begin(); it != details.end(); ++it) j[it.key()] = it.value();
+    } else if (!details.is_null()) {
+        j["value"] = details;
+    }
+    return j;
+}
+
+void Trace::record(std::string kind, nlohmann::json details) {
+    TraceEntry e;
+    std::lock_guard lock(mutex_);
+    if (clock_) std::tie(e.frame, e.time) = clock_();
+    e.kind = std::move(kind);
+    e.details = std::move(details);
+    if (file_) *file_ << e.toJson().dump() << '\n' << std::flush;
+    entries_.push_back(std::move(e));
+    if (limit_ && entries_.size() > limit_) entries_.erase(entries_.begin(), entries_.begin() + (entries_.size() - limit_));
+}
+
+std::vector<TraceEntry> Trace::ofKind(std::string_view kind) const {
+    std::lock_guard lock(mutex_);
+    std::vector<TraceEntry> out;
+    for (auto& e : entries_)
+        if (e.kind == kind) out.push_back(e);
+    return out;
+}
+
+size_t Trace::count(std::string_view kind) const {
+    std::lock_guard lock(mutex_);
+    return std::count_if(entries_.begin(), entries_.end(), [&](const TraceEntry& e) { return e.kind == kind; });
+}
+
+bool Trace::openFile(const std::string& path, bool append) {
+    auto f = std::make_unique<std::ofstream>(path, std::ios::out | (append ? std::ios::app : std::ios::trunc));
+    if (!*f) return false;
+    file_ = std::move(f);
+    return true;
+}
+
+void Trace::closeFile() { file_.reset(); }
+
+}  // namespace engine

@@ -1,0 +1,421 @@
+#include "engine/core/world.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/scene/assets.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/input/gui.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/input/input.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/paths.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/core/scheduler.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/input/ui.hpp"
+
+namespace engine {
+namespace {
+World* g_current = nullptr;
+int g_logSink = 0;
+}  // namespace
+
+World* World::current() { return g_current; }
+
+World::World(WorldOptions options) : options_(std::move(options)) {
+    options_.assetsRoot = resolveAssetsRoot(options_.assetsRoot);
+    ProcessRegistry::resetAll();
+    g_current = this;
+    trace_ = std::make_unique<Trace>();
+    trace_->setClock([this] { return std::pair<int64_t, double>(time_.frameCount, time_.time); });
+    if (!g_logSink)
+        g_logSink = addLogSink([](LogLevel level, std::string_view message) {
+            if (g_current) g_current->trace().record("log", {{"level", logLevelName(level)}, {"message", std::string(message)}});
+        });
+    random_ = std::make_unique<Random>(options_.seed);
+    physics_ = std::make_unique<Physics>(*this);
+    camera_ = std::make_unique<Camera>();
+    input_ = std::make_unique<Input>(*this);
+    tweens_ = std::make_unique<TweenManager>(*this);
+    scheduler_ = std::make_unique<Scheduler>(*this);
+    auto stores = openStores(options_, *trace_);
+    store_ = std::move(stores.prefs);
+    sharedPrefs_ = std::move(stores.shared);
+    resources_ = std::make_unique<Resources>(*this);
+    host_ = std::make_unique<HostPlatform>(*this);
+    audio_ = std::make_unique<AudioSystem>(*this);
+    assets_ = std::make_unique<AssetLibrary>(*this);
+    ui_ = std::make_unique<UiSystem>(*this);
+    gui_ = std::make_unique<Gui>(*this);
+    scenes_ = std::make_unique<SceneManager>(*this);
+}
+
+World::~World() {
+    // Objects go first (their components may still talk to services), then the services.
+    for (auto* o : order_)
+        if (o && !o->transform().parent()) destroyImmediate(o);
+    scheduler_.reset();
+    tweens_.reset();
+    scenes_.reset();
+    if (g_current == this) g_current = nullptr;
+}
+
+// ---- objects ------------------------------------------------------------------------------------
+
+GameObject* World::createObject(std::string name, Transform* parent) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    auto obj = std::make_unique<GameObject>(*this, std::move(name));
+    obj->ref_ = {slot, slots_[slot].generation};
+    GameObject* raw = obj.get();
+    slots_[slot].object = std::move(obj);
+    order_.push_back(raw);
+    ++liveObjects_;
+    if (parent) {
+        raw->transform_.parent_ = &parent->gameObject();
+        parent->children_.push_back(raw);
+    }
+    if (loadBatch_ > 0) {
+        batch_.push_back(raw);
+    } else {
+        const bool parentActive = !parent || parent->gameObject().activeInHierarchy();
+        raw->activeInHierarchy_ = parentActive && raw->activeSelf_;
+    }
+    return raw;
+}
+
+GameObject* World::resolve(ObjectRef ref) const {
+    if (ref.slot >= slots_.size()) return nullptr;
+    const Slot& s = slots_[ref.slot];
+    if (s.generation != ref.generation || !s.object) return nullptr;
+    return s.object.get();
+}
+
+GameObject* World::findById(std::string_view id) const {
+    if (id.empty()) return nullptr;
+    for (auto* o : order_)
+        if (o && o->id_ == id) return o;
+    return nullptr;
+}
+
+GameObject* World::find(std::string_view name) const {
+    for (auto* o : order_)
+        if (o && o->activeInHierarchy_ && o->name_ == name) return o;
+    return nullptr;
+}
+
+std::vector<GameObject*> World::findWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (auto* o : order_)
+        if (o && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o);
+    return out;
+}
+
+std::vector<GameObject*> World::objects() const {
+    std::vector<GameObject*> out;
+    out.reserve(liveObjects_);
+    for (auto* o : order_)
+        if (o) out.push_back(o);
+    return out;
+}
+
+void World::destroy(GameObject* obj, float delay) {
+    if (!obj || obj->destroyRequested_) return;
+    if (delay > 0) {
+        timedDestroys_.push_back({obj->ref(), time_.time + delay});
+        return;
+    }
+    obj->destroyRequested_ = true;
+    pendingDestroy_.push_back(obj->ref());
+}
+
+void World::destroy(Component* c) {
+    if (!c || c->destroyRequested_) return;
+    c->destroyRequested_ = true;
+    pendingComponentDestroy_.push_back(c);
+}
+
+void World::onComponentAttached(Component& c) {
+    c.worldIndex_ = components_.size();
+    components_.push_back(&c);
+    GameObject& o = c.gameObject();
+    if (o.activeInHierarchy_ && loadBatch_ == 0) {
+        c.awoken_ = true;
+        c.awake();
+        if (c.enabled_ && !c.destroyed_ && o.activeInHierarchy_) {
+            c.enableCalled_ = true;
+            c.onEnable();
+            startQueue_.push_back(&c);
+        }
+    }
+}
+
+void World::onComponentEnabledChanged(Component& c) {
+    GameObject& o = c.gameObject();
+    if (!o.activeInHierarchy_ || c.destroyed_) return;
+    if (c.enabled_ && !c.enableCalled_) {
+        c.enableCalled_ = true;
+        c.onEnable();
+        if (!c.started_) startQueue_.push_back(&c);
+    } else if (!c.enabled_ && c.enableCalled_) {
+        c.enableCalled_ = false;
+        c.onDisable();
+    }
+}
+
+void World::setActive(GameObject& o, bool active) {
+    if (o.activeSelf_ == active) return;
+    o.activeSelf_ = active;
+    if (loadBatch_ > 0 && std::find(batch_.begin(), batch_.end(), &o) != batch_.end()) return;
+    GameObject* p = o.transform_.parent_;
+    refreshActive(o, !p || p->activeInHierarchy_);
+}
+
+void World::reparented(GameObject& o) {
+    if (loadBatch_ > 0) return;
+    GameObject* p = o.transform_.parent_;
+    refreshActive(o, !p || p->activeInHierarchy_);
+}
+
+void World::refreshActive(GameObject& o, bool parentActive) {
+    const bool now = parentActive && o.activeSelf_;
+    if (now != o.activeInHierarchy_) {
+        o.activeInHierarchy_ = now;
+        if (now) activateComponents(o);
+        else deactivateComponents(o);
+    }
+    // Callbacks may re-parent or deactivate; walk a copy and re-read the state.
+    auto children = o.transform_.children_;
+    for (auto* ch : children)
+        if (ch->transform_.parent_ == &o) refreshActive(*ch, o.activeInHierarchy_);
+}
+
+void World::activateComponents(GameObject& o) {
+    // Index loop: awake may add components to this object.
+    for (size_t i = 0; i < o.components_.size() && o.activeInHierarchy_; ++i) {
+        Component& c = *o.components_[i];
+        if (c.destroyed_) continue;
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.awake();
+        }
+        if (c.enabled_ && !c.enableCalled_ && o.activeInHierarchy_) {
+            c.enableCalled_ = true;
+            c.onEnable();
+            if (!c.started_) startQueue_.push_back(&c);
+        }
+    }
+}
+
+void World::deactivateComponents(GameObject& o) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (c.enableCalled_) {
+            c.enableCalled_ = false;
+            c.onDisable();
+        }
+    }
+    scheduler_->stopAllOn(o.ref());
+}
+
+void World::beginLoadBatch() { ++loadBatch_; }
+
+void World::endLoadBatch() {
+    if (loadBatch_ == 0 || --loadBatch_ > 0) return;
+    auto batch = std::move(batch_);
+    batch_.clear();
+    // First settle the active state of every batch object (no callbacks), so an awake can already
+    // find the objects that come after it by name or type; then run the callbacks top-down in
+    // creation order. A batch object whose parent is also in the batch is reached through it.
+    std::vector<std::pair<ObjectRef, bool>> changed;
+    std::vector<std::pair<GameObject*, bool>> stack;
+    for (auto* o : batch) {
+        GameObject* p = o->transform_.parent_;
+        const bool parentInBatch = p && std::find(batch.begin(), batch.end(), p) != batch.end();
+        if (parentInBatch) continue;
+        if (resolve(o->ref()) != o) continue;
+        stack.emplace_back(o, !p || p->activeInHierarchy_);
+        while (!stack.empty()) {
+            auto [g, parentActive] = stack.back();
+            stack.pop_back();
+            const bool now = parentActive && g->activeSelf_;
+            if (now != g->activeInHierarchy_) {
+                g->activeInHierarchy_ = now;
+                changed.emplace_back(g->ref(), now);
+            }
+            auto& kids = g->transform_.children_;
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, now);
+        }
+    }
+    for (auto [ref, now] : changed) {
+        GameObject* g = resolve(ref);
+        // A callback may have changed the object since; it then ran the matching callbacks itself.
+        if (!g || g->activeInHierarchy_ != now) continue;
+        if (now) activateComponents(*g);
+        else deactivateComponents(*g);
+    }
+}
+
+void World::destroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    if (c.enableCalled_) {
+        c.enableCalled_ = false;
+        c.onDisable();
+    }
+    if (c.awoken_) c.onDestroy();
+    c.destroyed_ = true;
+    scheduler_->forget(c);
+    if (c.worldIndex_ < components_.size() && components_[c.worldIndex_] == &c) components_[c.worldIndex_] = nullptr;
+    std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
+    // It may also have been queued for destruction on its own; its memory goes with its object.
+    std::erase(pendingComponentDestroy_, &c);
+    orderDirty_ = true;
+}
+
+void World::destroyImmediate(GameObject* obj) {
+    if (!obj || resolve(obj->ref()) != obj) return;
+    obj->destroyRequested_ = true;
+    // Disable the whole subtree first, then destroy children before their parent.
+    if (obj->activeInHierarchy_) refreshActive(*obj, false);
+    auto children = obj->transform_.children_;
+    for (auto* ch : children) destroyImmediate(ch);
+    for (auto& c : obj->components_) destroyComponentNow(*c);
+    scheduler_->stopAllOn(obj->ref());
+    if (GameObject* p = obj->transform_.parent_) std::erase(p->transform_.children_, obj);
+    obj->transform_.parent_ = nullptr;
+    std::replace(order_.begin(), order_.end(), obj, static_cast<GameObject*>(nullptr));
+    Slot& s = slots_[obj->ref_.slot];
+    ++s.generation;
+    freeSlots_.push_back(obj->ref_.slot);
+    --liveObjects_;
+    orderDirty_ = true;
+    s.object.reset();
+}
+
+void World::unloadSceneObjects() {
+    auto roots = objects();
+    for (auto* o : roots) {
+        if (resolve(o->ref()) != o || o->transform_.parent_ || o->persistent_) continue;
+        // Objects of a scene being built right now are not part of the scene being unloaded.
+        if (std::find(batch_.begin(), batch_.end(), o) != batch_.end()) continue;
+        destroyImmediate(o);
+    }
+}
+
+void World::processDestroys() {
+    for (auto it = timedDestroys_.begin(); it != timedDestroys_.end();) {
+        if (time_.time + Time::kEpsilon >= it->due) {
+            if (GameObject* o = resolve(it->ref)) destroy(o);
+            it = timedDestroys_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto comps = std::move(pendingComponentDestroy_);
+    pendingComponentDestroy_.clear();
+    for (auto* c : comps)
+        if (!c->destroyed_) destroyComponentNow(*c);
+    auto objs = std::move(pendingDestroy_);
+    pendingDestroy_.clear();
+    for (auto ref : objs) destroyImmediate(resolve(ref));
+}
+
+void World::compact() {
+    if (!orderDirty_) return;
+    std::erase(order_, nullptr);
+    std::erase(components_, nullptr);
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->worldIndex_ = i;
+    std::erase(startQueue_, nullptr);
+    // Free the memory of components destroyed on their own (their object lives on).
+    for (auto* o : order_)
+        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    orderDirty_ = false;
+}
+
+// ---- frame ----------------------------------------------------------------------------------
+
+void World::runStartAndUpdate() {
+    if (!startQueue_.empty()) {
+        auto queue = std::move(startQueue_);
+        startQueue_.clear();
+        for (auto* c : queue) {
+            if (!c || c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            c->start();
+        }
+    }
+    // Components added during this pass update from the next frame on.
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_) c->update();
+    }
+}
+
+void World::step(double realDelta) {
+    g_current = this;
+    // 1. time (and the audio clock, which runs on real time)
+    time_.unscaledDeltaTime = static_cast<float>(realDelta);
+    time_.deltaTime = static_cast<float>(realDelta * time_.timeScale);
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += realDelta;
+    ++time_.frameCount;
+    audio_->update(realDelta);
+    // 2. input
+    input_->beginFrame();
+    // 3. physics
+    physics_->step();
+    // 4. pointer routing
+    input_->route();
+    // 5. start, update
+    runStartAndUpdate();
+    // 6. routines, delayed calls
+    scheduler_->update();
+    // 7. tweens
+    tweens_->update();
+    // 8. destroys, scene switch
+    processDestroys();
+    scenes_->processPending();
+    compact();
+    // 9. interface pass (immediate-mode controls), then render
+    gui_->pass();
+    if (renderHook) renderHook(*this);
+}
+
+void World::broadcast(const std::function<void(Component&)>& f) {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && !c->destroyed_ && c->owner_->activeInHierarchy_) f(*c);
+    }
+}
+
+void World::setApplicationPaused(bool paused) {
+    if (paused_ == paused) return;
+    paused_ = paused;
+    trace_->record("app", {{"pause", paused}});
+    broadcast([paused](Component& c) { c.onApplicationPause(paused); });
+}
+
+void World::setApplicationFocus(bool focused) {
+    if (focused_ == focused) return;
+    focused_ = focused;
+    trace_->record("app", {{"focus", focused}});
+    broadcast([focused](Component& c) { c.onApplicationFocus(focused); });
+}
+
+}  // namespace engine

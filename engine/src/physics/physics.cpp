@@ -1,0 +1,401 @@
+#include "engine/physics/physics.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/core/engine_types.hpp"
+#include "engine/core/log.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/world.hpp"
+#include "engine/core/reflection.hpp"
+
+namespace engine {
+
+namespace {
+
+// Serials only need to be unique and increasing; they carry no state a new launch must forget.
+std::atomic<uint64_t> g_nextColliderSerial{1};
+
+float absDot(Vec2 a, Vec2 b) { return std::fabs(a.dot(b)); }
+
+// Half the box's extent along a unit axis.
+float projectedRadius(const OrientedBox& box, Vec2 axis) {
+    return box.halfExtents.x * absDot(box.axisX, axis) + box.halfExtents.y * absDot(box.axisY, axis);
+}
+
+bool separatedAlong(const OrientedBox& a, const OrientedBox& b, Vec2 axis) {
+    const float dist = absDot(b.center - a.center, axis);
+    return dist > projectedRadius(a, axis) + projectedRadius(b, axis);
+}
+
+}  // namespace
+
+// ---- shapes ---------------------------------------------------------------------------------
+
+bool OrientedBox::contains(Vec2 p) const {
+    // Slack for points exactly on an edge after float round-off.
+    constexpr float eps = 1e-5f;
+    const Vec2 d = p - center;
+    return std::fabs(d.dot(axisX)) <= halfExtents.x + eps && std::fabs(d.dot(axisY)) <= halfExtents.y + eps;
+}
+
+void OrientedBox::bounds(Vec2& min, Vec2& max) const {
+    const float ex = std::fabs(axisX.x) * halfExtents.x + std::fabs(axisY.x) * halfExtents.y;
+    const float ey = std::fabs(axisX.y) * halfExtents.x + std::fabs(axisY.y) * halfExtents.y;
+    min = {center.x - ex, center.y - ey};
+    max = {center.x + ex, center.y + ey};
+}
+
+void OrientedBox::corners(Vec2 out[4]) const {
+    const Vec2 hx = axisX * halfExtents.x, hy = axisY * halfExtents.y;
+    out[0] = center - hx - hy;
+    out[1] = center + hx - hy;
+    out[2] = center + hx + hy;
+    out[3] = center - hx + hy;
+}
+
+bool boxesOverlap(const OrientedBox& a, const OrientedBox& b) {
+    return !separatedAlong(a, b, a.axisX) && !separatedAlong(a, b, a.axisY) && !separatedAlong(a, b, b.axisX) &&
+           !separatedAlong(a, b, b.axisY);
+}
+
+// ---- components -----------------------------------------------------------------------------
+
+Collider::Collider() : serial_(g_nextColliderSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
+void Collider::onEnable() { world().physics().addCollider(*this); }
+void Collider::onDisable() { world().physics().removeCollider(*this); }
+
+RigidBody* Collider::attachedRigidBody() const {
+    for (const GameObject* o = &gameObject(); o;
+         o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
+        for (const auto& c : o->components()) {
+            auto* b = dynamic_cast<RigidBody*>(c.get());
+            if (b && b->isActiveAndEnabled() && !b->isDestroyed()) return b;
+        }
+    }
+    return nullptr;
+}
+
+OrientedBox BoxCollider::worldBox() const {
+    // The object's local axes through the whole parent chain; their lengths are the lossy scale.
+    const Affine m = transform().localToWorld();
+    const Vec2 colX{m.m[0], m.m[4]};
+    const Vec2 colY{m.m[1], m.m[5]};
+    const float lenX = colX.length();
+    const float lenY = colY.length();
+    OrientedBox box;
+    box.center = m.apply({offset.x, offset.y, 0}).xy();
+    if (lenX > 1e-12f) {
+        box.axisX = colX / lenX;
+        box.axisY = {-box.axisX.y, box.axisX.x};
+    } else if (lenY > 1e-12f) {
+        box.axisY = colY / lenY;
+        box.axisX = {box.axisY.y, -box.axisY.x};
+    }
+    // Under a non-uniformly scaled, rotated parent the axes shear; the box keeps the x axis and
+    // takes the height of the sheared rectangle.
+    const float heightScale = absDot(colY, box.axisY);
+    box.halfExtents = {std::fabs(size.x) * lenX * 0.5f, std::fabs(size.y) * heightScale * 0.5f};
+    return box;
+}
+
+void RigidBody::onEnable() { world().physics().addBody(*this); }
+void RigidBody::onDisable() { world().physics().removeBody(*this); }
+
+// ---- registration ---------------------------------------------------------------------------
+
+Physics::Physics(World& world) : world_(world) {
+    // Typical scenes stay within these, so the first frames do not grow the scratch storage.
+    entries_.reserve(256);
+    for (auto* v : {&found_, &contacts_, &merged_, &exits_, &enters_, &stays_}) v->reserve(64);
+}
+Physics::~Physics() = default;
+
+void Physics::addCollider(Collider& c) {
+    if (c.physicsIndex_ >= 0) return;
+    c.physicsIndex_ = static_cast<int>(colliders_.size());
+    colliders_.push_back(&c);
+}
+
+void Physics::removeCollider(Collider& c) {
+    if (c.physicsIndex_ < 0) return;
+    const size_t i = static_cast<size_t>(c.physicsIndex_);
+    colliders_[i] = colliders_.back();
+    colliders_[i]->physicsIndex_ = static_cast<int>(i);
+    colliders_.pop_back();
+    c.physicsIndex_ = -1;
+
+    // End its contacts now: take them out first so callbacks see a consistent set, then tell both
+    // sides. Only trigger pairs whose enter went out get an exit.
+    std::vector<Pair> ended;
+    const uint64_t s = c.serial();
+    for (const Pair& p : contacts_)
+        if ((p.lo == s || p.hi == s) && p.trigger && (p.enteredA || p.enteredB)) ended.push_back(p);
+    std::erase_if(contacts_, [s](const Pair& p) { return p.lo == s || p.hi == s; });
+    for (const Pair& p : ended) deliver(EventKind::Exit, p);
+}
+
+void Physics::addBody(RigidBody& b) {
+    if (std::find(bodies_.begin(), bodies_.end(), &b) == bodies_.end()) bodies_.push_back(&b);
+}
+
+void Physics::removeBody(RigidBody& b) { std::erase(bodies_, &b); }
+
+// ---- step -----------------------------------------------------------------------------------
+
+void Physics::step() {
+    integrate(world_.time().deltaTime);
+    gatherEntries();
+    findContacts();
+    mergeContacts();
+    dispatch();
+}
+
+void Physics::integrate(float dt) {
+    if (dt <= 0) return;
+    for (RigidBody* b : bodies_) {
+        if (b->bodyType == BodyType::Static) continue;
+        if (b->bodyType == BodyType::Dynamic) b->velocity += gravity * (b->gravityScale * dt);
+        if (b->velocity.x == 0 && b->velocity.y == 0) continue;
+        Transform& t = b->transform();
+        const Vec3 p = t.position();
+        t.setPosition({p.x + b->velocity.x * dt, p.y + b->velocity.y * dt, p.z});
+    }
+}
+
+RigidBody* Physics::indexedBody(const GameObject& o) const {
+    for (const GameObject* g = &o; g;) {
+        auto it = std::lower_bound(bodyIndex_.begin(), bodyIndex_.end(), g,
+                                   [](const BodyKey& k, const GameObject* obj) { return k.object < obj; });
+        if (it != bodyIndex_.end() && it->object == g) return it->body;
+        const Transform* parent = g->transform().parent();
+        g = parent ? &parent->gameObject() : nullptr;
+    }
+    return nullptr;
+}
+
+void Physics::gatherEntries() {
+    bodyIndex_.clear();
+    for (uint32_t i = 0; i < bodies_.size(); ++i) bodyIndex_.push_back({&bodies_[i]->gameObject(), i, bodies_[i]});
+    std::sort(bodyIndex_.begin(), bodyIndex_.end(), [](const BodyKey& x, const BodyKey& y) {
+        return x.object != y.object ? std::less<const GameObject*>()(x.object, y.object) : x.order < y.order;
+    });
+    entries_.clear();
+    for (Collider* c : colliders_) {
+        Entry e;
+        e.collider = c;
+        e.body = bodyIndex_.empty() ? nullptr : indexedBody(c->gameObject());
+        e.box = c->worldBox();
+        e.box.bounds(e.min, e.max);
+        entries_.push_back(e);
+    }
+}
+
+void Physics::findContacts() {
+    found_.clear();
+    if (bodyIndex_.empty()) return;
+    const size_t n = entries_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Entry& a = entries_[i];
+        if (!a.body) continue;
+        for (size_t j = 0; j < n; ++j) {
+            const Entry& b = entries_[j];
+            if (b.body == a.body) continue;  // same body (or the collider itself)
+            if (b.body && j < i) continue;   // two bodies: tested once, from the lower index
+            if (a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y) continue;
+            if (!boxesOverlap(a.box, b.box)) continue;
+            Pair p;
+            Collider* x = a.collider;
+            Collider* y = b.collider;
+            if (y->serial() < x->serial()) std::swap(x, y);
+            p.lo = x->serial();
+            p.hi = y->serial();
+            p.a = x;
+            p.b = y;
+            p.refA = x->gameObject().ref();
+            p.refB = y->gameObject().ref();
+            p.trigger = x->isTrigger || y->isTrigger;
+            found_.push_back(p);
+        }
+    }
+}
+
+void Physics::mergeContacts() {
+    std::sort(found_.begin(), found_.end(), pairLess);
+    merged_.clear();
+    exits_.clear();
+    enters_.clear();
+    stays_.clear();
+    size_t i = 0, j = 0;
+    const size_t oldN = contacts_.size(), newN = found_.size();
+    while (i < oldN || j < newN) {
+        if (j >= newN || (i < oldN && pairLess(contacts_[i], found_[j]))) {
+            const Pair& old = contacts_[i++];
+            if (old.trigger && (old.enteredA || old.enteredB)) exits_.push_back(old);
+        } else if (i >= oldN || pairLess(found_[j], contacts_[i])) {
+            merged_.push_back(found_[j++]);
+            enters_.push_back(merged_.back());
+        } else {
+            const Pair& old = contacts_[i++];
+            const Pair& now = found_[j++];
+            if (old.trigger != now.trigger) {
+                // A collider switched between trigger and solid: the old kind of contact ends.
+                if (old.trigger && (old.enteredA || old.enteredB)) exits_.push_back(old);
+                merged_.push_back(now);
+                enters_.push_back(now);
+            } else {
+                merged_.push_back(old);
+                if (!old.enteredA)
+                    enters_.push_back(old);
+                else if (old.trigger)
+                    stays_.push_back(old);
+            }
+        }
+    }
+    contacts_.swap(merged_);
+}
+
+long Physics::findContact(uint64_t lo, uint64_t hi) const {
+    Pair key;
+    key.lo = lo;
+    key.hi = hi;
+    auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key, pairLess);
+    if (it == contacts_.end() || it->lo != lo || it->hi != hi) return -1;
+    return static_cast<long>(it - contacts_.begin());
+}
+
+void Physics::dispatch() {
+    // Callbacks may disable, destroy or move anything; every event re-checks its pair against the
+    // live contact set, and delivery re-resolves both objects before each call.
+    for (size_t k = 0; k < exits_.size(); ++k) deliver(EventKind::Exit, exits_[k]);
+    for (size_t k = 0; k < enters_.size(); ++k) {
+        // Side by side: when a's callbacks end the contact, b never hears of it.
+        const Pair p = enters_[k];
+        long idx = findContact(p.lo, p.hi);
+        if (idx < 0 || contacts_[idx].enteredA) continue;
+        contacts_[idx].enteredA = true;
+        sendTo(EventKind::Enter, p.trigger, p.refA, p.refB, *p.b);
+        idx = findContact(p.lo, p.hi);
+        if (idx < 0) continue;
+        contacts_[idx].enteredB = true;
+        sendTo(EventKind::Enter, p.trigger, p.refB, p.refA, *p.a);
+    }
+    for (size_t k = 0; k < stays_.size(); ++k) {
+        const Pair p = stays_[k];
+        if (findContact(p.lo, p.hi) < 0) continue;
+        deliver(EventKind::Stay, p);
+    }
+}
+
+void Physics::deliver(EventKind kind, const Pair& p) {
+    // The other collider is only touched while its object is still alive (sendTo re-checks).
+    if (kind != EventKind::Exit || p.enteredA) sendTo(kind, p.trigger, p.refA, p.refB, *p.b);
+    if (kind != EventKind::Exit || p.enteredB) sendTo(kind, p.trigger, p.refB, p.refA, *p.a);
+}
+
+void Physics::sendTo(EventKind kind, bool trigger, ObjectRef selfRef, ObjectRef otherRef, Collider& other) {
+    if (!trigger && kind != EventKind::Enter) return;
+    for (size_t i = 0;; ++i) {
+        GameObject* self = world_.resolve(selfRef);
+        if (!self || !self->activeInHierarchy() || !world_.resolve(otherRef)) return;
+        const auto& comps = self->components();
+        if (i >= comps.size()) return;
+        Component* c = comps[i].get();
+        if (c->isDestroyed()) continue;
+        if (!trigger) {
+            c->onCollisionEnter(other);
+            continue;
+        }
+        switch (kind) {
+            case EventKind::Enter:
+                c->onTriggerEnter(other);
+                break;
+            case EventKind::Stay:
+                c->onTriggerStay(other);
+                break;
+            case EventKind::Exit:
+                c->onTriggerExit(other);
+                break;
+        }
+    }
+}
+
+// ---- queries --------------------------------------------------------------------------------
+
+bool Physics::isTouching(const Collider& a, const Collider& b) const {
+    const uint64_t x = a.serial(), y = b.serial();
+    return findContact(std::min(x, y), std::max(x, y)) >= 0;
+}
+
+void Physics::overlapPointAll(Vec2 p, std::vector<Collider*>& out) const {
+    out.clear();
+    for (Collider* c : colliders_)
+        if (c->overlapPoint(p)) out.push_back(c);
+    sortFrontMost(out);
+}
+
+std::vector<Collider*> Physics::overlapPointAll(Vec2 p) const {
+    std::vector<Collider*> out;
+    overlapPointAll(p, out);
+    return out;
+}
+
+Collider* Physics::overlapPoint(Vec2 p) const {
+    Collider* best = nullptr;
+    // One hit needs no ordering; several go through the full front-most order.
+    std::vector<Collider*> hits;
+    for (Collider* c : colliders_) {
+        if (!c->overlapPoint(p)) continue;
+        if (!best) {
+            best = c;
+            continue;
+        }
+        if (hits.empty()) hits.push_back(best);
+        hits.push_back(c);
+    }
+    if (hits.empty()) return best;
+    sortFrontMost(hits);
+    return hits.front();
+}
+
+void Physics::sortFrontMost(std::vector<Collider*>& hits) const {
+    if (hits.size() < 2) return;
+    struct Key {
+        Collider* c;
+        int order;
+        float z;
+        size_t created;
+    };
+    std::vector<Key> keys;
+    keys.reserve(hits.size());
+    for (Collider* c : hits) {
+        const auto* sr = c->gameObject().getComponent<SpriteRenderer>();
+        keys.push_back({c, sr ? sr->sortingOrder : 0, c->transform().position().z, 0});
+    }
+    // Creation rank of each hit's object, from the world's creation-ordered object list.
+    const auto objs = world_.objects();
+    for (Key& k : keys) {
+        const GameObject* o = &k.c->gameObject();
+        k.created = static_cast<size_t>(std::find(objs.begin(), objs.end(), o) - objs.begin());
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+        if (x.order != y.order) return x.order > y.order;
+        if (x.z != y.z) return x.z < y.z;
+        if (x.created != y.created) return x.created > y.created;
+        return x.c->serial() > y.c->serial();
+    });
+    for (size_t i = 0; i < keys.size(); ++i) hits[i] = keys[i].c;
+}
+
+void registerPhysicsTypes(TypeRegistry& r) {
+    r.add<Collider>("Collider").field("isTrigger", &Collider::isTrigger).field("offset", &Collider::offset);
+    r.add<BoxCollider, Collider>("BoxCollider").field("size", &BoxCollider::size);
+    r.add<RigidBody>("RigidBody")
+        .field("bodyType", &RigidBody::bodyType)
+        .field("gravityScale", &RigidBody::gravityScale)
+        .field("velocity", &RigidBody::velocity);
+}
+
+}  // namespace engine

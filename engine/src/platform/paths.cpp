@@ -1,0 +1,49 @@
+#include "engine/platform/paths.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+static bool looksLikeAssets(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec) && (fs::exists(p / "build.json", ec) || fs::is_directory(p / "scenes", ec));
+}
+
+std::string resolveAssetsRoot(const std::string& option) {
+    if (!option.empty()) return option;
+    if (const char* env = std::getenv("SPOTLESS_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path d = exe.parent_path(); !d.empty(); d = d.parent_path()) {
+            if (looksLikeAssets(d / "assets")) return (d / "assets").string();
+            if (d == d.root_path()) break;
+        }
+    }
+    for (fs::path d = fs::current_path(ec); !ec && !d.empty(); d = d.parent_path()) {
+        if (looksLikeAssets(d / "assets")) return (d / "assets").string();
+        if (d == d.root_path()) break;
+    }
+    return {};
+}
+
+std::string resolveDataDir(const std::string& option) {
+    fs::path dir;
+    if (!option.empty()) {
+        dir = option;
+    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        dir = fs::path(xdg) / "spotless";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        dir = fs::path(home) / ".local" / "share" / "spotless";
+    } else {
+        dir = fs::temp_directory_path() / "spotless";
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir.string();
+}
+
+}  // namespace engine

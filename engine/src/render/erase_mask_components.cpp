@@ -1,0 +1,267 @@
+// The erase layer (card) and erase surface (manager) components, and their registration.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/render/draw_list.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/input/input.hpp"
+#include "engine/core/log.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/world.hpp"
+#include "engine/core/reflection.hpp"
+
+namespace engine {
+
+namespace {
+constexpr int kMinResolution = 256;
+constexpr int kMaxResolution = 512;
+
+std::string describeObject(const GameObject& o) { return o.id().empty() ? o.name() : o.id(); }
+}  // namespace
+
+// ---- layer -----------------------------------------------------------------------------------
+
+void EraseLayer::awake() { build(); }
+
+void EraseLayer::build() const {
+    if (built_) return;
+    built_ = true;
+    const GameObject& owner = gameObject();
+    renderer_ = owner.getComponent<SpriteRenderer>();
+    const Sprite* sprite = renderer_ ? renderer_->sprite : nullptr;
+    const Vec2 size = renderer_ ? renderer_->size() : Vec2{1, 1};
+
+    int resolution = maskResolution;
+    if (resolution < kMinResolution || resolution > kMaxResolution) {
+        resolution = std::clamp(resolution, kMinResolution, kMaxResolution);
+        logWarning("EraseLayer '" + describeObject(owner) + "': maskResolution " + std::to_string(maskResolution) +
+                   " is outside " + std::to_string(kMinResolution) + ".." + std::to_string(kMaxResolution) +
+                   ", using " + std::to_string(resolution));
+    }
+    // The long side gets `resolution` cells, the short side as many as keep the cells square.
+    int w = resolution, h = resolution;
+    if (size.x > 0 && size.y > 0) {
+        if (size.x >= size.y)
+            h = std::max(1, static_cast<int>(std::lround(resolution * size.y / size.x)));
+        else
+            w = std::max(1, static_cast<int>(std::lround(resolution * size.x / size.y)));
+    }
+    mask_.reset(w, h);
+
+    if (!renderer_)
+        logWarning("EraseLayer '" + describeObject(owner) + "' has no SpriteRenderer; masking a 1x1 square");
+    const float a = std::clamp(opaqueAlpha, 0.0f, 1.0f);
+    const uint8_t minAlpha = static_cast<uint8_t>(std::max(1L, std::lround(a * 255.0f)));
+    if (!mask_.countOpaque(sprite, minAlpha))
+        logWarning("EraseLayer '" + describeObject(owner) + "': the sprite has no opaque pixels; every cell counts");
+    if (startErased) mask_.fill();
+}
+
+CoverageMask& EraseLayer::maskMut() const {
+    build();
+    return mask_;
+}
+
+const CoverageMask& EraseLayer::mask() const { return maskMut(); }
+
+void EraseLayer::FillInstantly() { maskMut().fill(); }
+void EraseLayer::ClearInstantly() { maskMut().clear(); }
+
+Vec2 EraseLayer::Mapping::toCell(Vec2 world) const {
+    const Vec3 l = worldToLocal.apply({world.x, world.y, worldZ});
+    return {(l.x - left) * cellsPerX, (top - l.y) * cellsPerY};
+}
+
+EraseLayer::Mapping EraseLayer::mapping() const {
+    const CoverageMask& m = mask();
+    Mapping out;
+    const Vec2 size = renderer_ ? renderer_->size() : Vec2{1, 1};
+    const Vec2 pivot = renderer_ ? renderer_->pivot() : Vec2{0.5f, 0.5f};
+    const bool flipX = renderer_ && renderer_->flipX;
+    const bool flipY = renderer_ && renderer_->flipY;
+    if (!(size.x > 0) || !(size.y > 0)) return out;
+    const float x0 = -size.x * pivot.x, x1 = size.x * (1 - pivot.x);
+    const float y0 = -size.y * pivot.y, y1 = size.y * (1 - pivot.y);
+    // Cells follow the picture, so a flipped renderer mirrors the mapping.
+    out.left = flipX ? x1 : x0;
+    out.cellsPerX = (flipX ? -1.0f : 1.0f) * m.width() / size.x;
+    out.top = flipY ? y0 : y1;
+    out.cellsPerY = (flipY ? -1.0f : 1.0f) * m.height() / size.y;
+
+    const Affine toWorld = transform().localToWorld();
+    // World length of one local unit along each axis. The brush becomes an axis-aligned ellipse
+    // in the picture, exact for any rotation with uniform scale and for unrotated stretching.
+    const float sx = std::hypot(toWorld.m[0], toWorld.m[4]);
+    const float sy = std::hypot(toWorld.m[1], toWorld.m[5]);
+    if (!(sx > 1e-6f) || !(sy > 1e-6f) || !std::isfinite(sx) || !std::isfinite(sy)) return out;
+    out.worldToLocal = toWorld.inverse();
+    out.worldZ = toWorld.m[11];
+    out.radiusX = std::fabs(out.cellsPerX) / sx;
+    out.radiusY = std::fabs(out.cellsPerY) / sy;
+    out.valid = true;
+    return out;
+}
+
+bool EraseLayer::stampWorld(const Mapping& m, Vec2 worldPoint, float worldRadius, EraseMode mode) {
+    if (!m.valid || !(worldRadius > 0)) return false;
+    const Vec2 c = m.toCell(worldPoint);
+    return maskMut().stamp(c.x, c.y, worldRadius * m.radiusX, worldRadius * m.radiusY, mode);
+}
+
+void EraseLayer::describe(DrawItem& item, int64_t frame) const {
+    CoverageMask& m = maskMut();
+    if (frame != publishedFrame_) {
+        publishedFrame_ = frame;
+        const MaskRect changed = m.takeDirty();
+        if (!changed.empty()) {
+            published_ = changed;
+            ++publishedRevision_;
+        }
+    }
+    item.mask = m.cells();
+    item.maskWidth = m.width();
+    item.maskHeight = m.height();
+    item.maskRevision = publishedRevision_;
+    item.maskDirty[0] = published_.x0;
+    item.maskDirty[1] = published_.y0;
+    item.maskDirty[2] = published_.x1;
+    item.maskDirty[3] = published_.y1;
+}
+
+// ---- surface ---------------------------------------------------------------------------------
+
+void EraseSurface::awake() {
+    if (!layer) layer = gameObject().getComponentInChildren<EraseLayer>(true);
+    if (!layer) {
+        logWarning("EraseSurface '" + describeObject(gameObject()) + "' has no EraseLayer to drive");
+        return;
+    }
+    // The state the layer starts in is not a change the player made.
+    reportedRevision_ = layer->mask().revision();
+}
+
+bool EraseSurface::canErase() const {
+    return inputEnabled && layer && layer->inputEnabled && layer->isActiveAndEnabled() && !layer->isDestroyed();
+}
+
+void EraseSurface::update() {
+    Input& in = world().input();
+    const bool pressed = in.pointerDown() || in.pointerHeld() || in.pointerUp();
+    // A press the user interface took is not a stroke on the layer under it.
+    if (canErase() && pressed && !in.pressConsumedByUi()) {
+        strokeTo(in.pointerWorldPosition());
+        if (in.pointerUp()) endStroke();
+    } else {
+        stroking_ = false;
+    }
+    report();
+}
+
+void EraseSurface::onDisable() { stroking_ = false; }
+
+void EraseSurface::endStroke() {
+    if (stroking_ && carried_ > 0 && layer && brushRadius > 0)
+        layer->stampWorld(layer->mapping(), last_, brushRadius, mode);
+    stroking_ = false;
+}
+
+void EraseSurface::strokeTo(Vec2 p) {
+    if (!layer || !(brushRadius > 0)) return;
+    const EraseLayer::Mapping m = layer->mapping();
+    if (!stroking_) {
+        stroking_ = true;
+        last_ = p;
+        carried_ = 0;
+        layer->stampWorld(m, p, brushRadius, mode);
+        return;
+    }
+    // Stamps every quarter of the diameter along the path; the remainder carries over, so the
+    // spacing holds across frames however fast the pointer moves.
+    const float spacing = brushRadius * 0.5f;
+    const Vec2 d = p - last_;
+    const float dist = d.length();
+    if (dist > 0) {
+        const Vec2 dir = d / dist;
+        float at = spacing - carried_;
+        for (; at <= dist; at += spacing) layer->stampWorld(m, last_ + dir * at, brushRadius, mode);
+        carried_ = dist - (at - spacing);
+    }
+    last_ = p;
+}
+
+int EraseSurface::addProgressListener(std::function<void(float)> f) {
+    const int id = nextId_++;
+    if (!f) return id;
+    (reporting_ ? added_ : listeners_).push_back({id, std::move(f)});
+    return id;
+}
+
+void EraseSurface::removeProgressListener(int id) {
+    if (id <= 0) return;
+    std::erase_if(added_, [id](const Listener& l) { return l.id == id; });
+    if (reporting_) {
+        // The list is being walked (maybe inside this very listener): mark the entry, drop it
+        // after the report.
+        for (auto& l : listeners_)
+            if (l.id == id) l.id = 0;
+        removedDuringReport_ = true;
+    } else {
+        std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
+    }
+}
+
+void EraseSurface::report() {
+    if (!layer || reporting_) return;
+    const CoverageMask& m = layer->mask();
+    if (m.revision() == reportedRevision_) return;
+    reportedRevision_ = m.revision();
+    const float p = m.progress();
+    reporting_ = true;
+    struct Done {
+        EraseSurface& s;
+        ~Done() { s.reporting_ = false; }
+    } done{*this};
+    // Indexes, not iterators: listeners added meanwhile wait in added_, removed ones keep their
+    // slot (id 0) until the walk is over, so nothing moves under a running listener.
+    for (size_t i = 0; i < listeners_.size(); ++i)
+        if (listeners_[i].id != 0) listeners_[i].f(p);
+    if (removedDuringReport_) {
+        std::erase_if(listeners_, [](const Listener& l) { return l.id == 0; });
+        removedDuringReport_ = false;
+    }
+    for (auto& l : added_) listeners_.push_back(std::move(l));
+    added_.clear();
+}
+
+void EraseSurface::FillInstantly() {
+    if (layer) layer->FillInstantly();
+}
+
+void EraseSurface::ClearInstantly() {
+    if (layer) layer->ClearInstantly();
+}
+
+// ---- registration ----------------------------------------------------------------------------
+
+void registerEraseTypes(TypeRegistry& r) {
+    r.add<EraseLayer>("EraseLayer")
+        .field("inputEnabled", &EraseLayer::inputEnabled)
+        .field("maskResolution", &EraseLayer::maskResolution)
+        .field("opaqueAlpha", &EraseLayer::opaqueAlpha)
+        .field("startErased", &EraseLayer::startErased)
+        .method("FillInstantly", &EraseLayer::FillInstantly)
+        .method("ClearInstantly", &EraseLayer::ClearInstantly)
+        .method("SetInputEnabled", &EraseLayer::SetInputEnabled);
+    r.add<EraseSurface>("EraseSurface")
+        .field("layer", &EraseSurface::layer)
+        .field("inputEnabled", &EraseSurface::inputEnabled)
+        .field("mode", &EraseSurface::mode)
+        .field("brushRadius", &EraseSurface::brushRadius)
+        .method("FillInstantly", &EraseSurface::FillInstantly)
+        .method("ClearInstantly", &EraseSurface::ClearInstantly)
+        .method("SetInputEnabled", &EraseSurface::SetInputEnabled);
+}
+
+}  // namespace engine

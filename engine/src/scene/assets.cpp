@@ -1,0 +1,319 @@
+#include "engine/scene/assets.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <vector>
+
+#include "engine/motion/animation.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/render/render.hpp"
+#include "engine/core/world.hpp"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STB_IMAGE_STATIC  // private to the engine: no clash with a backend that bundles its own copy
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Sprite makeSquare() {
+    Sprite s = Sprite::solid("square", 100, 100, {1, 1, 1, 1});
+    return s;
+}
+
+Sprite makeCircle() {
+    Sprite s = Sprite::solid("circle", 100, 100, {1, 1, 1, 1});
+    const float r = 50;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const float dx = x + 0.5f - 50, dy = y + 0.5f - 50;
+            // One pixel of soft edge so backends get a smooth rim.
+            const float a = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+            s.rgba[(static_cast<size_t>(y) * s.width + x) * 4 + 3] = static_cast<uint8_t>(std::lround(a * 255));
+        }
+    return s;
+}
+
+uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Sidecar settings of a sprite: {"ppu": 100, "pivot": [x, y] or {"x", "y"}}.
+void readSidecar(const fs::path& png, Sprite& s) {
+    fs::path side = png;
+    side.replace_extension(".json");
+    std::error_code ec;
+    if (!fs::exists(side, ec)) return;
+    std::ifstream in(side);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        logError("Sprite settings " + side.string() + " are not a JSON object; using defaults");
+        return;
+    }
+    if (j.contains("ppu")) {
+        if (j["ppu"].is_number() && j["ppu"].get<float>() > 0)
+            s.pixelsPerUnit = j["ppu"].get<float>();
+        else
+            logError("Sprite settings " + side.string() + ": \"ppu\" must be a number above 0");
+    }
+    if (j.contains("pivot")) {
+        const auto& p = j["pivot"];
+        if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number())
+            s.pivot = {p[0].get<float>(), p[1].get<float>()};
+        else if (p.is_object())
+            s.pivot = {p.value("x", 0.5f), p.value("y", 0.5f)};
+        else
+            logError("Sprite settings " + side.string() + ": \"pivot\" must be [x, y]");
+    }
+}
+
+}  // namespace
+
+AssetLibrary::AssetLibrary(World& world) : world_(world), root_(world.options().assetsRoot) {
+    addSprite(makeSquare());
+    addSprite(makeCircle());
+}
+
+AssetLibrary::~AssetLibrary() = default;
+
+void AssetLibrary::rescan() {
+    indexed_ = false;
+    spriteFiles_.clear();
+    audioFiles_.clear();
+    animFiles_.clear();
+    failed_.clear();
+}
+
+void AssetLibrary::index(const std::string& folder, const char* extension,
+                         std::map<std::string, std::string, std::less<>>& out) {
+    if (root_.empty()) return;
+    const fs::path dir = fs::path(root_) / folder;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (ext == extension) files.push_back(it->path());
+    }
+    // Sorted so that which of two same-named files wins does not depend on the file system.
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        const std::string name = f.stem().string();
+        auto [it, inserted] = out.emplace(name, f.string());
+        if (!inserted)
+            logWarning("Asset name '" + name + "' is used by both " + it->second + " and " + f.string() +
+                       "; keeping the first");
+    }
+}
+
+void AssetLibrary::ensureIndexed() {
+    if (indexed_) return;
+    indexed_ = true;
+    index("sprites", ".png", spriteFiles_);
+    index("audio", ".wav", audioFiles_);
+    index("anim", ".json", animFiles_);
+}
+
+std::unique_ptr<Sprite> AssetLibrary::loadPng(const std::string& path, std::string name) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!px) {
+        logError("Cannot load sprite '" + name + "' from " + path + ": " +
+                 (stbi_failure_reason() ? stbi_failure_reason() : "unknown error"));
+        return nullptr;
+    }
+    auto s = std::make_unique<Sprite>();
+    s->name = std::move(name);
+    s->path = path;
+    s->width = w;
+    s->height = h;
+    s->rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(px);
+    readSidecar(path, *s);
+    return s;
+}
+
+std::unique_ptr<AudioClip> AssetLibrary::loadWav(const std::string& path, std::string name) {
+    std::ifstream in(path, std::ios::binary);
+    auto fail = [&](const std::string& why) -> std::unique_ptr<AudioClip> {
+        logError("Cannot read audio clip '" + name + "' from " + path + ": " + why);
+        return nullptr;
+    };
+    if (!in) return fail("the file cannot be opened");
+    unsigned char head[12];
+    if (!in.read(reinterpret_cast<char*>(head), 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return fail("not a RIFF/WAVE file");
+    in.seekg(0, std::ios::end);
+    const auto fileSize = static_cast<uint64_t>(in.tellg());
+    in.seekg(12);
+    uint32_t byteRate = 0, sampleRate = 0;
+    uint16_t channels = 0, format = 0;
+    bool haveFmt = false;
+    for (;;) {
+        unsigned char ch[8];
+        if (!in.read(reinterpret_cast<char*>(ch), 8)) return fail(haveFmt ? "no data chunk" : "no fmt chunk");
+        const uint32_t size = le32(ch + 4);
+        const auto bodyAt = static_cast<uint64_t>(in.tellg());
+        if (std::memcmp(ch, "fmt ", 4) == 0) {
+            unsigned char f[16];
+            if (size < 16 || !in.read(reinterpret_cast<char*>(f), 16)) return fail("the fmt chunk is too short");
+            format = le16(f);
+            channels = le16(f + 2);
+            sampleRate = le32(f + 4);
+            byteRate = le32(f + 8);
+            haveFmt = true;
+        } else if (std::memcmp(ch, "data", 4) == 0) {
+            if (!haveFmt) return fail("the data chunk comes before the fmt chunk");
+            if (byteRate == 0) return fail("the byte rate is 0");
+            // A size of 0xFFFFFFFF (or past the end) means "to the end of the file".
+            const uint64_t avail = fileSize > bodyAt ? fileSize - bodyAt : 0;
+            const uint64_t bytes = std::min<uint64_t>(size, avail);
+            auto clip = std::make_unique<AudioClip>();
+            clip->name = std::move(name);
+            clip->path = path;
+            clip->sampleRate = static_cast<int>(sampleRate);
+            clip->channels = channels;
+            clip->duration = static_cast<double>(bytes) / byteRate;
+            (void)format;
+            return clip;
+        }
+        // Chunks are padded to an even size.
+        in.seekg(static_cast<std::streamoff>(bodyAt + size + (size & 1)));
+        if (!in) return fail("truncated chunk");
+    }
+}
+
+Sprite* AssetLibrary::sprite(std::string_view name) {
+    if (auto it = sprites_.find(name); it != sprites_.end()) return it->second.get();
+    ensureIndexed();
+    auto f = spriteFiles_.find(name);
+    if (f == spriteFiles_.end()) return nullptr;
+    const std::string key = "sprite:" + std::string(name);
+    if (failed_.count(key)) return nullptr;
+    auto s = loadPng(f->second, std::string(name));
+    if (!s) {
+        failed_[key] = true;
+        return nullptr;
+    }
+    Sprite* raw = s.get();
+    sprites_.emplace(std::string(name), std::move(s));
+    return raw;
+}
+
+AudioClip* AssetLibrary::audioClip(std::string_view name) {
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second.get();
+    ensureIndexed();
+    auto f = audioFiles_.find(name);
+    if (f == audioFiles_.end()) return nullptr;
+    const std::string key = "audio:" + std::string(name);
+    if (failed_.count(key)) return nullptr;
+    auto c = loadWav(f->second, std::string(name));
+    if (!c) {
+        failed_[key] = true;
+        return nullptr;
+    }
+    AudioClip* raw = c.get();
+    clips_.emplace(std::string(name), std::move(c));
+    return raw;
+}
+
+AnimationClip* AssetLibrary::animationClip(std::string_view name) {
+    if (auto it = anims_.find(name); it != anims_.end()) return it->second.get();
+    ensureIndexed();
+    auto f = animFiles_.find(name);
+    if (f == animFiles_.end()) return nullptr;
+    const std::string key = "anim:" + std::string(name);
+    if (failed_.count(key)) return nullptr;
+    std::unique_ptr<AnimationClip> clip;
+    std::ifstream in(f->second);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded()) {
+        logError("Animation clip '" + std::string(name) + "' in " + f->second + " is not valid JSON");
+    } else {
+        try {
+            clip = AnimationClip::fromJson(j, std::string(name));
+        } catch (const std::exception& e) {
+            logError("Animation clip '" + std::string(name) + "' in " + f->second + ": " + e.what());
+        }
+    }
+    if (!clip) {
+        failed_[key] = true;
+        return nullptr;
+    }
+    AnimationClip* raw = clip.get();
+    anims_.emplace(std::string(name), std::move(clip));
+    return raw;
+}
+
+Asset* AssetLibrary::find(const std::type_info& type, std::string_view name) {
+    if (type == typeid(Sprite)) return sprite(name);
+    if (type == typeid(AudioClip)) return audioClip(name);
+    if (type == typeid(AnimationClip)) return animationClip(name);
+    if (type == typeid(Asset)) {
+        if (Asset* a = sprite(name)) return a;
+        if (Asset* a = audioClip(name)) return a;
+        return animationClip(name);
+    }
+    return nullptr;
+}
+
+Sprite* AssetLibrary::addSprite(const Sprite& s) {
+    auto it = sprites_.find(s.name);
+    if (it != sprites_.end()) {
+        const uint32_t rev = it->second->revision;
+        *it->second = s;
+        it->second->revision = rev + 1;
+        return it->second.get();
+    }
+    auto copy = std::make_unique<Sprite>(s);
+    Sprite* raw = copy.get();
+    sprites_.emplace(s.name, std::move(copy));
+    return raw;
+}
+
+AudioClip* AssetLibrary::declareAudioClip(std::string name, double durationSeconds) {
+    auto it = clips_.find(name);
+    if (it == clips_.end()) {
+        auto c = std::make_unique<AudioClip>();
+        c->name = name;
+        it = clips_.emplace(std::move(name), std::move(c)).first;
+    }
+    it->second->duration = std::max(0.0, durationSeconds);
+    return it->second.get();
+}
+
+AnimationClip* AssetLibrary::addAnimationClip(const AnimationClip& clip) {
+    auto it = anims_.find(clip.name);
+    if (it != anims_.end()) {
+        *it->second = clip;
+        return it->second.get();
+    }
+    auto copy = std::make_unique<AnimationClip>(clip);
+    AnimationClip* raw = copy.get();
+    anims_.emplace(clip.name, std::move(copy));
+    return raw;
+}
+
+}  // namespace engine
