@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <new>
 
+// GCC cannot see that these operators pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 inline std::atomic<int64_t> g_allocations{0};
 
 void* operator new(std::size_t n) {

@@ -1,3 +1,7 @@
+# The warnings every target of ours is built with (libraries, the program, tests, benchmarks).
+# Designated initializers that leave fields at their defaults are intended, so that one is off.
+set(SPOTLESS_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
 # spotless_layer(NAME [DIR dir] [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per layer. Sources are globbed so a new file needs no CMake edit; the
 # include path of a layer exposes only its own headers and those of the layers it links
@@ -12,7 +16,7 @@ function(spotless_layer name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${L_DIR}/include)
     target_link_libraries(${name} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
-    target_compile_options(${name} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    target_compile_options(${name} PRIVATE ${SPOTLESS_WARNINGS})
   else()
     # A layer with headers only (or none yet).
     add_library(${name} INTERFACE)

@@ -41,7 +41,7 @@ protected:
     engine::Sprite* load(const std::string& name) {
         engine::Sprite* s = world_->assets().sprite(name);
         EXPECT_NE(s, nullptr) << "sprite '" << name << "' is not found under " << (root_ / "sprites");
-        if (s) EXPECT_TRUE(s->hasPixels()) << "sprite '" << name << "' has no pixels";
+        if (s) { EXPECT_TRUE(s->hasPixels()) << "sprite '" << name << "' has no pixels"; }
         return s;
     }
 

@@ -145,8 +145,8 @@ TEST(CoverageMaskTest, AStampErasesExactlyTheCellsWhoseCentreIsInsideTheBrush) {
         for (int x = 0; x < 64; ++x) {
             const float dx = (x + 0.5f - 20.3f) / 6.0f, dy = (y + 0.5f - 30.7f) / 3.5f;
             const float q = dx * dx + dy * dy;
-            if (q < 0.98f) EXPECT_TRUE(m.erased(x, y)) << x << "," << y;
-            if (q > 1.02f) EXPECT_FALSE(m.erased(x, y)) << x << "," << y;
+            if (q < 0.98f) { EXPECT_TRUE(m.erased(x, y)) << x << "," << y; }
+            if (q > 1.02f) { EXPECT_FALSE(m.erased(x, y)) << x << "," << y; }
         }
     // The changed rectangle is the brush's bounding box, clipped to what changed.
     const MaskRect d = m.dirty();
@@ -156,7 +156,7 @@ TEST(CoverageMaskTest, AStampErasesExactlyTheCellsWhoseCentreIsInsideTheBrush) {
     EXPECT_LE(d.y1, 35);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            if (m.erased(x, y)) EXPECT_TRUE(x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) << x << "," << y;
+            if (m.erased(x, y)) { EXPECT_TRUE(x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) << x << "," << y; }
 }
 
 TEST(CoverageMaskTest, StampsThatChangeNothingReportNoChange) {
@@ -213,7 +213,7 @@ TEST_P(SwipeTest, LeavesNoUnstampedGapAlongThePath) {
                 ++near;
                 ASSERT_TRUE(m.erased(x, y)) << "gap at cell " << x << "," << y << ", " << d << " from the path";
             }
-            if (d > r + cell) ASSERT_FALSE(m.erased(x, y)) << "stray stamp at " << x << "," << y;
+            if (d > r + cell) { ASSERT_FALSE(m.erased(x, y)) << "stray stamp at " << x << "," << y; }
         }
     EXPECT_GT(near, 1000);
 }
@@ -242,7 +242,9 @@ TEST_P(MarginTest, RubbingTheWholeOpaqueAreaReachesProgressOne) {
     EXPECT_FLOAT_EQ(layer->progress(), 1.0f);
     const CoverageMask& m = layer->mask();
     EXPECT_EQ(m.erasedCount(), m.recount());
-    if (margin > 2) EXPECT_FALSE(m.erased(0, 0));  // the rubbing never reached the corner
+    if (margin > 2) {
+        EXPECT_FALSE(m.erased(0, 0));  // the rubbing never reached the corner
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Margins, MarginTest, ::testing::Values(MarginCase{0}, MarginCase{10}, MarginCase{22}),
@@ -430,7 +432,7 @@ TEST_P(PoseTest, ADabErasesTheCellDrawnUnderTheFinger) {
     const Vec2 at = cellCentreWorld(cx, cy);
     for (int y = 0; y < m.height(); ++y)
         for (int x = 0; x < m.width(); ++x)
-            if (m.erased(x, y)) EXPECT_LE(distance(cellCentreWorld(x, y), at), 0.05f + 1e-3f) << x << "," << y;
+            if (m.erased(x, y)) { EXPECT_LE(distance(cellCentreWorld(x, y), at), 0.05f + 1e-3f) << x << "," << y; }
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, PoseTest,
@@ -498,7 +500,7 @@ TEST_F(EraseTest, TheDrawListCarriesTheMaskAndWhatChangedOncePerFrame) {
     plain->addComponent<SpriteRenderer>();
     buildDrawList(world, list);
     for (const auto& item : list.items)
-        if (item.source != renderer) EXPECT_EQ(item.mask, nullptr);
+        if (item.source != renderer) { EXPECT_EQ(item.mask, nullptr); }
 }
 
 // ---- a scene under a scripted finger -----------------------------------------------------------

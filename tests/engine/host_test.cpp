@@ -42,7 +42,6 @@ private:
 struct HostTest : ::testing::Test {
     HostTest() {
         setLogToStderr(false);
-        host.setLoggerToStderr(false);
     }
     ~HostTest() override { setLogToStderr(true); }
     World world{WorldOptions{.temporaryStore = true}};

@@ -69,8 +69,9 @@ TEST(TweenEase, EndsAreExactAndFamiliesAreConsistent) {
         for (float t : {0.1f, 0.25f, 0.4f, 0.6f, 0.9f}) {
             // Out is In mirrored through the centre.
             EXPECT_NEAR(evaluateEase(f.out, t), 1 - evaluateEase(f.in, 1 - t), 1e-4f) << "t=" << t;
-            if (f.inOutIsScaledIn && t < 0.5f)
+            if (f.inOutIsScaledIn && t < 0.5f) {
                 EXPECT_NEAR(evaluateEase(f.inOut, t), evaluateEase(f.in, 2 * t) / 2, 1e-4f) << "t=" << t;
+            }
         }
     }
 }

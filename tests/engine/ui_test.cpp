@@ -257,7 +257,7 @@ TEST_F(UiTest, ButtonClickInvokesTheWiredCallsOnlyWhenItCanBeUsed) {
         button->click();
         EXPECT_EQ(counter->count("BumpBy"), k.wantBumps);
         EXPECT_EQ(listened, k.wantBumps);
-        if (k.wantBumps) EXPECT_EQ(counter->lastArg, 3);
+        if (k.wantBumps) { EXPECT_EQ(counter->lastArg, 3); }
     }
 }
 

@@ -50,7 +50,7 @@ TEST(LogSwitchPersistenceTest, EnableLogsShowsTheShortToastAndPersistsAcrossLaun
     testing_support::TempDir dir;
     {
         engine::World first{engine::WorldOptions{.dataDir = dir.path().string()}};
-        first.host().setLoggerToStderr(false);
+        engine::setLogToStderr(false);
         EXPECT_FALSE(MonetizationConstants::UseLogs());
         MonetizationConstants::EnableLogs();
         const auto shown = first.trace().ofKind("toast");

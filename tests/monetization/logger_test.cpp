@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/host.hpp"
+#include "engine/core/log.hpp"
+#include "engine//platform/host.hpp"
 #include "engine/platform/java_bridge.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/logger/monetization_logger_editor.hpp"
@@ -95,7 +96,7 @@ TEST_F(LoggerTest, TheEditorLoggerWritesToTheEngineConsoleOnlyWhenSelected) {
 
     // A new app instance goes back to the plugin.
     engine::World next{engine::WorldOptions{.temporaryStore = true}};
-    next.host().setLoggerToStderr(false);
+    engine::setLogToStderr(false);
     Message::Log(Tag::SDK, "second launch");
     EXPECT_EQ(next.trace().count("runtime_log"), 1u);
 }

@@ -20,7 +20,7 @@ class RuntimeTest : public ::testing::Test {
 protected:
     RuntimeTest() {
         engine::setLogToStderr(false);
-        world.host().setLoggerToStderr(false);
+        engine::setLogToStderr(false);
     }
 
     // One frame of the world, then the runtime's tickables in their frame-loop order.

@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 std::mutex g_mutex;
 bool g_stderr = true;
+LogLevel g_console = LogLevel::Info;
 int g_nextSink = 1;
 std::vector<std::pair<int, LogSink>>& sinks() {
     static std::vector<std::pair<int, LogSink>> s;
@@ -32,7 +33,7 @@ void logLine(LogLevel level, std::string_view message) {
     std::vector<std::pair<int, LogSink>> copy;
     {
         std::lock_guard lock(g_mutex);
-        if (g_stderr) std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(message.size()), message.data());
+        if (g_stderr && level >= g_console) std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(message.size()), message.data());
         copy = sinks();
     }
     for (auto& [id, sink] : copy) sink(level, message);
@@ -41,6 +42,25 @@ void logLine(LogLevel level, std::string_view message) {
 void setLogToStderr(bool on) {
     std::lock_guard lock(g_mutex);
     g_stderr = on;
+}
+
+void setConsoleLevel(LogLevel lowest) {
+    std::lock_guard lock(g_mutex);
+    g_console = lowest;
+}
+
+LogLevel consoleLevel() {
+    std::lock_guard lock(g_mutex);
+    return g_console;
+}
+
+bool parseLogLevel(std::string_view text, LogLevel& out) {
+    for (LogLevel l : {LogLevel::Info, LogLevel::Warning, LogLevel::Error})
+        if (text == logLevelName(l)) {
+            out = l;
+            return true;
+        }
+    return false;
 }
 
 int addLogSink(LogSink sink) {

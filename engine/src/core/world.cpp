@@ -38,7 +38,10 @@ World::World(WorldOptions options) : options_(std::move(options)) {
     trace_->setClock([this] { return std::pair<int64_t, double>(time_.frameCount, time_.time); });
     if (!g_logSink)
         g_logSink = addLogSink([](LogLevel level, std::string_view message) {
-            if (g_current) g_current->trace().record("log", {{"level", logLevelName(level)}, {"message", std::string(message)}});
+            if (!g_current) return;
+            g_current->trace().record("log", {{"level", logLevelName(level)}, {"message", std::string(message)}});
+            if (g_current->hostReady())
+                g_current->host().appendLogFile(level == LogLevel::Error ? 'E' : level == LogLevel::Warning ? 'W' : 'I', message);
         });
     random_ = std::make_unique<Random>(options_.seed);
     physics_ = std::make_unique<Physics>(*this);

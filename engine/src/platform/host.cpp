@@ -568,43 +568,37 @@ bool HostPlatform::openNetworkSettings() {
 // ---- logger plugin and device identity -----------------------------------------------------------
 
 std::string HostPlatform::logFilePath() const {
-    std::string dir = world_.store().directory();
-    if (dir.empty()) dir = resolveDataDir(world_.options().dataDir);
-    return (fs::path(dir) / "spotless.log").string();
+    const std::string dir = world_.store().directory();
+    return dir.empty() ? std::string() : LogFile::pathIn(dir);
 }
 
-void HostPlatform::setLoggerToStderr(bool on) {
-    std::lock_guard lock(mutex_);
-    loggerToStderr_ = on;
-}
-
+// The logger plugin's lines join the engine's log: one path to the console, the trace and the
+// file, each line with its level.
 void HostPlatform::writeLogLine(char level, std::string_view line) {
-    char stamp[40];
-    {
-        const auto now = std::chrono::system_clock::now();
-        const std::time_t t = std::chrono::system_clock::to_time_t(now);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        const size_t n = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-        std::snprintf(stamp + n, sizeof stamp - n, ".%03d", static_cast<int>(ms));
-    }
+    logLine(level == 'E' ? LogLevel::Error : level == 'W' ? LogLevel::Warning : LogLevel::Info, line);
+}
+
+void HostPlatform::appendLogFile(char level, std::string_view line) {
     std::string failure;
     {
         std::lock_guard lock(mutex_);
-        if (loggerToStderr_) std::fprintf(stderr, "%c/spotless: %.*s\n", level, static_cast<int>(line.size()), line.data());
         if (!logFile_ && !logFileFailed_) {
-            const std::string path = logFilePath();
-            auto f = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::app);
-            if (*f) logFile_ = std::move(f);
+            const std::string dir = world_.store().directory();
+            if (dir.empty()) {
+                logFileFailed_ = true;
+                return;
+            }
+            auto f = std::make_unique<LogFile>(dir);
+            if (f->ok())
+                logFile_ = std::move(f);
             else {
                 logFileFailed_ = true;
-                failure = path;
+                failure = LogFile::pathIn(dir);
             }
         }
-        if (logFile_) *logFile_ << stamp << ' ' << level << ' ' << line << '\n' << std::flush;
     }
-    if (!failure.empty()) logError("Logger: cannot open the log file " + failure);
+    if (logFile_) logFile_->write(level, line);
+    if (!failure.empty()) logWarning("cannot open the log file " + failure);
 }
 
 std::string HostPlatform::advertisingId() {

@@ -263,7 +263,7 @@ TEST_F(TaskTest, RestoringOnASurfaceThatStartsFullyErasedFinishesWhenPaintedIn) 
     surface->addProgressListener([&](float p) { reports.push_back(p); });
     for (int row = 0; row < 7 && surface->inputEnabled; ++row) {
         rubRow(-1.8f + 0.6f * row);
-        if (surface->inputEnabled) EXPECT_GT(layer->progress(), 0.1f) << "still open after row " << row;
+        if (surface->inputEnabled) { EXPECT_GT(layer->progress(), 0.1f) << "still open after row " << row; }
     }
     ASSERT_FALSE(reports.empty());
     EXPECT_LE(reports.back(), 0.1f);

@@ -137,7 +137,10 @@ TEST_P(NestedBodyTest, ParametersNestAsJson) {
     EXPECT_EQ(events[0].details["body"], GetParam().body);
     // Not started yet: handed over, but dropped.
     EXPECT_EQ(events[0].details["sent"], false);
-    EXPECT_NO_THROW((void)nlohmann::json::parse(GetParam().body));
+    EXPECT_NO_THROW({
+        const auto parsed = nlohmann::json::parse(GetParam().body);
+        (void)parsed;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(

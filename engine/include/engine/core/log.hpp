@@ -16,6 +16,12 @@ inline void logError(std::string_view m) { logLine(LogLevel::Error, m); }
 
 // Silences stderr output (tests); trace and sinks still receive every line.
 void setLogToStderr(bool on);
+// The lowest level shown on stderr (the library shows every line; the app shows warnings and
+// errors unless asked for more). Trace and sinks receive every line whatever it is.
+void setConsoleLevel(LogLevel lowest);
+LogLevel consoleLevel();
+// "info", "warning" or "error"; false for any other text.
+bool parseLogLevel(std::string_view text, LogLevel& out);
 using LogSink = std::function<void(LogLevel, std::string_view)>;
 // Adds a sink; returns an id for removeLogSink.
 int addLogSink(LogSink sink);

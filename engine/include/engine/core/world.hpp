@@ -111,6 +111,7 @@ public:
     KeyValueStore& sharedPreferences() { return *sharedPrefs_; }
     Resources& resources() { return *resources_; }
     HostPlatform& host() { return *host_; }
+    bool hostReady() const { return static_cast<bool>(host_); }
     AudioSystem& audio() { return *audio_; }
     SceneManager& scenes() { return *scenes_; }
     AssetLibrary& assets() { return *assets_; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/platform/java_bridge.hpp"
+#include "engine/platform/log_file.hpp"
 
 namespace engine {
 
@@ -137,10 +138,13 @@ public:
 
     // ---- the maker's logger plugin ----
     // `<data folder>/spotless.log`, where Logger lines go besides stderr.
+    // Empty for an in-memory store (nothing of such a run reaches the disk).
     std::string logFilePath() const;
-    void setLoggerToStderr(bool on);
     // level: 'I', 'W' or 'E'.
     void writeLogLine(char level, std::string_view line);
+    // Every line of the engine's log lands here too (the world's log sink); the file opens on the
+    // first line, so a world that logs nothing writes nothing.
+    void appendLogFile(char level, std::string_view line);
 
     // The advertising identifier: a random UUID made once and kept in shared preferences.
     std::string advertisingId();
@@ -175,8 +179,7 @@ private:
     int sleepTimeout_ = SleepTimeout::SystemSetting;
     std::vector<std::string> networkSettingsCommand_;
     std::vector<pid_t> children_;
-    bool loggerToStderr_ = true;
-    std::unique_ptr<std::ofstream> logFile_;
+    std::unique_ptr<LogFile> logFile_;
     bool logFileFailed_ = false;
 };
 

@@ -25,7 +25,7 @@ const std::vector<std::string> kToys = {"duck", "ball", "ring"};
 // checked by the tests themselves: thrown trash keeps its collider, a placed toy does not.)
 void expectOnlyOffered(PoolRun& run, const std::vector<std::string>& items, size_t current) {
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i >= current) EXPECT_EQ(run.colliderOn(items[i]), i == current) << items[i];
+        if (i >= current) { EXPECT_EQ(run.colliderOn(items[i]), i == current) << items[i]; }
         EXPECT_EQ(run.active(items[i] + "Hand"), i == current) << items[i] << "Hand";
     }
 }

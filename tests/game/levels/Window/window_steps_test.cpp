@@ -215,7 +215,7 @@ TEST_P(FinishTool, TheToolPutAwayAtTheFinishIsAlwaysToolThree) {
     cleanStep(run, last, id("clean", 2, steps - 1));
     run.seconds(0.6);
     EXPECT_FALSE(run.object("tool2_3").activeSelf());
-    if (steps - 1 != 3) EXPECT_TRUE(run.object(last).activeSelf()) << "only tool[3] is put away";
+    if (steps - 1 != 3) { EXPECT_TRUE(run.object(last).activeSelf()) << "only tool[3] is put away"; }
     run.seconds(1);
     EXPECT_TRUE(run.shown("ui/lvlComp"));
 }
