@@ -191,7 +191,8 @@ protected:
     // Starts spotless on the server with its own data folder and trace.
     void startGame(std::vector<std::string> args) {
         std::vector<std::string> argv = {program_.string(), "--assets", assetsDir(), "--data-dir",
-                                         (dir_ / "data").string(), "--trace", trace().string(), "--size", "540x960"};
+                                         (dir_ / "data").string(), "--trace", trace().string(), "--size", "540x960",
+                                         "-v"};  // the frame-time line on exit is an info line
         argv.insert(argv.end(), args.begin(), args.end());
         game_ = std::make_unique<Child>(argv, env_, (dir_ / "spotless.out").string());
         ASSERT_TRUE(game_->started());

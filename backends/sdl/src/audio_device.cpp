@@ -2,14 +2,54 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/core/log.hpp"
 
 namespace backends::sdl {
 
 namespace {
+// The sound libraries below SDL print their complaints (ALSA's "cannot find card" and friends)
+// straight to stderr. While the device opens, stderr is held in a temporary file; what they said
+// becomes info lines of the log, so the console stays quiet and the log file still has it.
+class StderrToLog {
+public:
+    StderrToLog() {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? dup(STDERR_FILENO) : -1;
+        if (saved_ >= 0) dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~StderrToLog() {
+        if (saved_ < 0) {
+            if (file_) std::fclose(file_);
+            return;
+        }
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        std::rewind(file_);
+        char line[512];
+        while (std::fgets(line, sizeof line, file_)) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            if (!text.empty()) engine::logInfo("Audio: " + text);
+        }
+        std::fclose(file_);
+    }
+    StderrToLog(const StderrToLog&) = delete;
+    StderrToLog& operator=(const StderrToLog&) = delete;
+
+private:
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
 int mixVolume(float v) {
     if (!(v > 0)) return 0;
     return std::clamp(static_cast<int>(std::lround(v * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME);
@@ -20,6 +60,7 @@ MixerAudioDevice::~MixerAudioDevice() { close(); }
 
 bool MixerAudioDevice::open() {
     if (open_) return true;
+    const StderrToLog quiet;
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             lastError_ = std::string("no audio output: ") + SDL_GetError();

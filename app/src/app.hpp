@@ -1,0 +1,72 @@
+#pragma once
+// The spotless program's modes and the pieces they share. Each mode is one function that returns
+// the exit code; main() only parses the command line and picks the mode.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scenario/scenario.hpp"
+
+namespace app {
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+// What the command line says about the run.
+struct Common {
+    std::string scene, scriptFile, traceFile, dataDir, assetsDir;
+    std::optional<double> seconds;
+    std::optional<long long> frames;
+    uint64_t seed = 1;
+    int width = 540, height = 960;
+};
+
+// "spotless: <message>" on stderr.
+void fail(const std::string& message);
+
+engine::ScenarioOptions scenarioOptions(const Common& c);
+bool loadScript(const Common& c, engine::ScenarioScript& script);
+// Builds the runner in place (its options may throw while checking the assets); false, with the
+// message on stderr, when it cannot be made.
+bool makeRunner(std::optional<engine::ScenarioRunner>& runner, engine::ScenarioOptions options);
+
+// ---- the assets folder and its build list ----
+// The assets folder the run uses, or empty with the reason on stderr: none found, a path that
+// does not exist, or a folder without a build list.
+std::string checkedAssets(const std::string& option);
+// The scene names of the build list, in order; false with the message on stderr.
+bool readBuildList(const std::string& assets, std::vector<std::string>& out);
+// The name of `names` closest to `name` (edit distance, case-insensitive), or empty.
+std::string closestName(const std::string& name, const std::vector<std::string>& names);
+// True when `scene` is empty or in the build list; otherwise says so with the closest match.
+bool checkSceneInBuild(const std::string& assets, const std::string& scene);
+
+// ---- one run: play, then summarise ----
+struct PlayPlan {
+    const engine::ScenarioScript* script = nullptr;  // null: launch and run
+    std::optional<long long> frames;                 // after the script (or the launch)
+    std::optional<double> seconds;
+    double defaultSeconds = 0;  // when neither is given
+    int64_t atLeastFrames = 0;  // the run lasts at least this many frames in all
+    // Replaces the frames/seconds rule after the script (the window plays on until closed).
+    std::function<void(engine::ScenarioRunner&)> afterScript;
+};
+engine::ScenarioResult play(engine::ScenarioRunner& runner, const PlayPlan& plan);
+// The summary block on success; on failure only the error line (with how far the script got).
+// Returns the exit code.
+int report(const engine::ScenarioResult& r, const engine::ScenarioScript* script, const std::string& note = {});
+
+// ---- the modes ----
+int runHeadless(const Common& c);
+int runScreenshot(const Common& c, const std::string& file, double at);
+int runScreenshots(const Common& c, const std::string& dir, double at);
+int runAutoplay(const Common& c);
+int runWindow(const Common& c, bool fullscreen);
+int listScenes(const Common& c);
+
+void registerLocateStep();
+
+}  // namespace app

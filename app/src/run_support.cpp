@@ -1,0 +1,203 @@
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "app.hpp"
+#include "engine/core/world.hpp"
+#include "engine/platform/paths.hpp"
+#include "engine/scene/scene.hpp"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+void fail(const std::string& message) { std::fprintf(stderr, "spotless: %s\n", message.c_str()); }
+
+engine::ScenarioOptions scenarioOptions(const Common& c) {
+    engine::ScenarioOptions options;
+    options.world.assetsRoot = c.assetsDir;
+    options.world.seed = c.seed;
+    // Fixed-step runs start from a clean store unless told where the data lives, so they repeat.
+    if (c.dataDir.empty())
+        options.world.temporaryStore = true;
+    else
+        options.world.dataDir = c.dataDir;
+    options.startScene = c.scene;
+    options.traceFile = c.traceFile;
+    return options;
+}
+
+bool loadScript(const Common& c, engine::ScenarioScript& script) {
+    if (c.scriptFile.empty()) return true;
+    try {
+        script = engine::ScenarioScript::load(c.scriptFile);
+        return true;
+    } catch (const engine::ScenarioError& e) {
+        fail(e.what());
+        return false;
+    }
+}
+
+bool makeRunner(std::optional<engine::ScenarioRunner>& runner, engine::ScenarioOptions options) {
+    try {
+        runner.emplace(std::move(options));
+        return true;
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return false;
+    }
+}
+
+std::string checkedAssets(const std::string& option) {
+    const std::string root = engine::resolveAssetsRoot(option);
+    if (root.empty()) {
+        fail("no assets folder found next to the program or above the current folder (give --assets DIR or set "
+             "SPOTLESS_ASSETS)");
+        return {};
+    }
+    std::error_code ec;
+    if (!fs::exists(root, ec)) {
+        fail("the assets folder " + root + " does not exist");
+        return {};
+    }
+    if (!fs::is_directory(root, ec)) {
+        fail("the assets folder " + root + " is not a folder");
+        return {};
+    }
+    if (!fs::is_regular_file(fs::path(root) / "build.json", ec)) {
+        fail(root + " is not an assets folder: it has no build list (build.json)");
+        return {};
+    }
+    return root;
+}
+
+bool readBuildList(const std::string& assets, std::vector<std::string>& out) {
+    try {
+        engine::WorldOptions wo;
+        wo.assetsRoot = assets;
+        wo.temporaryStore = true;
+        engine::World probe{wo};
+        out.clear();
+        for (int i = 0; i < probe.scenes().sceneCount(); ++i) out.push_back(probe.scenes().sceneNameAt(i));
+        return true;
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return false;
+    }
+}
+
+namespace {
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return s;
+}
+
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+}  // namespace
+
+std::string closestName(const std::string& name, const std::vector<std::string>& names) {
+    const std::string want = lower(name);
+    std::string best;
+    size_t bestCost = SIZE_MAX;
+    for (const std::string& n : names) {
+        const std::string have = lower(n);
+        // A name that contains what was typed ("toilet" in "ToiletClean") is the likeliest meaning.
+        const size_t cost = have.find(want) != std::string::npos || want.find(have) != std::string::npos
+                                ? 0
+                                : editDistance(want, have);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = n;
+        }
+    }
+    // Far-off guesses help nobody.
+    return bestCost <= std::max<size_t>(3, want.size() / 2) ? best : std::string();
+}
+
+bool checkSceneInBuild(const std::string& assets, const std::string& scene) {
+    if (scene.empty()) return true;
+    std::vector<std::string> names;
+    if (!readBuildList(assets, names)) return false;
+    if (std::find(names.begin(), names.end(), scene) != names.end()) return true;
+    std::string message = "no scene \"" + scene + "\" in the build list";
+    const std::string guess = closestName(scene, names);
+    if (!guess.empty()) message += "; did you mean \"" + guess + "\"?";
+    message += "\nthe build list (" + assets + "/build.json):";
+    for (const std::string& n : names) message += "\n  " + n;
+    fail(message);
+    return false;
+}
+
+engine::ScenarioResult play(engine::ScenarioRunner& runner, const PlayPlan& plan) {
+    engine::ScenarioResult result;
+    try {
+        if (plan.script)
+            result = runner.run(*plan.script);
+        else
+            runner.launch();
+        if (result.ok) {
+            if (plan.afterScript)
+                plan.afterScript(runner);
+            else if (plan.frames)
+                runner.stepFrames(*plan.frames);
+            else if (plan.seconds)
+                runner.stepSeconds(*plan.seconds);
+            else if (plan.defaultSeconds > 0)
+                runner.stepSeconds(plan.defaultSeconds);
+            const int64_t have = runner.summary().frames;
+            if (have < plan.atLeastFrames) runner.stepFrames(plan.atLeastFrames - have);
+            result = runner.summary();
+        }
+    } catch (const std::exception& e) {
+        result = runner.summary();
+        result.ok = false;
+        result.error = e.what();
+    }
+    return result;
+}
+
+int report(const engine::ScenarioResult& r, const engine::ScenarioScript* script, const std::string& note) {
+    if (!r.ok) {
+        std::string where;
+        if (script)
+            where = " (" + std::to_string(r.stepsDone) + " of " + std::to_string(script->steps.size()) +
+                    " steps done, " + std::to_string(r.frames) + " frames)";
+        fail(r.error + where + note);
+        return kFailed;
+    }
+    std::printf("scene: %s\n", r.scene.empty() ? "(none)" : r.scene.c_str());
+    std::printf("frames: %lld\n", static_cast<long long>(r.frames));
+    std::printf("game time: %.3f s\n", r.gameTime);
+    if (script) std::printf("steps: %zu of %zu done\n", r.stepsDone, script->steps.size());
+    if (r.launches > 1) std::printf("launches: %d\n", r.launches);
+    std::printf("trace:");
+    for (const auto& [kind, n] : r.traceKinds) std::printf(" %s=%zu", kind.c_str(), n);
+    std::printf("\n");
+    if (script) std::printf("result: passed\n");
+    return kOk;
+}
+
+int listScenes(const Common& c) {
+    const std::string assets = checkedAssets(c.assetsDir);
+    if (assets.empty()) return kFailed;
+    std::vector<std::string> names;
+    if (!readBuildList(assets, names)) return kFailed;
+    for (size_t i = 0; i < names.size(); ++i) std::printf("%2zu  %s\n", i, names[i].c_str());
+    return kOk;
+}
+
+}  // namespace app
