@@ -5,6 +5,7 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/menu_types.hpp"
 #include "game/flow/sound_types.hpp"
+#include "game/levels/Carpet/carpet_types.hpp"
 #include "game/levels/FloorCleaning/floor_cleaning_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
@@ -21,4 +22,5 @@ void registerGameTypes() {
     registerPoolTypes();
     registerWindowTypes();
     registerFloorCleaningTypes();
+    registerCarpetTypes();
 }
