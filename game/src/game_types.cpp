@@ -6,6 +6,7 @@
 #include "game/flow/menu_types.hpp"
 #include "game/flow/sound_types.hpp"
 #include "game/levels/Carpet/carpet_types.hpp"
+#include "game/levels/FanManager/fan_types.hpp"
 #include "game/levels/FloorCleaning/floor_cleaning_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
@@ -23,4 +24,5 @@ void registerGameTypes() {
     registerWindowTypes();
     registerFloorCleaningTypes();
     registerCarpetTypes();
+    registerFanTypes();
 }
