@@ -5,6 +5,9 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/menu_types.hpp"
 #include "game/flow/sound_types.hpp"
+#include "game/levels/Carpet/carpet_types.hpp"
+#include "game/levels/FanManager/fan_types.hpp"
+#include "game/levels/FloorCleaning/floor_cleaning_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
 #include "game/levels/Window/window_types.hpp"
@@ -19,4 +22,7 @@ void registerGameTypes() {
     registerToiletCleanTypes();
     registerPoolTypes();
     registerWindowTypes();
+    registerFloorCleaningTypes();
+    registerCarpetTypes();
+    registerFanTypes();
 }

@@ -1,0 +1,58 @@
+#pragma once
+// The fan level's script. Two mechanisms, each driven by the scene, neither waiting for the
+// other: the blade removal (WingDrop, once per dirty blade: the blade falls; the third brings in
+// the clean blades and sends the dirty hub away) and the cleaning chain (Cleaning, once per step:
+// step k shows dirts[k] and tool[k]; after the last one the front frame is put back). It never
+// ends the level: the scene does that once the frame is back.
+//
+// The scene starts with dirts[0] and tool[0] shown, the later entries, `wings` and `frame` hidden.
+#include <vector>
+
+#include "engine/reflection.hpp"
+
+namespace engine {
+class AudioSource;
+class Sprite;
+class SpriteRenderer;
+}  // namespace engine
+
+class FanManager : public engine::Component {
+public:
+    static constexpr float kDropY = -10;  // where a removed blade falls to
+    static constexpr float kDropSeconds = 0.5f;
+    static constexpr float kWingsInSeconds = 0.3f;  // the clean blades to x = 0
+    static constexpr float kFanOutX = 8;            // the dirty hub off to the right
+    static constexpr float kFanOutSeconds = 0.2f;
+    static constexpr int kSwapAfter = 2;  // blades already removed when the third goes
+
+    engine::GameObject* fan = nullptr;    // the dirty blades' hub
+    engine::GameObject* wings = nullptr;  // the clean blades
+    engine::GameObject* frame = nullptr;  // the front frame
+    engine::SpriteRenderer* wingSp = nullptr;
+    engine::Sprite* cleanSp = nullptr;
+    engine::AudioSource* wingAud = nullptr;    // every blade removed
+    std::vector<engine::GameObject*> fanWing;  // the dirty blades
+    std::vector<engine::GameObject*> dirts;    // one dirt layer per step: its length is the step count
+    std::vector<engine::GameObject*> tool;     // one tool per step, same order
+    int stepNo = 0;
+    int wingNo = 0;  // blades removed before the running one, counted up to 2
+
+    void start() override;
+
+    // Blade `wing` is taken off.
+    void WingDrop(int wing);
+    // The running cleaning step is done.
+    void Cleaning();
+    // Puts the front frame back.
+    void WingFix();
+
+    bool swapped() const { return swapped_; }
+
+private:
+    void SwapWings();
+
+    // A blade falls once: a second tap while it is still falling would count it again and bring
+    // the clean blades in with a dirty one still on.
+    std::vector<bool> dropped_;
+    bool swapped_ = false;
+};

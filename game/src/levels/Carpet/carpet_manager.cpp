@@ -1,0 +1,49 @@
+#include "game/levels/Carpet/carpet_manager.hpp"
+
+#include <string>
+
+#include "engine/erase_mask.hpp"
+#include "engine/log.hpp"
+#include "game/flow/scene_control.hpp"
+#include "game/levels/level_kit.hpp"
+
+using kit::at;
+using kit::setShown;
+
+void CarpetManager::start() {
+    const std::string who = "CarpetManager on '" + gameObject().name() + "': ";
+    if (dirts.empty()) engine::logError(who + "no dirt layers: the chain has no steps");
+    if (tool.size() < dirts.size())
+        engine::logError(who + "tool has " + std::to_string(tool.size()) + " entries for " +
+                         std::to_string(dirts.size()) + " steps");
+    kit::requireRefs("CarpetManager", {{"sceneControl", sceneControl}, {"cardManager", cardManager}});
+}
+
+void CarpetManager::StartShower() {
+    if (!cardManager) return;
+    cardManager->inputEnabled = true;
+    // The surface finds its card when it wakes; a surface still asleep (its step not shown yet)
+    // has not, so the card is looked up the same way here.
+    engine::EraseLayer* card = cardManager->layer;
+    if (!card) card = cardManager->gameObject().getComponentInChildren<engine::EraseLayer>(true);
+    if (card) card->inputEnabled = true;
+}
+
+void CarpetManager::Cleaning() {
+    if (finished_) return;
+    if (stepNo < static_cast<int>(dirts.size()) - 1) {
+        setShown(at(dirts, stepNo), false);
+        setShown(at(tool, stepNo), false);
+        ++stepNo;
+        setShown(at(dirts, stepNo), true);
+        setShown(at(tool, stepNo), true);
+        return;
+    }
+    finished_ = true;
+    setShown(at(tool, stepNo), false);
+    engine::logInfo("Carpet has been cleaned");
+    // The carpet is clean: the clock stops for the second before the panel, so the level cannot
+    // time out in between.
+    SceneControl::gameStatus = true;
+    kit::completeLevel(sceneControl, kCompleteDelay, "CarpetManager");
+}

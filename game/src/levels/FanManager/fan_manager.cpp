@@ -1,0 +1,77 @@
+#include "game/levels/FanManager/fan_manager.hpp"
+
+#include <string>
+
+#include "engine/audio.hpp"
+#include "engine/log.hpp"
+#include "engine/render.hpp"
+#include "engine/tween.hpp"
+#include "engine/world.hpp"
+#include "game/levels/level_kit.hpp"
+
+using kit::at;
+using kit::setShown;
+
+void FanManager::start() {
+    const std::string who = "FanManager on '" + gameObject().name() + "': ";
+    if (dirts.empty()) engine::logError(who + "no dirt layers: the cleaning chain has no steps");
+    if (tool.size() < dirts.size())
+        engine::logError(who + "tool has " + std::to_string(tool.size()) + " entries for " +
+                         std::to_string(dirts.size()) + " steps");
+    if (fanWing.size() < static_cast<size_t>(kSwapAfter + 1))
+        engine::logError(who + "fanWing has " + std::to_string(fanWing.size()) + " blades; the swap needs " +
+                         std::to_string(kSwapAfter + 1));
+    kit::requireRefs("FanManager", {{"fan", fan}, {"wings", wings}, {"frame", frame}});
+    dropped_.assign(fanWing.size(), false);
+}
+
+void FanManager::WingDrop(int wing) {
+    if (!kit::inRange(fanWing, wing, "FanManager.WingDrop", "fanWing")) return;
+    if (dropped_.size() < fanWing.size()) dropped_.resize(fanWing.size(), false);
+    if (dropped_[static_cast<size_t>(wing)]) return;
+    dropped_[static_cast<size_t>(wing)] = true;
+
+    kit::play(wingAud);
+    engine::GameObject* blade = fanWing[static_cast<size_t>(wing)];
+    if (wingNo == kSwapAfter) {
+        // The clean blades come in once the third blade has fallen; the level script may be gone
+        // by then (the scene left), so it is looked up again.
+        const engine::ObjectRef self = gameObject().ref();
+        engine::World* w = &world();
+        auto swap = [self, w] {
+            engine::GameObject* o = w->resolve(self);
+            if (!o || o->isDestroyed()) return;
+            if (auto* m = o->getComponent<FanManager>()) m->SwapWings();
+        };
+        if (blade)
+            world().tweens().moveY(blade->transform(), kDropY, kDropSeconds).onComplete(swap);
+        else
+            swap();
+        return;
+    }
+    if (blade) world().tweens().moveY(blade->transform(), kDropY, kDropSeconds);
+    ++wingNo;
+}
+
+void FanManager::SwapWings() {
+    swapped_ = true;
+    setShown(wings, true);
+    if (wings) world().tweens().moveX(wings->transform(), 0, kWingsInSeconds);
+    if (fan) world().tweens().moveX(fan->transform(), kFanOutX, kFanOutSeconds);
+    kit::setSprite(wingSp, cleanSp);
+}
+
+void FanManager::Cleaning() {
+    if (stepNo < static_cast<int>(dirts.size()) - 1) {
+        setShown(at(dirts, stepNo), false);
+        setShown(at(tool, stepNo), false);
+        ++stepNo;
+        setShown(at(dirts, stepNo), true);
+        setShown(at(tool, stepNo), true);
+        return;
+    }
+    setShown(at(tool, stepNo), false);
+    WingFix();
+}
+
+void FanManager::WingFix() { setShown(frame, true); }
