@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/audio.hpp"
-#include "engine/log.hpp"
-#include "engine/render.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/render/render.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 #include "game/levels/level_kit.hpp"
 
 using kit::at;

@@ -1,9 +1,9 @@
 #include "game/levels/FloorCleaning/floor_cleaning_manager.hpp"
 
-#include "engine/audio.hpp"
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
-#include "engine/ui.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/input/ui.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

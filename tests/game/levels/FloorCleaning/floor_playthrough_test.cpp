@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../level_run.hpp"
-#include "engine/store.hpp"
+#include "engine/platform/store.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/FloorCleaning/floor_cleaning_manager.hpp"
 

@@ -7,8 +7,8 @@
 // hides the previous one.
 #include <vector>
 
-#include "engine/process.hpp"
-#include "engine/reflection.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/reflection.hpp"
 
 namespace engine {
 class AudioSource;
