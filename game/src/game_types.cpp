@@ -5,6 +5,7 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/menu_types.hpp"
 #include "game/flow/sound_types.hpp"
+#include "game/levels/LegSpa/leg_spa_types.hpp"
 #include "game/levels/LipSpa/lip_spa_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
@@ -21,4 +22,5 @@ void registerGameTypes() {
     registerPoolTypes();
     registerWindowTypes();
     registerLipSpaTypes();
+    registerLegSpaTypes();
 }
