@@ -8,6 +8,8 @@
 #include "game/levels/Carpet/carpet_types.hpp"
 #include "game/levels/FanManager/fan_types.hpp"
 #include "game/levels/FloorCleaning/floor_cleaning_types.hpp"
+#include "game/levels/LegSpa/leg_spa_types.hpp"
+#include "game/levels/LipSpa/lip_spa_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
 #include "game/levels/Window/window_types.hpp"
@@ -25,4 +27,6 @@ void registerGameTypes() {
     registerFloorCleaningTypes();
     registerCarpetTypes();
     registerFanTypes();
+    registerLipSpaTypes();
+    registerLegSpaTypes();
 }

@@ -1,0 +1,58 @@
+#include "game/levels/LipSpa/lip_spa_types.hpp"
+
+#include "engine/audio/audio.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/render/render.hpp"
+#include "game/components/erase_task_types.hpp"
+#include "game/components/tool_check.hpp"
+#include "game/components/tool_types.hpp"
+#include "game/flow/flow_types.hpp"
+#include "game/flow/scene_control.hpp"
+#include "game/levels/LipSpa/lip_acne.hpp"
+#include "game/levels/LipSpa/lip_spa_manager.hpp"
+
+void registerLipSpaTypes() {
+    static const bool done = [] {
+        // Its fields hold engine components, the session controller and a ToolCheck; the scene
+        // also wires the drag tools and the erase tasks.
+        engine::registerEngineTypes();
+        registerFlowTypes();
+        registerToolTypes();
+        registerEraseTaskTypes();
+        auto& r = engine::TypeRegistry::instance();
+        using M = LipSpaManager;
+        r.add<M>("LipSpaManager")
+            .field("tools", &M::tools)
+            .field("lipCreamCol", &M::lipCreamCol)
+            .field("faceCreamCol", &M::faceCreamCol)
+            .field("cardManager", &M::cardManager)
+            .field("faceCream", &M::faceCream)
+            .field("creamRev", &M::creamRev)
+            .field("cleanFace", &M::cleanFace)
+            .field("faceMask", &M::faceMask)
+            .field("sceneControl", &M::sceneControl)
+            .field("toolCh", &M::toolCh)
+            .field("acneAud", &M::acneAud)
+            .field("lipCreAud", &M::lipCreAud)
+            .field("wipeAud", &M::wipeAud)
+            .field("taskNo", &M::taskNo)
+            .field("acneNo", &M::acneNo)
+            .field("lipCreamNo", &M::lipCreamNo)
+            .field("faceCreamNo", &M::faceCreamNo)
+            .method("AcneComplete", &M::AcneComplete)
+            .method("LipCream", &M::LipCream)
+            .method("WipeLip", &M::WipeLip)
+            .method("FaceCream", &M::FaceCream)
+            .method("SwitchTask", &M::SwitchTask)
+            .method("ActiveLip", &M::ActiveLip)
+            .method("StartPeeling", &M::StartPeeling)
+            .method("StartGloss", &M::StartGloss)
+            .method("LevelComp", &M::LevelComp);
+        r.add<LipAcne>("LipAcne").field("objCol", &LipAcne::objCol).field("lipSp", &LipAcne::lipSp);
+        return true;
+    }();
+    (void)done;
+}
