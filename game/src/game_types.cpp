@@ -8,6 +8,7 @@
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/Sushi/sushi_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
+#include "game/levels/Vegetable/vegetable_types.hpp"
 #include "game/levels/Window/window_types.hpp"
 
 // Every game component type, for the scene loader. A new level family adds its line here.
@@ -21,4 +22,5 @@ void registerGameTypes() {
     registerPoolTypes();
     registerWindowTypes();
     registerSushiTypes();
+    registerVegetableTypes();
 }
