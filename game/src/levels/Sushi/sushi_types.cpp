@@ -12,6 +12,7 @@
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
+#include "game/levels/Sushi/ready_hint.hpp"
 #include "game/levels/Sushi/sushi_roll.hpp"
 #include "game/levels/Sushi/sushi_vegi.hpp"
 
@@ -100,6 +101,7 @@ void registerSushiTypes() {
                 .method("AddVege", &M::AddVege)
                 .method("RollBack", &M::RollBack);
         }
+        r.add<ReadyHint>("ReadyHint").field("hand", &ReadyHint::hand);
         return true;
     }();
     (void)done;

@@ -42,7 +42,7 @@ json peelDrag(float fromX, float toX) {
         {{{"do", "drag"},
           {"from", "@peeler"},
           {"via", {{fromX, -0.62}, {toX, -0.62}, {toX, -0.78}, {fromX, -0.78}, {fromX, -0.66}, {toX, -0.66}}},
-          {"to", {-3.55, -2.7}},
+          {"to", {-1.0, -2.75}},
           {"seconds", 2.5}}});
 }
 
@@ -61,6 +61,10 @@ TEST(SushiPrep, StartsWithOnlyTheRiceBowlToActOn) {
     EXPECT_FALSE(run.active("knifeSet"));
     EXPECT_EQ(prep(run).cutNo, 0);
     EXPECT_EQ(spriteOf(run, "background"), "sushi_bg_kitchen");
+    // A hand points at the one thing to act on.
+    EXPECT_TRUE(run.active("riceHand"));
+    for (const char* id : {"sinkHand", "boilerHand", "plateCarrotHand", "plateCucumberHand", "plateFishHand"})
+        EXPECT_FALSE(run.active(id)) << id;
 }
 
 TEST(SushiPrep, ObjectsActedOnBeforeTheirTurnDoNothing) {
@@ -89,6 +93,8 @@ TEST(SushiPrep, ASecondTapOnTheBowlDoesNothing) {
     expectAt(run, "riceBowl", {1.5f, -0.75f, 0});
     EXPECT_NEAR(run.object("riceBowl").transform().localScale().x, 1.3f, kEps);
     EXPECT_TRUE(run.colliderOn("sink"));
+    EXPECT_FALSE(run.active("riceHand"));
+    EXPECT_TRUE(run.active("sinkHand"));
 }
 
 TEST(SushiPrep, TheSinkIsOfferedOnlyOnceTheBowlHasLanded) {
@@ -151,6 +157,8 @@ TEST(SushiPeel, ARubReleasedEarlyKeepsTheKnifeAwayUntilThePeelIsOff) {
     expectAt(run, "carrot", {-2, -0.7f, 0});
     EXPECT_TRUE(run.active("peelerSet"));
     EXPECT_TRUE(run.colliderOn("peeler"));
+    EXPECT_TRUE(run.active("peelerHand"));
+    EXPECT_FALSE(run.active("plateCarrotHand"));
     EXPECT_FALSE(run.colliderOn("board"));
 
     // Half the carrot, then the finger lifts.
@@ -164,6 +172,7 @@ TEST(SushiPeel, ARubReleasedEarlyKeepsTheKnifeAwayUntilThePeelIsOff) {
     EXPECT_FALSE(run.colliderOn("carrot"));
     // Taking the peeler counted once: its collider is off, and rubbing goes on without it.
     EXPECT_FALSE(run.colliderOn("peeler"));
+    EXPECT_FALSE(run.active("peelerHand"));
     // The cucumber on its plate was not chosen: its skin cannot be rubbed yet.
     EXPECT_FLOAT_EQ(run.component<engine::EraseSurface>("cucumberPeel").progress(), 0);
 
