@@ -11,7 +11,9 @@
 #include "game/levels/LegSpa/leg_spa_types.hpp"
 #include "game/levels/LipSpa/lip_spa_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
+#include "game/levels/Sushi/sushi_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
+#include "game/levels/Vegetable/vegetable_types.hpp"
 #include "game/levels/Window/window_types.hpp"
 
 // Every game component type, for the scene loader. A new level family adds its line here.
@@ -29,4 +31,6 @@ void registerGameTypes() {
     registerFanTypes();
     registerLipSpaTypes();
     registerLegSpaTypes();
+    registerSushiTypes();
+    registerVegetableTypes();
 }

@@ -1,0 +1,50 @@
+#include "game/levels/Vegetable/vegetable_types.hpp"
+
+#include "engine/animation.hpp"
+#include "engine/engine_types.hpp"
+#include "engine/reflection.hpp"
+#include "engine/render.hpp"
+#include "game/components/tool_types.hpp"
+#include "game/flow/flow_types.hpp"
+#include "game/flow/scene_control.hpp"
+#include "game/levels/Vegetable/hint_press.hpp"
+#include "game/levels/Vegetable/vegetable_manager.hpp"
+
+void registerVegetableTypes() {
+    static const bool done = [] {
+        engine::registerEngineTypes();
+        registerFlowTypes();
+        registerToolTypes();
+        auto& r = engine::TypeRegistry::instance();
+        {
+            using M = VegetableManager;
+            r.add<M>("VegetableManager")
+                .field("sceneControl", &M::sceneControl)
+                .field("vegetable", &M::vegetable)
+                .field("chopedVeg", &M::chopedVeg)
+                .field("cleanVeg", &M::cleanVeg)
+                .field("tapehand", &M::tapehand)
+                .field("vegHand", &M::vegHand)
+                .field("knifeHand", &M::knifeHand)
+                .field("tapeAnim", &M::tapeAnim)
+                .field("vegAnim", &M::vegAnim)
+                .field("knifeAnim", &M::knifeAnim)
+                .field("vegeNo", &M::vegeNo)
+                .method("OpenTape", &M::OpenTape)
+                .method("Washing", &M::Washing)
+                .method("ChopVege", &M::ChopVege)
+                .method("TapeComp", &M::TapeComp)
+                .method("LevelComplete", &M::LevelComplete);
+        }
+        {
+            using H = HintPress;
+            r.add<H>("HintPress")
+                .field("hand", &H::hand)
+                .field("uses", &H::uses)
+                .field("used", &H::used)
+                .field("OnPress", &H::OnPress);
+        }
+        return true;
+    }();
+    (void)done;
+}
