@@ -5,6 +5,7 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/menu_types.hpp"
 #include "game/flow/sound_types.hpp"
+#include "game/levels/ClothCleaning/cloth_cleaning_types.hpp"
 #include "game/levels/Kitchen/kitchen_types.hpp"
 #include "game/levels/LivingRoom/living_room_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
@@ -23,4 +24,5 @@ void registerGameTypes() {
     registerWindowTypes();
     registerKitchenTypes();
     registerLivingRoomTypes();
+    registerClothCleaningTypes();
 }
