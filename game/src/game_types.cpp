@@ -10,6 +10,9 @@
 #include "game/levels/FloorCleaning/floor_cleaning_types.hpp"
 #include "game/levels/LegSpa/leg_spa_types.hpp"
 #include "game/levels/LipSpa/lip_spa_types.hpp"
+#include "game/levels/ClothCleaning/cloth_cleaning_types.hpp"
+#include "game/levels/Kitchen/kitchen_types.hpp"
+#include "game/levels/LivingRoom/living_room_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/Sushi/sushi_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
@@ -33,4 +36,7 @@ void registerGameTypes() {
     registerLegSpaTypes();
     registerSushiTypes();
     registerVegetableTypes();
+    registerKitchenTypes();
+    registerLivingRoomTypes();
+    registerClothCleaningTypes();
 }

@@ -1,0 +1,48 @@
+#include "game/levels/Kitchen/kitchen_types.hpp"
+
+#include "engine/audio.hpp"
+#include "engine/engine_types.hpp"
+#include "engine/reflection.hpp"
+#include "engine/render.hpp"
+#include "engine/ui.hpp"
+#include "game/components/tool_types.hpp"
+#include "game/flow/flow_types.hpp"
+#include "game/levels/Kitchen/kitchen_manager.hpp"
+#include "game/levels/Kitchen/washing.hpp"
+
+void registerKitchenTypes() {
+    static const bool done = [] {
+        // The scene also places the drag tools, the rinse layers' TriggerActions and the sorting
+        // board, all registered with the tool types.
+        engine::registerEngineTypes();
+        registerFlowTypes();
+        registerToolTypes();
+        auto& r = engine::TypeRegistry::instance();
+        using M = KitchenManager;
+        r.add<M>("KitchenManager")
+            .field("washing", &M::washing)
+            .field("sorting", &M::sorting)
+            .field("washObj", &M::washObj)
+            .field("soapObj", &M::soapObj)
+            .field("cleaner", &M::cleaner)
+            .field("spoange", &M::spoange)
+            .field("shower", &M::shower)
+            .field("cleanerAud", &M::cleanerAud)
+            .field("spoangeAud", &M::spoangeAud)
+            .field("showerAud", &M::showerAud)
+            .field("waherPos", &M::waherPos)
+            .field("spongePos", &M::spongePos)
+            .field("showerPos", &M::showerPos)
+            .field("panel", &M::panel)
+            .field("hint", &M::hint)
+            .field("liqNo", &M::liqNo)
+            .field("brushNo", &M::brushNo)
+            .field("washNo", &M::washNo)
+            .method("LiquidComplete", &M::LiquidComplete)
+            .method("BrushComplete", &M::BrushComplete)
+            .method("WashComplete", &M::WashComplete);
+        r.add<Washing>("Washing").field("objSp", &Washing::objSp);
+        return true;
+    }();
+    (void)done;
+}
