@@ -6,6 +6,7 @@
 #include "game/flow/menu_types.hpp"
 #include "game/flow/sound_types.hpp"
 #include "game/levels/Bedroom/bedroom_types.hpp"
+#include "game/levels/HairClean/hair_clean_types.hpp"
 #include "game/levels/Letter/letter_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
@@ -23,4 +24,5 @@ void registerGameTypes() {
     registerWindowTypes();
     registerBedroomTypes();
     registerLetterTypes();
+    registerHairCleanTypes();
 }
