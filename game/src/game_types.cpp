@@ -13,6 +13,9 @@
 #include "game/levels/ClothCleaning/cloth_cleaning_types.hpp"
 #include "game/levels/Kitchen/kitchen_types.hpp"
 #include "game/levels/LivingRoom/living_room_types.hpp"
+#include "game/levels/Bedroom/bedroom_types.hpp"
+#include "game/levels/HairClean/hair_clean_types.hpp"
+#include "game/levels/Letter/letter_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/Sushi/sushi_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
@@ -39,4 +42,7 @@ void registerGameTypes() {
     registerKitchenTypes();
     registerLivingRoomTypes();
     registerClothCleaningTypes();
+    registerBedroomTypes();
+    registerLetterTypes();
+    registerHairCleanTypes();
 }
