@@ -4,11 +4,11 @@
 // head of work. Budget: 20 microseconds on one core.
 #include <benchmark/benchmark.h>
 
-#include "engine/engine_types.hpp"
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
-#include "engine/scene.hpp"
-#include "engine/world.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/core/world.hpp"
 #include "game/game_types.hpp"
 #include "game/levels/HairClean/hair_manager.hpp"
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/audio.hpp"
-#include "engine/erase_mask.hpp"
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

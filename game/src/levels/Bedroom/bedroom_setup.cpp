@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/log.hpp"
-#include "engine/tween.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/core/world.hpp"
 #include "game/levels/level_kit.hpp"
 
 void BedroomSetup::start() {

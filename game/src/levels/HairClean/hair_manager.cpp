@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/log.hpp"
-#include "engine/world.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/HairClean/hair.hpp"
 #include "game/levels/level_kit.hpp"

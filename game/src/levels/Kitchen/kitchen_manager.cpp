@@ -1,10 +1,10 @@
 #include "game/levels/Kitchen/kitchen_manager.hpp"
 
-#include "engine/audio.hpp"
-#include "engine/log.hpp"
-#include "engine/tween.hpp"
-#include "engine/ui.hpp"
-#include "engine/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/core/world.hpp"
 #include "game/levels/level_kit.hpp"
 
 using kit::at;

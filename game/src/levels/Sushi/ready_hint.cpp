@@ -1,7 +1,7 @@
 #include "game/levels/Sushi/ready_hint.hpp"
 
-#include "engine/object.hpp"
-#include "engine/physics.hpp"
+#include "engine/core/object.hpp"
+#include "engine/physics/physics.hpp"
 
 void ReadyHint::update() {
     if (!hand) return;

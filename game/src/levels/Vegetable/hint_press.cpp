@@ -1,6 +1,6 @@
 #include "game/levels/Vegetable/hint_press.hpp"
 
-#include "engine/object.hpp"
+#include "engine/core/object.hpp"
 #include "game/flow/scene_control.hpp"
 
 void HintPress::onPointerDown() {

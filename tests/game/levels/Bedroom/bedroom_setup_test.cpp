@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../level_run.hpp"
-#include "engine/physics.hpp"
-#include "engine/store.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/platform/store.hpp"
 #include "game/flow/scene_control.hpp"
 
 using level_test::LevelRun;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "../level_run.hpp"
-#include "engine/audio.hpp"
-#include "engine/physics.hpp"
-#include "engine/render.hpp"
-#include "engine/store.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
+#include "engine/platform/store.hpp"
 #include "game/components/items.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/ClothCleaning/cloth_manager.hpp"

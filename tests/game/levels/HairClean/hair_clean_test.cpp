@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../level_run.hpp"
-#include "engine/physics.hpp"
-#include "engine/store.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/platform/store.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/HairClean/hair.hpp"
 #include "game/levels/HairClean/hair_manager.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "../level_run.hpp"
-#include "engine/audio.hpp"
-#include "engine/render.hpp"
-#include "engine/ui.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/render/render.hpp"
+#include "engine/input/ui.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/box_manager.hpp"
 #include "game/components/items.hpp"

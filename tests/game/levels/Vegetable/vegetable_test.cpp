@@ -8,9 +8,9 @@
 #include <string>
 
 #include "../level_run.hpp"
-#include "engine/animation.hpp"
-#include "engine/render.hpp"
-#include "engine/store.hpp"
+#include "engine/motion/animation.hpp"
+#include "engine/render/render.hpp"
+#include "engine/platform/store.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Vegetable/hint_press.hpp"
 #include "game/levels/Vegetable/vegetable_manager.hpp"

@@ -10,9 +10,9 @@
 // and every dirt layer and tool hidden.
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/reflection.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/routine.hpp"
 
 namespace engine {
 class AudioSource;

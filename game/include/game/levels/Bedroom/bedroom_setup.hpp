@@ -5,8 +5,8 @@
 // raises OnAllSet, which the scene wires to the session's completion.
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/reflection.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/reflection.hpp"
 
 namespace engine {
 class GameObject;

@@ -5,8 +5,8 @@
 // while it waits.
 #include <string>
 
-#include "engine/reflection.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/routine.hpp"
 
 class Hair : public engine::Component {
 public:

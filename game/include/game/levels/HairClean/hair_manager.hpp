@@ -6,9 +6,9 @@
 // `hairCount` set to the number of strands, of which the last 35 belong to the second tool.
 #include <vector>
 
-#include "engine/process.hpp"
-#include "engine/reflection.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/process.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/routine.hpp"
 
 class SceneControl;
 void registerHairCleanTypes();

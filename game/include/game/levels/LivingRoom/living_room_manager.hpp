@@ -6,8 +6,8 @@
 // with the floor and the floor's completion.
 #include <vector>
 
-#include "engine/reflection.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/routine.hpp"
 
 namespace engine {
 class BoxCollider;

@@ -9,9 +9,9 @@
 // with the rolled sushi that the last piece carries to the tray).
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/reflection.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/routine.hpp"
 
 namespace engine {
 class AudioSource;

@@ -9,8 +9,8 @@
 // The scene starts with only the rice bowl's collider on.
 #include <vector>
 
-#include "engine/reflection.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/routine.hpp"
 
 namespace engine {
 class Animator;

@@ -7,8 +7,8 @@
 // the washing and once per vegetable for the knife.
 #include <vector>
 
-#include "engine/reflection.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/routine.hpp"
 
 namespace engine {
 class Animator;
