@@ -5,6 +5,7 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/menu_types.hpp"
 #include "game/flow/sound_types.hpp"
+#include "game/levels/FaceSpa/face_spa_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
 #include "game/levels/Window/window_types.hpp"
@@ -19,4 +20,5 @@ void registerGameTypes() {
     registerToiletCleanTypes();
     registerPoolTypes();
     registerWindowTypes();
+    registerFaceSpaTypes();
 }
