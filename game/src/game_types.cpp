@@ -6,6 +6,7 @@
 #include "game/flow/menu_types.hpp"
 #include "game/flow/sound_types.hpp"
 #include "game/levels/FaceSpa/face_spa_types.hpp"
+#include "game/levels/Melon/melon_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
 #include "game/levels/Window/window_types.hpp"
@@ -21,4 +22,5 @@ void registerGameTypes() {
     registerPoolTypes();
     registerWindowTypes();
     registerFaceSpaTypes();
+    registerMelonTypes();
 }
