@@ -18,7 +18,6 @@ void LipSpa::onTriggerEnter(engine::Collider& other) {
 }
 
 engine::Routine LipSpa::Treatement() {
-    treating_ = true;
     kit::show(timer);
     kit::hide(crack);
     co_await engine::WaitForSeconds(1);
@@ -31,6 +30,5 @@ engine::Routine LipSpa::Treatement() {
     kit::hide(mask);
     kit::setSprite(lipSp, finalLip);
     kit::hide(timer);
-    treating_ = false;
     if (FaceSpaManager* level = FaceSpaManager::instance) level->LipComplete();
 }

@@ -28,9 +28,6 @@ public:
 
     void onTriggerEnter(engine::Collider& other) override;
 
-    // True while a fade started by a tool is running on this spot.
-    bool fading() const { return fading_; }
-
 private:
     void RemoveDirt();
     void RemoveAcne();

@@ -25,9 +25,6 @@ public:
 
     void onTriggerEnter(engine::Collider& other) override;
 
-    bool treating() const { return treating_; }
-
 private:
     engine::Routine Treatement();
-    bool treating_ = false;
 };
