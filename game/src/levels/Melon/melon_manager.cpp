@@ -60,7 +60,10 @@ engine::Routine MelonManager::SwitchTask(float wait) {
     if (taskNo >= kTasks) {
         SceneControl::gameStatus = true;
         co_await engine::WaitForSeconds(kCompleteDelay);
-        kit::completeLevel(sceneControl, 0, "MelonManager");
+        if (sceneControl)
+            sceneControl->LevelComplete();
+        else
+            engine::logError("MelonManager: no sceneControl set; the level cannot report its completion");
         co_return;
     }
     engine::GameObject* next = at(tools, taskNo);

@@ -125,6 +125,36 @@ TEST(MakeOverMakeup, TheCleanFaceGetsItsMakeupUnseenButReadyToPaint) {
     }
 }
 
+// Rubbing with the running task's tool leaves every layer of a later task as it was.
+TEST(MakeOverOrder, ALaterLayerDoesNotTakeStrokesBeforeItsTask) {
+    struct Case {
+        const char* at;     // the task running
+        const char* tool;   // its tool, pressed at this child
+        const char* later;  // a later task's layer under the strokes
+        float untouched;    // that layer's progress before its task
+    };
+    const Case cases[] = {
+        {"Step 2", "sprayTip", "foam", 0},
+        {"Step 2", "sprayTip", "skinBare", 0},
+        {"Step 7", "shadowWandTip", "blush", 1},
+        {"Step 9", "blushBrushTip", "lips", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.at) + " " + c.later);
+        LevelRun run(kScene);
+        run.playUntil(c.at);
+        // Over the whole face, cheeks and mouth included.
+        run.play(json::array(
+            {{{"do", "drag"},
+              {"from", std::string("@") + c.tool},
+              {"via", json::array({json::array({-1.6, 2.6}), json::array({1.6, 2.6}), json::array({1.6, 0.3}),
+                                   json::array({-1.6, 0.3}), json::array({-0.5, -0.4})})},
+              {"to", json::array({0.5, -0.4})},
+              {"seconds", 1.5}}}));
+        EXPECT_FLOAT_EQ(surface(run, c.later).progress(), c.untouched);
+    }
+}
+
 // ---- foundation ------------------------------------------------------------------------------------
 
 TEST(MakeOverFoundation, EachMarkPumpsOnceAndTheFourthShiftsTheKit) {
