@@ -252,6 +252,24 @@ TEST(FaceSpaRoll, ARollReleasedEarlyLeavesTheMaskUnfinishedUntilRolledOn) {
     EXPECT_TRUE(run.colliderOn("maskSpot"));
 }
 
+TEST(FaceSpaRoll, AFingerAloneRollsNothingOnBeforeTheRollerTouchesTheFace) {
+    LevelRun run(kScene);
+    run.playUntil("Step 6");
+    // The finger over the face, the roller left on the table.
+    run.play(
+        json::array({{{"do", "drag"},
+                      {"from", json::array({-2.6, 4.2})},
+                      {"via", json::array({json::array({-1.8, 3.2}), json::array({1.8, 3.2}), json::array({1.8, 1.0}),
+                                           json::array({-1.8, 1.0}), json::array({-1.8, -0.8})})},
+                      {"to", json::array({1.8, -0.8})},
+                      {"seconds", 2}}}));
+    run.seconds(1.5);
+    EXPECT_FLOAT_EQ(run.component<engine::EraseSurface>("creamMask").progress(), 1);
+    EXPECT_EQ(level(run).taskNo, 5);
+    run.play(section("Step 6", "Step 7"));
+    EXPECT_EQ(level(run).taskNo, 6);
+}
+
 const json kRinse =
     json::array({{{"do", "drag"}, {"from", "@waterBottle"}, {"to", json::array({-0.45, -1.0})}, {"seconds", 1}}});
 
