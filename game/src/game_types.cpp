@@ -16,6 +16,8 @@
 #include "game/levels/Bedroom/bedroom_types.hpp"
 #include "game/levels/HairClean/hair_clean_types.hpp"
 #include "game/levels/Letter/letter_types.hpp"
+#include "game/levels/FaceSpa/face_spa_types.hpp"
+#include "game/levels/Melon/melon_types.hpp"
 #include "game/levels/Pool/pool_types.hpp"
 #include "game/levels/Sushi/sushi_types.hpp"
 #include "game/levels/ToiletClean/toilet_clean_types.hpp"
@@ -45,4 +47,6 @@ void registerGameTypes() {
     registerBedroomTypes();
     registerLetterTypes();
     registerHairCleanTypes();
+    registerFaceSpaTypes();
+    registerMelonTypes();
 }
