@@ -479,6 +479,24 @@ void Renderer::drawRect(SDL_FRect r, SDL_Color c) {
     SDL_RenderFillRectF(renderer_, &r);
 }
 
+namespace {
+// The uv box of a quad drawn whole: corners 0..3 with u constant on the sides and v on the edges.
+bool axisAlignedUv(const Vec2* uv) {
+    return uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y;
+}
+
+// Texels under the uv box [u0, u1] x [v0, v1] of a tw x th texture; rows run top-down, so v = 1
+// is row 0.
+SDL_Rect texelRect(int tw, int th, float u0, float u1, float v0, float v1, bool flipX, bool flipY) {
+    const float tu0 = flipX ? 1 - u1 : u0, tu1 = flipX ? 1 - u0 : u1;
+    const float tv0 = flipY ? v0 : 1 - v1, tv1 = flipY ? v1 : 1 - v0;
+    SDL_Rect src{static_cast<int>(std::lround(tu0 * tw)), static_cast<int>(std::lround(tv0 * th)), 0, 0};
+    src.w = std::max(1, static_cast<int>(std::lround(tu1 * tw)) - src.x);
+    src.h = std::max(1, static_cast<int>(std::lround(tv1 * th)) - src.y);
+    return src;
+}
+}  // namespace
+
 void Renderer::drawPolygon(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv, int count, SDL_Color color,
                            bool flipX, bool flipY) {
     if (count < 3 || color.a == 0) return;
@@ -487,83 +505,87 @@ void Renderer::drawPolygon(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv
     // triangles back into a plain copy and drop their flips.
     const bool upright =
         nearly(q[0].y, q[1].y) && nearly(q[0].x, q[3].x) && nearly(q[2].x, q[1].x) && nearly(q[2].y, q[3].y);
-    if (count == 4 && upright && uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y) {
-        const float u0 = uv[0].x, u1 = uv[2].x, v0 = uv[0].y, v1 = uv[2].y;
-        const float xa = q[0].x + (q[1].x - q[0].x) * u0, xb = q[0].x + (q[1].x - q[0].x) * u1;
-        const float ya = q[0].y + (q[3].y - q[0].y) * v0, yb = q[0].y + (q[3].y - q[0].y) * v1;
-        const SDL_FRect dst{std::min(xa, xb), std::min(ya, yb), std::fabs(xb - xa), std::fabs(yb - ya)};
-        if (dst.w <= 0 || dst.h <= 0) return;
-        if (!texture) {
-            drawRect(dst, color);
-            return;
-        }
-        int tw = 0, th = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-        // Texels under the uv box; rows run top-down, so v = 1 is row 0.
-        const float tu0 = flipX ? 1 - u1 : u0, tu1 = flipX ? 1 - u0 : u1;
-        const float tv0 = flipY ? v0 : 1 - v1, tv1 = flipY ? v1 : 1 - v0;
-        SDL_Rect src{static_cast<int>(std::lround(tu0 * tw)), static_cast<int>(std::lround(tv0 * th)), 0, 0};
-        src.w = std::max(1, static_cast<int>(std::lround(tu1 * tw)) - src.x);
-        src.h = std::max(1, static_cast<int>(std::lround(tv1 * th)) - src.y);
-        // Mirrored by a flip or by a negative scale, not by both.
-        const bool mirrorX = flipX != (q[1].x < q[0].x);
-        const bool mirrorY = flipY != (q[3].y > q[0].y);
-        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(texture, color.a);
-        const bool whole = src.x == 0 && src.y == 0 && src.w == tw && src.h == th;
-        const int dw = static_cast<int>(std::lround(dst.w)), dh = static_cast<int>(std::lround(dst.h));
-        if (software_ && !mirrorX && !mirrorY && (dw != src.w || dh != src.h)) {
-            if (SDL_Texture* sc = scaledCopy(texture, src, dw, dh)) {
-                const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(dw),
-                                   static_cast<float>(dh)};
-                copy(sc, nullptr, at, color);
-                return;
-            }
-        }
-        if (!mirrorX && !mirrorY) {
-            copy(texture, whole ? nullptr : &src, dst, color);
-        } else {
-            const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
-            SDL_RenderCopyExF(renderer_, texture, whole ? nullptr : &src, &dst, 0, nullptr,
-                              static_cast<SDL_RendererFlip>(flip));
-        }
+    if (count == 4 && upright && axisAlignedUv(uv)) {
+        drawUpright(texture, q, uv, color, flipX, flipY);
         return;
     }
     // Turned a quarter (or three): still a rectangle on the output, but SDL's software path
     // would copy it untransposed. Drawn as a copy turned by 90 or 270 degrees instead.
     const bool transposed = nearly(q[0].x, q[1].x) && nearly(q[0].y, q[3].y) && nearly(q[2].x, q[3].x) &&
                             nearly(q[2].y, q[1].y) && !nearly(q[0].y, q[1].y);
-    if (count == 4 && transposed && texture && uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y &&
-        uv[2].y == uv[3].y) {
-        const float u0 = uv[0].x, u1 = uv[2].x, v0 = uv[0].y, v1 = uv[2].y;
-        const Vec2 ex = q[1] - q[0], ey = q[3] - q[0];
-        const Vec2 c = q[0] + ex * ((u0 + u1) / 2) + ey * ((v0 + v1) / 2);
-        const float w = ex.length() * (u1 - u0), h = ey.length() * (v1 - v0);
-        if (w <= 0 || h <= 0) return;
-        // SDL turns clockwise on the output: 90 points the picture's x axis down, 270 up.
-        const bool down = ex.y > 0;
-        const double angle = down ? 90 : 270;
-        // After that turn the picture's up axis points right (90) or left (270); otherwise the
-        // quad is mirrored vertically as well.
-        const bool upMatches = down ? ey.x > 0 : ey.x < 0;
-        const bool mirrorX = flipX, mirrorY = flipY != !upMatches;
-        int tw = 0, th = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-        const float tu0 = flipX ? 1 - u1 : u0, tu1 = flipX ? 1 - u0 : u1;
-        const float tv0 = flipY ? v0 : 1 - v1, tv1 = flipY ? v1 : 1 - v0;
-        SDL_Rect src{static_cast<int>(std::lround(tu0 * tw)), static_cast<int>(std::lround(tv0 * th)), 0, 0};
-        src.w = std::max(1, static_cast<int>(std::lround(tu1 * tw)) - src.x);
-        src.h = std::max(1, static_cast<int>(std::lround(tv1 * th)) - src.y);
-        const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
-        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(texture, color.a);
-        const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
-        SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    if (count == 4 && transposed && texture && axisAlignedUv(uv)) {
+        drawQuarterTurned(texture, q, uv, color, flipX, flipY);
         return;
     }
     if (software_ && texture && count == 4 && uv[0] == Vec2{0, 0} && uv[1] == Vec2{1, 0} && uv[2] == Vec2{1, 1} &&
         uv[3] == Vec2{0, 1} && drawTurned(texture, q, color, flipX, flipY))
         return;
+    drawTriangles(texture, q, uv, count, color, flipX, flipY);
+}
+
+void Renderer::drawUpright(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv, SDL_Color color, bool flipX,
+                           bool flipY) {
+    const float u0 = uv[0].x, u1 = uv[2].x, v0 = uv[0].y, v1 = uv[2].y;
+    const float xa = q[0].x + (q[1].x - q[0].x) * u0, xb = q[0].x + (q[1].x - q[0].x) * u1;
+    const float ya = q[0].y + (q[3].y - q[0].y) * v0, yb = q[0].y + (q[3].y - q[0].y) * v1;
+    const SDL_FRect dst{std::min(xa, xb), std::min(ya, yb), std::fabs(xb - xa), std::fabs(yb - ya)};
+    if (dst.w <= 0 || dst.h <= 0) return;
+    if (!texture) {
+        drawRect(dst, color);
+        return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const SDL_Rect src = texelRect(tw, th, u0, u1, v0, v1, flipX, flipY);
+    // Mirrored by a flip or by a negative scale, not by both.
+    const bool mirrorX = flipX != (q[1].x < q[0].x);
+    const bool mirrorY = flipY != (q[3].y > q[0].y);
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    const bool whole = src.x == 0 && src.y == 0 && src.w == tw && src.h == th;
+    const int dw = static_cast<int>(std::lround(dst.w)), dh = static_cast<int>(std::lround(dst.h));
+    if (software_ && !mirrorX && !mirrorY && (dw != src.w || dh != src.h)) {
+        if (SDL_Texture* sc = scaledCopy(texture, src, dw, dh)) {
+            const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(dw), static_cast<float>(dh)};
+            copy(sc, nullptr, at, color);
+            return;
+        }
+    }
+    if (!mirrorX && !mirrorY) {
+        copy(texture, whole ? nullptr : &src, dst, color);
+    } else {
+        const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(renderer_, texture, whole ? nullptr : &src, &dst, 0, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+    }
+}
+
+void Renderer::drawQuarterTurned(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv, SDL_Color color, bool flipX,
+                                 bool flipY) {
+    const float u0 = uv[0].x, u1 = uv[2].x, v0 = uv[0].y, v1 = uv[2].y;
+    const Vec2 ex = q[1] - q[0], ey = q[3] - q[0];
+    const Vec2 c = q[0] + ex * ((u0 + u1) / 2) + ey * ((v0 + v1) / 2);
+    const float w = ex.length() * (u1 - u0), h = ey.length() * (v1 - v0);
+    if (w <= 0 || h <= 0) return;
+    // SDL turns clockwise on the output: 90 points the picture's x axis down, 270 up.
+    const bool down = ex.y > 0;
+    const double angle = down ? 90 : 270;
+    // After that turn the picture's up axis points right (90) or left (270); otherwise the
+    // quad is mirrored vertically as well.
+    const bool upMatches = down ? ey.x > 0 : ey.x < 0;
+    const bool mirrorX = flipX, mirrorY = flipY != !upMatches;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const SDL_Rect src = texelRect(tw, th, u0, u1, v0, v1, flipX, flipY);
+    const SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+}
+
+void Renderer::drawTriangles(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv, int count, SDL_Color color,
+                             bool flipX, bool flipY) {
     vertices_.clear();
     indices_.clear();
     for (int i = 0; i < count; ++i) {

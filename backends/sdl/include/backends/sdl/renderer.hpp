@@ -141,6 +141,14 @@ private:
     // (bottom-left, bottom-right, top-right, top-left), textured or in plain colour.
     void drawPolygon(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, int count, SDL_Color color,
                      bool flipX, bool flipY);
+    // The three ways drawPolygon draws: a blit of an upright rectangle, a copy turned by a quarter,
+    // and triangles for everything else.
+    void drawUpright(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, SDL_Color color,
+                     bool flipX, bool flipY);
+    void drawQuarterTurned(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, SDL_Color color,
+                           bool flipX, bool flipY);
+    void drawTriangles(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, int count,
+                       SDL_Color color, bool flipX, bool flipY);
     void drawRect(SDL_FRect r, SDL_Color color);
     void drawLabel(uint64_t key, const std::string& text, float pixelSize, SDL_FRect box, SDL_Color color);
     void drawGui(engine::World& world);
