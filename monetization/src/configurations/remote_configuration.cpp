@@ -20,8 +20,8 @@ void RemoteConfiguration::Overwrite(const nlohmann::json& j) {
     *this = r;
 }
 
-nlohmann::json RemoteConfiguration::ToJson() const {
-    return nlohmann::json{{"ShowInternetPopup", ShowInternetPopup},
+nlohmann::ordered_json RemoteConfiguration::ToJson() const {
+    return nlohmann::ordered_json{{"ShowInternetPopup", ShowInternetPopup},
                           {"UseAdmobCollapsible", UseAdmobCollapsible},
                           {"DisableMaxOn2GBDevices", DisableMaxOn2GBDevices},
                           {"NextInterstitialDelay", NextInterstitialDelay}};
