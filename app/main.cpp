@@ -37,6 +37,7 @@
 // The game's and the runtime's component types, so every scene of the build list can be loaded.
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
+#include "runtime_clients.hpp"
 
 namespace {
 
@@ -78,6 +79,7 @@ bool parseSize(const std::string& text, int& w, int& h) {
 
 struct Common {
     std::string scene, scriptFile, traceFile, dataDir, assetsDir;
+    std::string sandboxProfile = "default";
     std::optional<double> seconds;
     std::optional<long long> frames;
     uint64_t seed = 1;
@@ -546,6 +548,9 @@ int main(int argc, char** argv) {
     app.add_option("--assets", c.assetsDir,
                    "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)");
     app.add_option("--seed", c.seed, "Seed of the world's random generator");
+    app.add_option("--sandbox", c.sandboxProfile,
+                   "Sandbox profile of the vendor clients: a name under assets/sandbox/ or a JSON file (default: "
+                   "default)");
     auto* shotOpt = app.add_option("--screenshot", screenshot,
                                    "Draw the scene offscreen (no display needed) and write this PNG file");
     app.add_option("--at", at, "Game seconds into the run at which --screenshot is taken (default 1)")
@@ -587,6 +592,7 @@ int main(int argc, char** argv) {
     }
 
     registerTypes();
+    if (!registerRuntimeClients(c.assetsDir, c.sandboxProfile)) return kBadArguments;
 
     if (autoplay) {
         if (!c.scriptFile.empty() || !c.scene.empty() || !c.traceFile.empty()) {

@@ -9,57 +9,84 @@ namespace clients {
 
 const char* firebase::AvailabilityName(Availability a) {
     switch (a) {
-        case kAvailabilityAvailable: return "Available";
-        case kAvailabilityUnavailableDisabled: return "UnavailableDisabled";
-        case kAvailabilityUnavailableInvalid: return "UnavailableInvalid";
-        case kAvailabilityUnavailableMissing: return "UnavailableMissing";
-        case kAvailabilityUnavailablePermissions: return "UnavailablePermissions";
-        case kAvailabilityUnavailableUpdateRequired: return "UnavailableUpdateRequired";
-        case kAvailabilityUnavailableUpdating: return "UnavailableUpdating";
-        case kAvailabilityUnavailableOther: return "UnavailableOther";
+        case kAvailabilityAvailable:
+            return "Available";
+        case kAvailabilityUnavailableDisabled:
+            return "UnavailableDisabled";
+        case kAvailabilityUnavailableInvalid:
+            return "UnavailableInvalid";
+        case kAvailabilityUnavailableMissing:
+            return "UnavailableMissing";
+        case kAvailabilityUnavailablePermissions:
+            return "UnavailablePermissions";
+        case kAvailabilityUnavailableUpdateRequired:
+            return "UnavailableUpdateRequired";
+        case kAvailabilityUnavailableUpdating:
+            return "UnavailableUpdating";
+        case kAvailabilityUnavailableOther:
+            return "UnavailableOther";
     }
     return "UnavailableOther";
 }
 
 const char* firebase::remote_config::ValueSourceName(ValueSource s) {
     switch (s) {
-        case kValueSourceStaticValue: return "StaticValue";
-        case kValueSourceRemoteValue: return "RemoteValue";
-        case kValueSourceDefaultValue: return "DefaultValue";
+        case kValueSourceStaticValue:
+            return "StaticValue";
+        case kValueSourceRemoteValue:
+            return "RemoteValue";
+        case kValueSourceDefaultValue:
+            return "DefaultValue";
     }
     return "StaticValue";
 }
 
 const char* firebase::remote_config::LastFetchStatusName(LastFetchStatus s) {
     switch (s) {
-        case kLastFetchStatusSuccess: return "Success";
-        case kLastFetchStatusFailure: return "Failure";
-        case kLastFetchStatusPending: return "Pending";
+        case kLastFetchStatusSuccess:
+            return "Success";
+        case kLastFetchStatusFailure:
+            return "Failure";
+        case kLastFetchStatusPending:
+            return "Pending";
     }
     return "Pending";
 }
 
 const char* appmetrica::AdTypeName(AdType t) {
     switch (t) {
-        case AdType::Unknown: return "Unknown";
-        case AdType::Native: return "Native";
-        case AdType::Banner: return "Banner";
-        case AdType::Rewarded: return "Rewarded";
-        case AdType::Interstitial: return "Interstitial";
-        case AdType::Mrec: return "Mrec";
-        case AdType::Other: return "Other";
+        case AdType::Unknown:
+            return "Unknown";
+        case AdType::Native:
+            return "Native";
+        case AdType::Banner:
+            return "Banner";
+        case AdType::Rewarded:
+            return "Rewarded";
+        case AdType::Interstitial:
+            return "Interstitial";
+        case AdType::Mrec:
+            return "Mrec";
+        case AdType::Other:
+            return "Other";
     }
     return "Other";
 }
 
 const char* appmetrica::ExternalAttributionSourceName(ExternalAttributionSource s) {
     switch (s) {
-        case ExternalAttributionSource::Adjust: return "Adjust";
-        case ExternalAttributionSource::AppsFlyer: return "AppsFlyer";
-        case ExternalAttributionSource::Kochava: return "Kochava";
-        case ExternalAttributionSource::Tenjin: return "Tenjin";
-        case ExternalAttributionSource::Airbridge: return "Airbridge";
-        case ExternalAttributionSource::Singular: return "Singular";
+        case ExternalAttributionSource::Adjust:
+            return "Adjust";
+        case ExternalAttributionSource::AppsFlyer:
+            return "AppsFlyer";
+        case ExternalAttributionSource::Kochava:
+            return "Kochava";
+        case ExternalAttributionSource::Tenjin:
+            return "Tenjin";
+        case ExternalAttributionSource::Airbridge:
+            return "Airbridge";
+        case ExternalAttributionSource::Singular:
+            return "Singular";
     }
     return "Adjust";
 }

@@ -46,8 +46,8 @@ void ClientThread::run() {
         for (;;) {
             auto next = items_.end();
             for (auto it = items_.begin(); it != items_.end(); ++it)
-                if (it->due <= now && (next == items_.end() || it->due < next->due ||
-                                       (it->due == next->due && it->seq < next->seq)))
+                if (it->due <= now &&
+                    (next == items_.end() || it->due < next->due || (it->due == next->due && it->seq < next->seq)))
                     next = it;
             if (next == items_.end()) break;
             auto delivery = std::move(next->delivery);

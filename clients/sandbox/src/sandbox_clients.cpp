@@ -55,8 +55,9 @@ Future<firebase::Availability> SandboxFirebaseApp::CheckAndFixDependenciesAsync(
     const std::string answer = hub_.setting("firebase", "dependencies", "available").get<std::string>();
     const auto availability = availabilityFromName(answer);
     hub_.deliver("firebase", hub_.delay("firebase", "readyDelay", 0.5), [this, promise, availability] {
-        hub_.record("client_callback", "firebase",
-                    {{"callback", "CheckAndFixDependenciesAsync"}, {"result", firebase::AvailabilityName(availability)}});
+        hub_.record(
+            "client_callback", "firebase",
+            {{"callback", "CheckAndFixDependenciesAsync"}, {"result", firebase::AvailabilityName(availability)}});
         promise.Complete(0, "", availability);
     });
     return promise.future();
@@ -172,9 +173,12 @@ bool SandboxRemoteConfig::GetBoolean(const std::string& key, rc::ValueInfo* info
     rc::ValueSource source;
     const std::string t = lookup(key, source);
     bool ok = true, value = false;
-    if (t == "true" || t == "1" || t == "yes" || t == "on") value = true;
-    else if (t == "false" || t == "0" || t == "no" || t == "off" || t.empty()) value = false;
-    else ok = false;
+    if (t == "true" || t == "1" || t == "yes" || t == "on")
+        value = true;
+    else if (t == "false" || t == "0" || t == "no" || t == "off" || t.empty())
+        value = false;
+    else
+        ok = false;
     if (info) *info = {source, ok && source != rc::kValueSourceStaticValue};
     return ok && value;
 }
@@ -216,7 +220,8 @@ void SandboxAnalytics::SetAnalyticsCollectionEnabled(bool enabled) {
 
 void SandboxAnalytics::LogEvent(const std::string& name) { LogEvent(name, {}); }
 
-void SandboxAnalytics::LogEvent(const std::string& name, const std::vector<firebase::analytics::Parameter>& parameters) {
+void SandboxAnalytics::LogEvent(const std::string& name,
+                                const std::vector<firebase::analytics::Parameter>& parameters) {
     nlohmann::ordered_json params = nlohmann::ordered_json::object();
     for (const auto& p : parameters)
         params[p.name] = std::visit([](const auto& x) { return nlohmann::ordered_json(x); }, p.value);
@@ -231,7 +236,8 @@ void SandboxAnalytics::LogEvent(const std::string& name, const std::vector<fireb
                 {{"call", "LogEvent"}, {"name", name}, {"parameters", params.dump()}, {"received", collecting}});
 }
 
-void SandboxAnalytics::SetConsent(const std::map<firebase::analytics::ConsentType, firebase::analytics::ConsentStatus>& c) {
+void SandboxAnalytics::SetConsent(
+    const std::map<firebase::analytics::ConsentType, firebase::analytics::ConsentStatus>& c) {
     static const char* names[] = {"ad_storage", "analytics_storage", "ad_user_data", "ad_personalization"};
     nlohmann::json j = nlohmann::json::object();
     for (auto [type, status] : c)
@@ -282,7 +288,8 @@ bool SandboxAppMetrica::IsActivated() const {
 
 void SandboxAppMetrica::ReportEvent(const std::string& name, const std::string& json) {
     const bool ok = accepts("ReportEvent");
-    hub_.record("client_call", "appmetrica", {{"call", "ReportEvent"}, {"name", name}, {"body", json}, {"received", ok}});
+    hub_.record("client_call", "appmetrica",
+                {{"call", "ReportEvent"}, {"name", name}, {"body", json}, {"received", ok}});
     if (!ok) return;
     std::lock_guard lock(mutex_);
     events_.push_back({name, json});
@@ -319,8 +326,9 @@ void SandboxAppMetrica::ReportExternalAttribution(const appmetrica::ExternalAttr
 
 void SandboxAppMetrica::ReportUnhandledException(const std::string& message, const std::string& stackTrace) {
     const bool ok = accepts("ReportUnhandledException");
-    hub_.record("client_call", "appmetrica",
-                {{"call", "ReportUnhandledException"}, {"message", message}, {"stackTrace", stackTrace}, {"received", ok}});
+    hub_.record(
+        "client_call", "appmetrica",
+        {{"call", "ReportUnhandledException"}, {"message", message}, {"stackTrace", stackTrace}, {"received", ok}});
 }
 
 std::optional<appmetrica::AppMetricaConfig> SandboxAppMetrica::config() const {
@@ -364,7 +372,8 @@ void SandboxAdjust::InitSdk(const adjust::AdjustConfig& c) {
     attribution.ClickLabel = a.value("clickLabel", "");
     auto handler = c.AttributionChangedDelegate;
     hub_.deliver("adjust", hub_.delay("adjust", "attributionDelay", 1.5), [this, handler, attribution] {
-        hub_.record("client_callback", "adjust", {{"callback", "AttributionChanged"}, {"attribution", attribution.ToJson()}});
+        hub_.record("client_callback", "adjust",
+                    {{"callback", "AttributionChanged"}, {"attribution", attribution.ToJson()}});
         if (handler) handler(attribution);
     });
 }

@@ -27,7 +27,9 @@ nlohmann::json readJsonFile(const std::filesystem::path& file) {
 
 nlohmann::json LoadProfile(const std::string& assetsRoot, const std::string& nameOrPath) {
     const std::filesystem::path dir = std::filesystem::path(assetsRoot) / "sandbox";
-    nlohmann::json profile = readJsonFile(dir / "default.json");
+    // Without a shipped default the clients' own defaults apply (a healthy first install).
+    nlohmann::json profile =
+        std::filesystem::exists(dir / "default.json") ? readJsonFile(dir / "default.json") : nlohmann::json::object();
     if (nameOrPath.empty() || nameOrPath == "default") return profile;
     std::filesystem::path file = nameOrPath;
     if (!std::filesystem::exists(file) || file.extension() != ".json") file = dir / (nameOrPath + ".json");
@@ -147,9 +149,12 @@ void SandboxHub::applyNetwork() {
     // Headless runs are online unless the profile says otherwise; the machine's state is not used.
     const std::string network = setting("device", "network", "wifi").get<std::string>();
     std::optional<engine::NetworkReachability> r = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
-    if (network == "none") r = engine::NetworkReachability::NotReachable;
-    else if (network == "carrier") r = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
-    else if (network == "real") r = std::nullopt;
+    if (network == "none")
+        r = engine::NetworkReachability::NotReachable;
+    else if (network == "carrier")
+        r = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
+    else if (network == "real")
+        r = std::nullopt;
     world_.host().setNetworkOverride(r);
 }
 
@@ -191,7 +196,8 @@ void SandboxHub::handOver(engine::World& w) {
 void RegisterSandboxStep() {
     engine::ScenarioRunner::registerStep("sandbox", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({"set"});
-        if (!a.has("set") || !a.fields()["set"].is_object()) a.fail("set", "expected an object (a patch of the profile)");
+        if (!a.has("set") || !a.fields()["set"].is_object())
+            a.fail("set", "expected an object (a patch of the profile)");
         nlohmann::json patch = a.fields()["set"];
         return [patch](engine::StepContext& ctx) {
             auto hub = SandboxHub::Current();

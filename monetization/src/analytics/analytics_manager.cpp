@@ -81,8 +81,10 @@ void AnalyticsManager::SendEvent(const std::string& eventName) {
 void AnalyticsManager::SendEvent(const std::string& eventName, const EventParameters* parameters) {
     if (!Initialized()) return;
     for (auto& e : nets().events) {
-        if (parameters) e->SendEvent(eventName, *parameters);
-        else e->SendEvent(eventName);
+        if (parameters)
+            e->SendEvent(eventName, *parameters);
+        else
+            e->SendEvent(eventName);
     }
 }
 

@@ -112,7 +112,8 @@ void AppMetricaAnalyticsNetwork::Activate() {
     auto config = Configurations::LoadConfiguration<Configurations::AppMetricaConfiguration>();
     auto client = clients::Clients().appMetrica;
     if (!config || !client) {
-        Message::LogError(Tag::Appmetrica, config ? "No AppMetrica client is bound" : "AppMetrica settings are missing");
+        Message::LogError(Tag::Appmetrica,
+                          config ? "No AppMetrica client is bound" : "AppMetrica settings are missing");
         return;
     }
     clients::appmetrica::AppMetricaConfig c;
@@ -162,12 +163,22 @@ void AppMetricaAnalyticsNetwork::ReportAdRevenue(const Ads::AdRevenueInfo& info)
     r.AdUnitId = info.AdUnitName;
     r.AdPlacementName = info.AdPlacement;
     switch (info.AdFormat) {
-        case Ads::AdFormat::Interstitial: r.AdType = AdType::Interstitial; break;
-        case Ads::AdFormat::Rewarded: r.AdType = AdType::Rewarded; break;
+        case Ads::AdFormat::Interstitial:
+            r.AdType = AdType::Interstitial;
+            break;
+        case Ads::AdFormat::Rewarded:
+            r.AdType = AdType::Rewarded;
+            break;
         case Ads::AdFormat::Banner:
-        case Ads::AdFormat::CollapsibleBanner: r.AdType = AdType::Banner; break;
-        case Ads::AdFormat::MRec: r.AdType = AdType::Mrec; break;
-        default: r.AdType = AdType::Other; break;
+        case Ads::AdFormat::CollapsibleBanner:
+            r.AdType = AdType::Banner;
+            break;
+        case Ads::AdFormat::MRec:
+            r.AdType = AdType::Mrec;
+            break;
+        default:
+            r.AdType = AdType::Other;
+            break;
     }
     r.Payload[Sdk::MonetizationInitializeOnLoad::Version] = info.Platform;
     c->ReportAdRevenue(r);
@@ -183,9 +194,10 @@ void AdjustAnalyticsNetwork::Initialize() {
         Message::LogError(Tag::Adjust, config ? "No Adjust client is bound" : "Adjust settings are missing");
         return;
     }
-    clients::adjust::AdjustConfig c(config->AppToken, config->Environment == Configurations::AdjustEnvironment::Production
-                                                          ? clients::adjust::AdjustEnvironment::Production
-                                                          : clients::adjust::AdjustEnvironment::Sandbox);
+    clients::adjust::AdjustConfig c(config->AppToken,
+                                    config->Environment == Configurations::AdjustEnvironment::Production
+                                        ? clients::adjust::AdjustEnvironment::Production
+                                        : clients::adjust::AdjustEnvironment::Sandbox);
     c.LogLevel = static_cast<clients::adjust::AdjustLogLevel>(static_cast<int>(config->LogLevel));
     c.AttributionChangedDelegate = [](const clients::adjust::AdjustAttribution& attribution) {
         const std::string value = attribution.ToJson();
@@ -238,7 +250,8 @@ void FirebaseTaichiCampaign::ReportAdRevenue(const Ads::AdRevenueInfo& info) {
     engine::logInfo("RevenueAds!:" + invariantText(currentAccumulatedRevenue) + ":" + invariantText(threshold));
     if (currentAccumulatedRevenue >= threshold) {
         if (auto a = clients::Clients().analytics)
-            a->LogEvent("custom_ad_impression", {{"value", currentAccumulatedRevenue}, {"currency", std::string("USD")}});
+            a->LogEvent("custom_ad_impression",
+                        {{"value", currentAccumulatedRevenue}, {"currency", std::string("USD")}});
         const std::string total = invariantText(currentAccumulatedRevenue);
         const std::string params[] = {"custom_ad_impression", total};
         AnalyticsManager::SendAppMetricaEvent("Monetization", std::span<const std::string>(params));

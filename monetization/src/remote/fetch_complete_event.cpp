@@ -6,9 +6,12 @@ namespace Monetization::Runtime::RemoteConfig {
 
 const char* FetchSourceName(FetchSource source) {
     switch (source) {
-        case FetchSource::StaticValue: return "StaticValue";
-        case FetchSource::RemoteValue: return "RemoteValue";
-        case FetchSource::DefaultValue: return "DefaultValue";
+        case FetchSource::StaticValue:
+            return "StaticValue";
+        case FetchSource::RemoteValue:
+            return "RemoteValue";
+        case FetchSource::DefaultValue:
+            return "DefaultValue";
     }
     return "StaticValue";
 }

@@ -8,11 +8,10 @@
 #include "clients/client_set.hpp"
 #include "engine/log.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
-#include "monetization/utilities/thread_dispatcher.hpp"
 #include "monetization/logger/message.hpp"
+#include "monetization/utilities/thread_dispatcher.hpp"
 
 namespace Monetization::Runtime::RemoteConfig {
-
 
 namespace {
 
@@ -40,9 +39,9 @@ std::string typeLabel(const std::type_info& t) {
 }
 
 void logResolved(const char* order, const std::string& key, const std::any& value, FetchSource source) {
-    Logger::Message::Log(Logger::Tag::Firebase,
-                         std::string(order) + " RemoteValue of key '" + key + "' is '" + BoxedToString(value) +
-                  "' with source '" + FetchSourceName(source) + "'");
+    Logger::Message::Log(Logger::Tag::Firebase, std::string(order) + " RemoteValue of key '" + key + "' is '" +
+                                                    BoxedToString(value) + "' with source '" + FetchSourceName(source) +
+                                                    "'");
 }
 
 }  // namespace
@@ -75,13 +74,20 @@ void FirebaseRemoteConfigService::Initialize() {
     std::vector<clients::firebase::remote_config::ConfigKeyValueVariant> values;
     for (const auto& [key, value] : defaults) {
         clients::Variant v;
-        if (value.type() == typeid(bool)) v = std::any_cast<bool>(value);
-        else if (value.type() == typeid(int)) v = static_cast<int64_t>(std::any_cast<int>(value));
-        else if (value.type() == typeid(int64_t)) v = std::any_cast<int64_t>(value);
-        else if (value.type() == typeid(float)) v = static_cast<double>(std::any_cast<float>(value));
-        else if (value.type() == typeid(double)) v = std::any_cast<double>(value);
-        else if (value.type() == typeid(std::string)) v = std::any_cast<std::string>(value);
-        else continue;  // a default the client cannot hold stays local
+        if (value.type() == typeid(bool))
+            v = std::any_cast<bool>(value);
+        else if (value.type() == typeid(int))
+            v = static_cast<int64_t>(std::any_cast<int>(value));
+        else if (value.type() == typeid(int64_t))
+            v = std::any_cast<int64_t>(value);
+        else if (value.type() == typeid(float))
+            v = static_cast<double>(std::any_cast<float>(value));
+        else if (value.type() == typeid(double))
+            v = std::any_cast<double>(value);
+        else if (value.type() == typeid(std::string))
+            v = std::any_cast<std::string>(value);
+        else
+            continue;  // a default the client cannot hold stays local
         values.push_back({key, std::move(v)});
     }
     std::weak_ptr<int> alive = alive_;
@@ -159,7 +165,8 @@ const std::any* FirebaseRemoteConfigService::FindDefault(const std::string& key)
 }
 
 bool FirebaseRemoteConfigService::ClientReady() const {
-    return clients::Clients().remoteConfig && Analytics::AnalyticsManager::IsNetworkInitialized<Analytics::FirebaseAnalyticsNetwork>();
+    return clients::Clients().remoteConfig &&
+           Analytics::AnalyticsManager::IsNetworkInitialized<Analytics::FirebaseAnalyticsNetwork>();
 }
 
 namespace {
@@ -170,11 +177,16 @@ BoxedRemoteValue fromClient(const clients::firebase::remote_config::RemoteConfig
     namespace frc = clients::firebase::remote_config;
     frc::ValueInfo info;
     BoxedRemoteValue out;
-    if (type == typeid(bool)) out.Value = client.GetBoolean(key, &info);
-    else if (type == typeid(int)) out.Value = static_cast<int>(client.GetLong(key, &info));
-    else if (type == typeid(float)) out.Value = static_cast<float>(client.GetDouble(key, &info));
-    else if (type == typeid(std::string)) out.Value = client.GetString(key, &info);
-    else return out;  // another type: its zero value, static
+    if (type == typeid(bool))
+        out.Value = client.GetBoolean(key, &info);
+    else if (type == typeid(int))
+        out.Value = static_cast<int>(client.GetLong(key, &info));
+    else if (type == typeid(float))
+        out.Value = static_cast<float>(client.GetDouble(key, &info));
+    else if (type == typeid(std::string))
+        out.Value = client.GetString(key, &info);
+    else
+        return out;  // another type: its zero value, static
     out.Source = static_cast<FetchSource>(info.source);
     if (info.source != frc::kValueSourceStaticValue && !info.conversion_successful)
         throw std::runtime_error("the value of '" + key + "' cannot be read as " + typeLabel(type));

@@ -100,8 +100,6 @@ BoxedRemoteValue RemoteConfigManager::GetRemoteValue(const std::string& key, con
     return remoteConfig().GetRemoteValue(key, type);
 }
 
-std::string RemoteConfigManager::GetClientString(const std::string& key) {
-    return remoteConfig().GetClientString(key);
-}
+std::string RemoteConfigManager::GetClientString(const std::string& key) { return remoteConfig().GetClientString(key); }
 
 }  // namespace Monetization::Runtime::RemoteConfig

@@ -72,7 +72,8 @@ void MonetizationInitializeOnLoad::SetDefaultRemoteValues() {
     RemoteConfigManager::AddOrUpdateValue("Taichi_MaxValue", 0.15f);
     // Subscribed before the front's own record refresh, so the report runs first.
     RemoteConfigManager::SubscribeOnFetchComplete([] {
-        const std::string text = RemoteConfigManager::GetRemoteValue<std::string>(RemoteConfigManager::REMOTE_KEY).Value;
+        const std::string text =
+            RemoteConfigManager::GetRemoteValue<std::string>(RemoteConfigManager::REMOTE_KEY).Value;
         if (text.empty()) return;
         Analytics::AnalyticsManager::SendAppMetricaEvent("Monetization", "{\"RemoteSettings\":" + text + "}");
     });
