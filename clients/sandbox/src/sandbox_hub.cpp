@@ -119,7 +119,7 @@ void SandboxHub::patchProfile(const nlohmann::json& patch) {
         profile_.merge_patch(patch);
     }
     world_.trace().record("sandbox_profile", {{"patch", patch}});
-    if (patch.contains("network")) applyNetwork();
+    if (patch.contains("device")) applyNetwork();
 }
 
 nlohmann::json SandboxHub::setting(const char* section, const char* field, nlohmann::json fallback) const {
@@ -186,8 +186,9 @@ void SandboxHub::handOver(engine::World& w) {
     const double t = w.time().unscaledTime;
     now_ = t;
     nlohmann::json delivered = nlohmann::json::object();
+    // The same slack as the engine's waits: 30 steps of 1/60 s reach a delivery due at 0.5 s.
     for (auto& thread : threads_)
-        if (size_t n = thread->deliverDue(t)) delivered[thread->name()] = n;
+        if (size_t n = thread->deliverDue(t + engine::Time::kEpsilon)) delivered[thread->name()] = n;
     if (!delivered.empty()) w.trace().record("handover", {{"deliveries", delivered}});
 }
 
