@@ -8,6 +8,7 @@
 #include "engine/paths.hpp"
 #include "engine/process.hpp"
 #include "engine/world.hpp"
+#include "monetization/consent/privacy_policy_panel.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
 
@@ -23,6 +24,10 @@ bool registerRuntimeClients(const std::string& assetsRoot, const std::string& pr
         auto hub = clients::sandbox::SandboxHub::Create(
             world, clients::sandbox::LoadProfile(world.options().assetsRoot, profile));
         clients::BindClients(hub->Clients());
+        // A scripted player who accepts the privacy policy as soon as it is asked (until the
+        // panel exists, the only way a run without a script gets past it).
+        if (hub->setting("user", "acceptsPrivacyPolicy", false).get<bool>())
+            Monetization::Runtime::Consent::PrivacyPolicyPanel::AcceptPolicy();
     });
     Monetization::Runtime::Sdk::MonetizationInitializeOnLoad::RegisterBootstrap();
     clients::sandbox::RegisterSandboxStep();

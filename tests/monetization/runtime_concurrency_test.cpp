@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/log.hpp"
+#include "engine/world.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/utilities/concurrent_actions.hpp"
 #include "monetization/utilities/delayed_action_manager.hpp"
@@ -103,6 +105,32 @@ TEST_F(RuntimeConcurrencyTest, LinesFromManyThreadsAreAllWrittenWhole) {
     const auto lines = linesOf("runtime_log", "line");
     ASSERT_EQ(lines.size(), static_cast<size_t>(kProducers * 50));
     for (const auto& l : lines) EXPECT_EQ(l.rfind("[Admob] thread ", 0), 0u) << l;
+}
+
+TEST_F(RuntimeConcurrencyTest, ClientThreadsLogWhileTheWorldStepsAndEveryLineCarriesAWholeClockStamp) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clientsThreads;
+    for (int p = 0; p < 4; ++p)
+        clientsThreads.emplace_back([&, p] {
+            int i = 0;
+            while (!stop.load()) {
+                Message::Log(Tag::Admob, "client " + std::to_string(p) + " line " + std::to_string(i++));
+                engine::logInfo("console line");
+                if (engine::World* w = engine::World::current()) (void)w->clockStamp();
+            }
+        });
+    for (int f = 0; f < 300; ++f) frame();
+    stop = true;
+    for (auto& t : clientsThreads) t.join();
+    size_t fromClients = 0;
+    for (const auto& e : world.trace().entries()) {
+        if (e.kind != "runtime_log" && e.kind != "log") continue;
+        ++fromClients;
+        // Frame and time come from the same clock advance (60 frames a second at time scale 1).
+        EXPECT_NEAR(e.time, static_cast<double>(e.frame) / 60.0, 1e-6) << e.frame;
+        EXPECT_LE(e.frame, 300);
+    }
+    EXPECT_GT(fromClients, 0u);
 }
 
 }  // namespace
