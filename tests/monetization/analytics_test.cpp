@@ -2,10 +2,14 @@
 // campaign, events to AppMetrica only once the manager has started, attribution and crash reports.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "client_runtime_fixture.hpp"
 #include "engine/store.hpp"
 #include "monetization/ads/ad_revenue_info.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
+#include "monetization/remote/remote_config_manager.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
 #include "monetization/utilities/thread_dispatcher.hpp"
 
@@ -186,6 +190,28 @@ TEST_F(AnalyticsTest, AnActionThatThrowsWithLogsOffIsReportedToAppMetrica) {
     const auto reports = calls("appmetrica", "ReportUnhandledException");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0]["message"].get<std::string>().find("boom"), std::string::npos);
+}
+
+TEST_F(AnalyticsTest, RevenueFromManyAdThreadsIsCountedOnceEachWhileTheGameRuns) {
+    startReady({{"remoteConfig", {{"values", {{"Taichi_MaxValue", 1000.0}}}}}});
+    constexpr int kThreads = 4, kEach = 50;
+    std::atomic<int> done{0};
+    std::vector<std::thread> adThreads;
+    for (int t = 0; t < kThreads; ++t)
+        adThreads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) AnalyticsManager::ReportAdRevenue(record(0.25));
+            done.fetch_add(1);
+        });
+    int n = 0;
+    while (done.load() < kThreads) {
+        frame();
+        Monetization::Runtime::RemoteConfig::RemoteConfigManager::AddOrUpdateValue("Game_Key" + std::to_string(n++ % 4),
+                                                                                   1);
+    }
+    for (auto& t : adThreads) t.join();
+    EXPECT_EQ(stored(), "50") << "every record counted exactly once";
+    EXPECT_EQ(hub->adjust().revenues().size(), static_cast<size_t>(kThreads * kEach));
+    EXPECT_EQ(hub->appMetrica().revenues().size(), static_cast<size_t>(kThreads * kEach));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ void FirebaseRemoteConfigService::Initialize() {
     if (started_) return;
     started_ = true;
     std::vector<clients::firebase::remote_config::ConfigKeyValueVariant> values;
-    for (const auto& [key, value] : defaults) {
+    for (const auto& [key, value] : RegisteredDefaults()) {
         clients::Variant v;
         if (value.type() == typeid(bool))
             v = std::any_cast<bool>(value);
@@ -143,25 +143,36 @@ void FirebaseRemoteConfigService::OnActivated() {
 void FirebaseRemoteConfigService::AddOrUpdateValue(const std::string& key, std::any value) {
     value = normalized(std::move(value));
     bool found = false;
-    for (auto& entry : defaults) {
-        if (entry.first == key) {
-            Logger::Message::LogWarning(Logger::Tag::Firebase, "RemoteKey Updated : " + key);
-            entry.second = std::move(value);
-            found = true;
-            break;
+    size_t count = 0;
+    {
+        std::lock_guard lock(defaultsMutex_);
+        for (auto& entry : defaults) {
+            if (entry.first == key) {
+                entry.second = std::move(value);
+                found = true;
+                break;
+            }
         }
+        if (!found) defaults.emplace_back(key, std::move(value));
+        count = defaults.size();
     }
-    if (!found) {
+    if (found)
+        Logger::Message::LogWarning(Logger::Tag::Firebase, "RemoteKey Updated : " + key);
+    else
         Logger::Message::Log(Logger::Tag::Firebase, "RemoteKey Added : " + key);
-        defaults.emplace_back(key, std::move(value));
-    }
-    engine::logInfo("defaults length " + std::to_string(defaults.size()));
+    engine::logInfo("defaults length " + std::to_string(count));
 }
 
-const std::any* FirebaseRemoteConfigService::FindDefault(const std::string& key) const {
+std::optional<std::any> FirebaseRemoteConfigService::FindDefault(const std::string& key) const {
+    std::lock_guard lock(defaultsMutex_);
     for (const auto& entry : defaults)
-        if (entry.first == key) return &entry.second;
-    return nullptr;
+        if (entry.first == key) return entry.second;
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::any>> FirebaseRemoteConfigService::RegisteredDefaults() const {
+    std::lock_guard lock(defaultsMutex_);
+    return defaults;
 }
 
 bool FirebaseRemoteConfigService::ClientReady() const {
@@ -206,7 +217,7 @@ BoxedRemoteValue FirebaseRemoteConfigService::GetRemoteValue(const std::string& 
             Logger::Message::LogException(Logger::Tag::Firebase, e);
         }
     }
-    if (const std::any* d = FindDefault(key)) {
+    if (const auto d = FindDefault(key)) {
         if (d->type() != type)
             throw RemoteValueTypeError("remote key '" + key + "' has a default of type " + typeLabel(d->type()) +
                                        ", asked as " + typeLabel(type));
