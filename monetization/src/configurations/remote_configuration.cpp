@@ -22,9 +22,9 @@ void RemoteConfiguration::Overwrite(const nlohmann::json& j) {
 
 nlohmann::ordered_json RemoteConfiguration::ToJson() const {
     return nlohmann::ordered_json{{"ShowInternetPopup", ShowInternetPopup},
-                          {"UseAdmobCollapsible", UseAdmobCollapsible},
-                          {"DisableMaxOn2GBDevices", DisableMaxOn2GBDevices},
-                          {"NextInterstitialDelay", NextInterstitialDelay}};
+                                  {"UseAdmobCollapsible", UseAdmobCollapsible},
+                                  {"DisableMaxOn2GBDevices", DisableMaxOn2GBDevices},
+                                  {"NextInterstitialDelay", NextInterstitialDelay}};
 }
 
 }  // namespace Monetization::Runtime::Configurations

@@ -32,7 +32,8 @@ struct engine::EnumNames<Monetization::Runtime::Configurations::AdjustEnvironmen
 
 // The log levels start at 1: their names map to their own numbers.
 template <>
-struct Monetization::Runtime::Configurations::detail::EnumEntries<Monetization::Runtime::Configurations::AdjustLogLevel> {
+struct Monetization::Runtime::Configurations::detail::EnumEntries<
+    Monetization::Runtime::Configurations::AdjustLogLevel> {
     static std::vector<std::pair<std::string_view, int>> get() {
         return {{"Verbose", 1}, {"Debug", 2}, {"Info", 3}, {"Warn", 4}, {"Error", 5}, {"Assert", 6}, {"Suppress", 7}};
     }
