@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/scene/sample.hpp"
 #include "src/app.hpp"
+#include "src/runtime_clients.hpp"
 
 // The game's and the runtime's component types, so every scene of the build list can be loaded.
 #include "game/game_types.hpp"
@@ -113,6 +114,11 @@ int main(int argc, char** argv) {
     cli.add_option("--assets", c.assetsDir, "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)")
         ->type_name("DIR");
     cli.add_option("--seed", c.seed, "Seed of the world's random generator")->type_name("N");
+    std::string sandboxProfile = "default";
+    cli.add_option("--sandbox", sandboxProfile,
+                   "Sandbox profile of the vendor clients: a name under assets/sandbox/ or a JSON file (default: "
+                   "default)")
+        ->type_name("PROFILE");
     auto* shotOpt = cli.add_option("--screenshot", screenshot,
                                    "Draw the scene offscreen (no display needed) and write this PNG file")
                         ->type_name("FILE");
@@ -174,6 +180,7 @@ int main(int argc, char** argv) {
     }
 
     registerTypes();
+    if (!registerRuntimeClients(c.assetsDir, sandboxProfile)) return kBadArguments;
 
     if (listScenes) return app::listScenes(c);
     if (autoplay) {

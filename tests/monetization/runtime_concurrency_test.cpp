@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/utilities/concurrent_actions.hpp"
 #include "monetization/utilities/delayed_action_manager.hpp"
@@ -103,6 +105,40 @@ TEST_F(RuntimeConcurrencyTest, LinesFromManyThreadsAreAllWrittenWhole) {
     const auto lines = linesOf("runtime_log", "line");
     ASSERT_EQ(lines.size(), static_cast<size_t>(kProducers * 50));
     for (const auto& l : lines) EXPECT_EQ(l.rfind("[Admob] thread ", 0), 0u) << l;
+}
+
+TEST_F(RuntimeConcurrencyTest, ClientThreadsLogWhileTheWorldStepsAndEveryLineCarriesAWholeClockStamp) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::vector<std::thread> clientThreads;
+    for (int p = 0; p < 4; ++p)
+        clientThreads.emplace_back([&, p] {
+            int i = 0;
+            while (!stop.load()) {
+                Message::Log(Tag::Admob, "client " + std::to_string(p) + " line " + std::to_string(i++));
+                engine::logInfo("console line");
+                if (engine::World* w = engine::World::current()) (void)w->clockStamp();
+                written.fetch_add(1);
+            }
+        });
+    // At least 300 frames, and on until the client threads have written while it stepped.
+    int64_t frames = 0;
+    while (frames < 300 || written.load() < 400) {
+        frame();
+        ++frames;
+    }
+    stop = true;
+    for (auto& t : clientThreads) t.join();
+    size_t fromClients = 0;
+    for (const auto& e : world.trace().entries()) {
+        if (e.kind != "runtime_log" && e.kind != "log") continue;
+        ++fromClients;
+        // Frame and time come from the same clock advance (60 frames a second at time scale 1): a
+        // torn pair is a whole frame off, the float steps drift by far less than a quarter.
+        EXPECT_NEAR(e.time, static_cast<double>(e.frame) / 60.0, 0.25 / 60.0) << e.frame;
+        EXPECT_LE(e.frame, frames);
+    }
+    EXPECT_GE(fromClients, 800u);
 }
 
 }  // namespace

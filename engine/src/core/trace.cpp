@@ -38,6 +38,11 @@ size_t Trace::count(std::string_view kind) const {
     return std::count_if(entries_.begin(), entries_.end(), [&](const TraceEntry& e) { return e.kind == kind; });
 }
 
+void Trace::visit(const std::function<void(const TraceEntry&)>& f) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& e : entries_) f(e);
+}
+
 bool Trace::openFile(const std::string& path, bool append) {
     auto f = std::make_unique<std::ofstream>(path, std::ios::out | (append ? std::ios::app : std::ios::trunc));
     if (!*f) return false;

@@ -1,6 +1,7 @@
 #include "engine/core/world.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "engine/scene/assets.hpp"
@@ -24,24 +25,27 @@
 
 namespace engine {
 namespace {
-World* g_current = nullptr;
+// Read from any thread (tagged lines logged on client threads find their world through it).
+std::atomic<World*> g_current{nullptr};
 int g_logSink = 0;
 }  // namespace
 
-World* World::current() { return g_current; }
+World* World::current() { return g_current.load(std::memory_order_acquire); }
 
 World::World(WorldOptions options) : options_(std::move(options)) {
     options_.assetsRoot = resolveAssetsRoot(options_.assetsRoot);
     ProcessRegistry::resetAll();
-    g_current = this;
+    g_current.store(this, std::memory_order_release);
     trace_ = std::make_unique<Trace>();
-    trace_->setClock([this] { return std::pair<int64_t, double>(time_.frameCount, time_.time); });
+    // Entries may be recorded on other threads while the main thread advances the clock.
+    trace_->setClock([this] { return clockStamp(); });
     if (!g_logSink)
         g_logSink = addLogSink([](LogLevel level, std::string_view message) {
-            if (!g_current) return;
-            g_current->trace().record("log", {{"level", logLevelName(level)}, {"message", std::string(message)}});
-            if (g_current->hostReady())
-                g_current->host().appendLogFile(level == LogLevel::Error ? 'E' : level == LogLevel::Warning ? 'W' : 'I', message);
+            World* w = World::current();
+            if (!w) return;
+            w->trace().record("log", {{"level", logLevelName(level)}, {"message", std::string(message)}});
+            if (w->hostReady())
+                w->host().appendLogFile(level == LogLevel::Error ? 'E' : level == LogLevel::Warning ? 'W' : 'I', message);
         });
     random_ = std::make_unique<Random>(options_.seed);
     physics_ = std::make_unique<Physics>(*this);
@@ -68,7 +72,8 @@ World::~World() {
     scheduler_.reset();
     tweens_.reset();
     scenes_.reset();
-    if (g_current == this) g_current = nullptr;
+    World* self = this;
+    g_current.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
 }
 
 // ---- objects ------------------------------------------------------------------------------------
@@ -369,15 +374,39 @@ void World::runStartAndUpdate() {
     }
 }
 
+std::pair<int64_t, double> World::clockStamp() const {
+    std::lock_guard lock(stampMutex_);
+    return stamp_;
+}
+
+int World::addFrameStartHook(std::function<void(World&)> hook) {
+    const int id = nextFrameStartHook_++;
+    frameStartHooks_.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void World::removeFrameStartHook(int id) {
+    std::erase_if(frameStartHooks_, [id](const auto& h) { return h.first == id; });
+}
+
 void World::step(double realDelta) {
-    g_current = this;
+    g_current.store(this, std::memory_order_release);
     // 1. time (and the audio clock, which runs on real time)
     time_.unscaledDeltaTime = static_cast<float>(realDelta);
     time_.deltaTime = static_cast<float>(realDelta * time_.timeScale);
     time_.time += time_.deltaTime;
     time_.unscaledTime += realDelta;
     ++time_.frameCount;
+    {
+        std::lock_guard lock(stampMutex_);
+        stamp_ = {time_.frameCount, time_.time};
+    }
     audio_->update(realDelta);
+    // The hand-over point of outside services' callbacks.
+    if (!frameStartHooks_.empty()) {
+        auto hooks = frameStartHooks_;
+        for (auto& [id, hook] : hooks) hook(*this);
+    }
     // 2. input
     input_->beginFrame();
     // 3. physics

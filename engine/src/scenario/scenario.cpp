@@ -100,6 +100,9 @@ std::string ScenarioCondition::describe() const {
         case Kind::Field: return "@" + id + ":" + type + "." + field + " == " + equals.dump();
         case Kind::Scene: return "scene \"" + name + "\"";
         case Kind::Store: return "store \"" + name + "\" == " + equals.dump();
+        case Kind::Trace:
+            return std::string(exactly ? "exactly " : "at least ") + std::to_string(count) + " trace entr" +
+                   (count == 1 ? "y" : "ies") + " \"" + name + "\"" + (with.empty() ? "" : " with " + with.dump());
     }
     return "?";
 }
@@ -216,12 +219,14 @@ static std::string objectId(const StepArgs& a, std::string_view field, const jso
 }
 
 ScenarioCondition StepArgs::condition() const {
-    static constexpr std::string_view kinds[] = {"active", "inactive", "field", "scene", "store"};
+    static constexpr std::string_view kinds[] = {"active", "inactive", "field", "scene", "store", "trace"};
     int found = 0;
     std::string_view which;
     for (auto k : kinds)
         if (has(k)) { ++found; which = k; }
-    if (found == 0) fail("", "needs a condition: one of \"active\", \"inactive\", \"field\" (with \"equals\"), \"scene\", \"store\" (with \"equals\")");
+    if (found == 0)
+        fail("", "needs a condition: one of \"active\", \"inactive\", \"field\" (with \"equals\"), \"scene\", "
+                 "\"store\" (with \"equals\"), \"trace\" (with optional \"with\" and \"count\")");
     if (found > 1) fail("", "has more than one condition; write one per step");
     ScenarioCondition c;
     const json& j = require(which);
@@ -243,6 +248,26 @@ ScenarioCondition StepArgs::condition() const {
         c.field = s.substr(dot + 1);
         if (!has("equals")) fail("equals", "missing (the value the field must have)");
         c.equals = step_.at("equals");
+    } else if (which == "trace") {
+        c.kind = ScenarioCondition::Kind::Trace;
+        c.name = string("trace");
+        if (c.name.empty()) fail("trace", "expected the kind of trace entry");
+        c.with = has("with") ? step_.at("with") : json::object();
+        if (!c.with.is_object()) fail("with", "expected an object of entry fields, got " + c.with.dump());
+        if (has("count")) {
+            const json& n = step_.at("count");
+            if (n.is_object()) {
+                if (n.size() != 1 || !(n.contains("atLeast") || n.contains("exactly")))
+                    fail("count", "expected a number, {\"atLeast\": N} or {\"exactly\": N}, got " + n.dump());
+                c.exactly = n.contains("exactly");
+                const json& v = c.exactly ? n.at("exactly") : n.at("atLeast");
+                if (!v.is_number_integer() || v.get<int64_t>() < 0) fail("count", "expected a whole number of entries, got " + v.dump());
+                c.count = v.get<int64_t>();
+            } else {
+                c.count = integer("count");
+                if (c.count < 0) fail("count", "must not be negative");
+            }
+        }
     } else if (which == "scene") {
         c.kind = ScenarioCondition::Kind::Scene;
         c.name = string("scene");
@@ -391,7 +416,7 @@ StepFunction makeWait(const StepArgs& a) {
 }
 
 StepFunction makeWaitUntil(const StepArgs& a) {
-    a.allowOnly({"active", "inactive", "field", "equals", "scene", "store", "timeout"});
+    a.allowOnly({"active", "inactive", "field", "equals", "scene", "store", "trace", "with", "count", "timeout"});
     ScenarioCondition c = a.condition();
     const double timeout = a.number("timeout", 30.0);
     if (timeout < 0) a.fail("timeout", "must not be negative");
@@ -410,7 +435,7 @@ StepFunction makeWaitUntil(const StepArgs& a) {
 }
 
 StepFunction makeExpect(const StepArgs& a) {
-    a.allowOnly({"active", "inactive", "field", "equals", "scene", "store"});
+    a.allowOnly({"active", "inactive", "field", "equals", "scene", "store", "trace", "with", "count"});
     ScenarioCondition c = a.condition();
     return [c](StepContext& ctx) {
         std::string seen;
@@ -747,9 +772,37 @@ bool ScenarioRunner::check(const ScenarioCondition& c, std::string* actual) {
             if (actual) *actual = "store \"" + c.name + "\" is " + v.dump();
             return scenarioValuesEqual(v, c.equals);
         }
+        case ScenarioCondition::Kind::Trace: {
+            int64_t n = 0;
+            auto look = [&](const TraceEntry& e) {
+                if (e.kind == c.name && (c.with.empty() || c.matches(e.details))) ++n;
+            };
+            for (const auto& e : history_) look(e);
+            w.trace().visit(look);
+            if (actual) *actual = std::to_string(n) + " matching entr" + (n == 1 ? "y" : "ies") + " so far";
+            return c.exactly ? n == c.count : n >= c.count;
+        }
     }
     return false;
 }
+
+namespace {
+bool fieldMatches(const json& actual, const json& wanted) {
+    if (wanted.is_object() && wanted.size() == 1 && wanted.contains("$contains")) {
+        if (!actual.is_string() || !wanted["$contains"].is_string()) return false;
+        return actual.get<std::string>().find(wanted["$contains"].get<std::string>()) != std::string::npos;
+    }
+    if (wanted.is_object()) {
+        if (!actual.is_object()) return false;
+        for (auto it = wanted.begin(); it != wanted.end(); ++it)
+            if (!actual.contains(it.key()) || !fieldMatches(actual[it.key()], it.value())) return false;
+        return true;
+    }
+    return scenarioValuesEqual(actual, wanted);
+}
+}  // namespace
+
+bool ScenarioCondition::matches(const json& entryFields) const { return fieldMatches(entryFields, with); }
 
 void ScenarioRunner::frame() {
     if (options_.maxFrames > 0 && frames_ >= options_.maxFrames)

@@ -7,3 +7,11 @@ namespace Monetization::Runtime {
 void registerRuntimeTypes();
 
 }  // namespace Monetization::Runtime
+
+namespace Monetization::Runtime {
+
+// Adds the runtime's scenario steps: {"do": "acceptPrivacyPolicy"} accepts the privacy policy as
+// the user would on its panel. Safe to call more than once.
+void registerRuntimeSteps();
+
+}  // namespace Monetization::Runtime

@@ -20,11 +20,11 @@ void RemoteConfiguration::Overwrite(const nlohmann::json& j) {
     *this = r;
 }
 
-nlohmann::json RemoteConfiguration::ToJson() const {
-    return nlohmann::json{{"ShowInternetPopup", ShowInternetPopup},
-                          {"UseAdmobCollapsible", UseAdmobCollapsible},
-                          {"DisableMaxOn2GBDevices", DisableMaxOn2GBDevices},
-                          {"NextInterstitialDelay", NextInterstitialDelay}};
+nlohmann::ordered_json RemoteConfiguration::ToJson() const {
+    return nlohmann::ordered_json{{"ShowInternetPopup", ShowInternetPopup},
+                                  {"UseAdmobCollapsible", UseAdmobCollapsible},
+                                  {"DisableMaxOn2GBDevices", DisableMaxOn2GBDevices},
+                                  {"NextInterstitialDelay", NextInterstitialDelay}};
 }
 
 }  // namespace Monetization::Runtime::Configurations

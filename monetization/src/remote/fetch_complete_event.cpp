@@ -6,9 +6,12 @@ namespace Monetization::Runtime::RemoteConfig {
 
 const char* FetchSourceName(FetchSource source) {
     switch (source) {
-        case FetchSource::StaticValue: return "StaticValue";
-        case FetchSource::RemoteValue: return "RemoteValue";
-        case FetchSource::DefaultValue: return "DefaultValue";
+        case FetchSource::StaticValue:
+            return "StaticValue";
+        case FetchSource::RemoteValue:
+            return "RemoteValue";
+        case FetchSource::DefaultValue:
+            return "DefaultValue";
     }
     return "StaticValue";
 }
@@ -34,6 +37,25 @@ void FetchCompleteEvent::Unsubscribe(Id id) {
 std::shared_ptr<const FetchCompleteEvent::List> FetchCompleteEvent::snapshot() const {
     std::lock_guard lock(mutex_);
     return list_;
+}
+
+void FetchCompleteEvent::TakeSubscribersFrom(FetchCompleteEvent& other) {
+    if (&other == this) return;
+    std::shared_ptr<const List> taken;
+    {
+        std::lock_guard lock(other.mutex_);
+        taken = other.list_;
+        other.list_ = std::make_shared<const List>();
+    }
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<List>(*list_);
+    next->insert(next->end(), taken->begin(), taken->end());
+    list_ = std::move(next);
+    // Ids stay unique across both events.
+    Id want = other.nextId_.load();
+    Id have = nextId_.load();
+    while (have < want && !nextId_.compare_exchange_weak(have, want)) {
+    }
 }
 
 void FetchCompleteEvent::Raise() const {

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 
+#include "clients/client_set.hpp"
 #include "engine/core/log.hpp"
+#include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/logger/message.hpp"
+#include "monetization/utilities/thread_dispatcher.hpp"
 
 namespace Monetization::Runtime::RemoteConfig {
-
 
 namespace {
 
@@ -36,9 +39,9 @@ std::string typeLabel(const std::type_info& t) {
 }
 
 void logResolved(const char* order, const std::string& key, const std::any& value, FetchSource source) {
-    Logger::Message::Log(Logger::Tag::Firebase,
-                         std::string(order) + " RemoteValue of key '" + key + "' is '" + BoxedToString(value) +
-                  "' with source '" + FetchSourceName(source) + "'");
+    Logger::Message::Log(Logger::Tag::Firebase, std::string(order) + " RemoteValue of key '" + key + "' is '" +
+                                                    BoxedToString(value) + "' with source '" + FetchSourceName(source) +
+                                                    "'");
 }
 
 }  // namespace
@@ -59,46 +62,162 @@ std::string BoxedToString(const std::any& value) {
 
 void FirebaseRemoteConfigService::Initialize() {
     engine::logInfo("Enabling firebase RemoteConfig");
-    if (!ClientReady()) {
+    auto client = clients::Clients().remoteConfig;
+    if (!client) {
         // No client to hand the defaults to: lookups keep answering from them.
         engine::logError("RemoteConfig client is not available; using the registered defaults");
         return;
     }
+    // One fetch per run.
+    if (started_) return;
+    started_ = true;
+    std::vector<clients::firebase::remote_config::ConfigKeyValueVariant> values;
+    for (const auto& [key, value] : RegisteredDefaults()) {
+        clients::Variant v;
+        if (value.type() == typeid(bool))
+            v = std::any_cast<bool>(value);
+        else if (value.type() == typeid(int))
+            v = static_cast<int64_t>(std::any_cast<int>(value));
+        else if (value.type() == typeid(int64_t))
+            v = std::any_cast<int64_t>(value);
+        else if (value.type() == typeid(float))
+            v = static_cast<double>(std::any_cast<float>(value));
+        else if (value.type() == typeid(double))
+            v = std::any_cast<double>(value);
+        else if (value.type() == typeid(std::string))
+            v = std::any_cast<std::string>(value);
+        else
+            continue;  // a default the client cannot hold stays local
+        values.push_back({key, std::move(v)});
+    }
+    std::weak_ptr<int> alive = alive_;
+    client->SetDefaults(values).OnCompletion([this, alive](const clients::Future<clients::Void>&) {
+        Utilities::ThreadDispatcher::Enqueue([this, alive] {
+            if (alive.lock()) OnDefaultsSet();
+        });
+    });
+}
+
+void FirebaseRemoteConfigService::OnDefaultsSet() {
+    auto client = clients::Clients().remoteConfig;
+    if (!client) return;
+    engine::logInfo("RemoteConfig Fetching remote data...");
+    std::weak_ptr<int> alive = alive_;
+    client->Fetch(0).OnCompletion([this, alive](const clients::Future<clients::Void>& f) {
+        const bool completed = f.status() == clients::kFutureStatusComplete;
+        Utilities::ThreadDispatcher::Enqueue([this, alive, completed] {
+            if (alive.lock()) OnFetched(completed);
+        });
+    });
+}
+
+void FirebaseRemoteConfigService::OnFetched(bool completed) {
+    if (!completed) {
+        engine::logError("RemoteConfig Retrieval hasn't finished.");
+        return;
+    }
+    auto client = clients::Clients().remoteConfig;
+    if (!client) return;
+    const auto info = client->GetInfo();
+    if (info.last_fetch_status != clients::firebase::remote_config::kLastFetchStatusSuccess) {
+        // No retry in this run: the client's defaults stay in force.
+        engine::logError(std::string("RemoteConfig FetchComplete was unsuccessful info.LastFetchStatus : ") +
+                         clients::firebase::remote_config::LastFetchStatusName(info.last_fetch_status));
+        return;
+    }
+    std::weak_ptr<int> alive = alive_;
+    client->Activate().OnCompletion([this, alive](const clients::Future<bool>&) {
+        Utilities::ThreadDispatcher::Enqueue([this, alive] {
+            if (alive.lock()) OnActivated();
+        });
+    });
+}
+
+void FirebaseRemoteConfigService::OnActivated() {
+    auto client = clients::Clients().remoteConfig;
+    const uint64_t fetchTime = client ? client->GetInfo().fetch_time : 0;
+    engine::logInfo("RemoteConfig data loaded and ready for use. Last fetch time " + std::to_string(fetchTime) + ".");
+    InvokeOnFetchComplete();
 }
 
 void FirebaseRemoteConfigService::AddOrUpdateValue(const std::string& key, std::any value) {
     value = normalized(std::move(value));
     bool found = false;
-    for (auto& entry : defaults) {
-        if (entry.first == key) {
-            Logger::Message::LogWarning(Logger::Tag::Firebase, "RemoteKey Updated : " + key);
-            entry.second = std::move(value);
-            found = true;
-            break;
+    size_t count = 0;
+    {
+        std::lock_guard lock(defaultsMutex_);
+        for (auto& entry : defaults) {
+            if (entry.first == key) {
+                entry.second = std::move(value);
+                found = true;
+                break;
+            }
         }
+        if (!found) defaults.emplace_back(key, std::move(value));
+        count = defaults.size();
     }
-    if (!found) {
+    if (found)
+        Logger::Message::LogWarning(Logger::Tag::Firebase, "RemoteKey Updated : " + key);
+    else
         Logger::Message::Log(Logger::Tag::Firebase, "RemoteKey Added : " + key);
-        defaults.emplace_back(key, std::move(value));
-    }
-    engine::logInfo("defaults length " + std::to_string(defaults.size()));
+    engine::logInfo("defaults length " + std::to_string(count));
 }
 
-const std::any* FirebaseRemoteConfigService::FindDefault(const std::string& key) const {
+std::optional<std::any> FirebaseRemoteConfigService::FindDefault(const std::string& key) const {
+    std::lock_guard lock(defaultsMutex_);
     for (const auto& entry : defaults)
-        if (entry.first == key) return &entry.second;
-    return nullptr;
+        if (entry.first == key) return entry.second;
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::any>> FirebaseRemoteConfigService::RegisteredDefaults() const {
+    std::lock_guard lock(defaultsMutex_);
+    return defaults;
 }
 
 bool FirebaseRemoteConfigService::ClientReady() const {
-    // The client answers only once Firebase has reported ready and started this service; no
-    // client is bound before then.
-    return false;
+    return clients::Clients().remoteConfig &&
+           Analytics::AnalyticsManager::IsNetworkInitialized<Analytics::FirebaseAnalyticsNetwork>();
 }
 
+namespace {
+
+// The client's reading of `key` as `type`; throws when the client cannot convert its value.
+BoxedRemoteValue fromClient(const clients::firebase::remote_config::RemoteConfig& client, const std::string& key,
+                            const std::type_info& type) {
+    namespace frc = clients::firebase::remote_config;
+    frc::ValueInfo info;
+    BoxedRemoteValue out;
+    if (type == typeid(bool))
+        out.Value = client.GetBoolean(key, &info);
+    else if (type == typeid(int))
+        out.Value = static_cast<int>(client.GetLong(key, &info));
+    else if (type == typeid(float))
+        out.Value = static_cast<float>(client.GetDouble(key, &info));
+    else if (type == typeid(std::string))
+        out.Value = client.GetString(key, &info);
+    else
+        return out;  // another type: its zero value, static
+    out.Source = static_cast<FetchSource>(info.source);
+    if (info.source != frc::kValueSourceStaticValue && !info.conversion_successful)
+        throw std::runtime_error("the value of '" + key + "' cannot be read as " + typeLabel(type));
+    return out;
+}
+
+}  // namespace
+
 BoxedRemoteValue FirebaseRemoteConfigService::GetRemoteValue(const std::string& key, const std::type_info& type) {
-    // Before the client is up, every lookup answers from the local defaults.
-    if (const std::any* d = FindDefault(key)) {
+    if (ClientReady()) {
+        try {
+            BoxedRemoteValue out = fromClient(*clients::Clients().remoteConfig, key, type);
+            logResolved("1st", key, out.Value, out.Source);
+            return out;
+        } catch (const std::exception& e) {
+            Logger::Message::LogError(Logger::Tag::Firebase, "1st RemoteValue of key '" + key + "' failed!");
+            Logger::Message::LogException(Logger::Tag::Firebase, e);
+        }
+    }
+    if (const auto d = FindDefault(key)) {
         if (d->type() != type)
             throw RemoteValueTypeError("remote key '" + key + "' has a default of type " + typeLabel(d->type()) +
                                        ", asked as " + typeLabel(type));
@@ -112,8 +231,9 @@ BoxedRemoteValue FirebaseRemoteConfigService::GetRemoteValue(const std::string& 
 }
 
 std::string FirebaseRemoteConfigService::GetClientString(const std::string& key) {
-    // A client that is not up holds no value; the facade treats "" as no value.
-    return "";
+    // Whatever the client holds now; "" (no value) when none is bound.
+    auto client = clients::Clients().remoteConfig;
+    return client ? client->GetString(key, nullptr) : std::string();
 }
 
 }  // namespace Monetization::Runtime::RemoteConfig

@@ -66,7 +66,22 @@ BaseRemoteConfigService& RemoteConfigManager::remoteConfig() {
 }
 
 void RemoteConfigManager::UseService(std::unique_ptr<BaseRemoteConfigService> replacement) {
-    service() = std::move(replacement);
+    auto& current = service();
+    if (current && replacement) {
+        for (auto& [key, value] : current->RegisteredDefaults()) replacement->AddOrUpdateValue(key, value);
+        replacement->OnFetchComplete.TakeSubscribersFrom(current->OnFetchComplete);
+    }
+    current = std::move(replacement);
+}
+
+void RemoteConfigManager::Initialize() {
+    SubscribeOnFetchComplete([] { CreateAndUpdateConfig(); });
+    remoteConfig().Initialize();
+}
+
+void RemoteConfigManager::Dispose() {
+    liveRecord().reset();
+    service() = std::make_unique<FirebaseRemoteConfigService>();
 }
 
 FetchCompleteEvent::Id RemoteConfigManager::SubscribeOnFetchComplete(std::function<void()> handler) {
@@ -85,8 +100,6 @@ BoxedRemoteValue RemoteConfigManager::GetRemoteValue(const std::string& key, con
     return remoteConfig().GetRemoteValue(key, type);
 }
 
-std::string RemoteConfigManager::GetClientString(const std::string& key) {
-    return remoteConfig().GetClientString(key);
-}
+std::string RemoteConfigManager::GetClientString(const std::string& key) { return remoteConfig().GetClientString(key); }
 
 }  // namespace Monetization::Runtime::RemoteConfig

@@ -1,6 +1,8 @@
 #include "monetization/runtime_types.hpp"
 
 #include "engine/core/reflection.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "monetization/consent/privacy_policy_panel.hpp"
 #include "monetization/utilities/event_system.hpp"
 #include "monetization/utilities/event_system_enabler.hpp"
 #include "monetization/utilities/monetization_debugger.hpp"
@@ -20,6 +22,16 @@ void registerRuntimeTypes() {
         .field("width", &MonetizationDebugger::width)
         .field("height", &MonetizationDebugger::height)
         .field("transparent", &MonetizationDebugger::transparent);
+}
+
+void registerRuntimeSteps() {
+    engine::ScenarioRunner::registerStep("acceptPrivacyPolicy", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({});
+        return [](engine::StepContext&) {
+            Consent::PrivacyPolicyPanel::AcceptPolicy();
+            return engine::StepStatus::Done;
+        };
+    });
 }
 
 }  // namespace Monetization::Runtime

@@ -28,6 +28,8 @@ public:
     const std::vector<TraceEntry>& entries() const { return entries_; }
     std::vector<TraceEntry> ofKind(std::string_view kind) const;
     size_t count(std::string_view kind) const;
+    // Calls `f` on every entry, in order, under the trace's lock (safe while other threads record).
+    void visit(const std::function<void(const TraceEntry&)>& f) const;
     void clear() { std::lock_guard l(mutex_); entries_.clear(); }
     // false when it cannot be opened; `append` continues an existing file (the next launch).
     bool openFile(const std::string& path, bool append = false);

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -93,6 +95,14 @@ public:
     const Time& time() const { return time_; }
     // Phase 9, set by the drawing backend.
     std::function<void(World&)> renderHook;
+    // Run in registration order at one fixed point of every frame, right after the clock has
+    // advanced (phase 1): outside services hand their due callbacks over here, so what they do
+    // lands on the same frame on every run. Main thread only.
+    int addFrameStartHook(std::function<void(World&)> hook);
+    void removeFrameStartHook(int id);
+    // The frame count and scaled time as of the last completed clock advance; safe from any
+    // thread (trace stamps of lines logged on other threads use it).
+    std::pair<int64_t, double> clockStamp() const;
 
     // ---- application focus and pause --------------------------------------------------------
     void setApplicationPaused(bool paused);
@@ -164,6 +174,11 @@ private:
     int loadBatch_ = 0;
     bool paused_ = false;
     bool focused_ = true;
+
+    std::vector<std::pair<int, std::function<void(World&)>>> frameStartHooks_;
+    int nextFrameStartHook_ = 1;
+    mutable std::mutex stampMutex_;
+    std::pair<int64_t, double> stamp_{0, 0.0};
 
     std::unique_ptr<Trace> trace_;
     std::unique_ptr<Random> random_;

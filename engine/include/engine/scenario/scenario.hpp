@@ -44,13 +44,19 @@ struct ScenarioTarget {
 
 // A condition of waitUntil / expect.
 struct ScenarioCondition {
-    enum class Kind { Active, Inactive, Field, Scene, Store };
+    enum class Kind { Active, Inactive, Field, Scene, Store, Trace };
     Kind kind = Kind::Active;
     std::string id;         // Active, Inactive, Field: object id (no "@")
     std::string type;       // Field: registered component type
     std::string field;      // Field: field name
-    std::string name;       // Scene: scene name; Store: key
+    std::string name;       // Scene: scene name; Store: key; Trace: entry kind
     nlohmann::json equals;  // Field, Store: the expected value
+    nlohmann::json with;    // Trace: fields the entries must have (an object; empty matches all)
+    int64_t count = 1;      // Trace: how many matching entries, over every launch
+    bool exactly = false;   // Trace: exactly `count` rather than at least
+    // Trace: whether one entry's fields match `with` (values equal as in scenarioValuesEqual;
+    // objects match when their listed members do; {"$contains": "text"} matches text containing it).
+    bool matches(const nlohmann::json& entryFields) const;
     std::string describe() const;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/reflection.hpp"
+#include "monetization/configurations/configuration_loader.hpp"
 #include "monetization/configurations/monetization_configurations_path.hpp"
 
 namespace Monetization::Runtime::Configurations {
@@ -27,4 +28,13 @@ struct AdjustConfiguration {
 template <>
 struct engine::EnumNames<Monetization::Runtime::Configurations::AdjustEnvironment> {
     static constexpr const char* names[] = {"Sandbox", "Production"};
+};
+
+// The log levels start at 1: their names map to their own numbers.
+template <>
+struct Monetization::Runtime::Configurations::detail::EnumEntries<
+    Monetization::Runtime::Configurations::AdjustLogLevel> {
+    static std::vector<std::pair<std::string_view, int>> get() {
+        return {{"Verbose", 1}, {"Debug", 2}, {"Info", 3}, {"Warn", 4}, {"Error", 5}, {"Assert", 6}, {"Suppress", 7}};
+    }
 };

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "engine/core/reflection.hpp"
 
@@ -27,6 +29,45 @@ void ReportBadConfiguration(std::string_view path, std::string_view what);
 // A whole number within [lo, hi] (3 and 3.0 both read as 3); throws engine::FieldError otherwise.
 int64_t ReadInteger(const nlohmann::json& v, int64_t lo, int64_t hi);
 
+// The names and numbers a configuration enumeration accepts. By default those of
+// engine::EnumNames (the value of a name is its index); an enumeration whose values are not
+// 0, 1, 2... specialises this.
+template <class E>
+struct EnumEntries {
+    static std::vector<std::pair<std::string_view, int>> get() {
+        std::vector<std::pair<std::string_view, int>> out;
+        if constexpr (engine::HasEnumNames<E>::value) {
+            int i = 0;
+            for (const char* n : engine::EnumNames<E>::names) out.emplace_back(n, i++);
+        }
+        return out;
+    }
+};
+
+// A name or a number of E; anything else (an unknown name, a number that is not one of E's
+// values) throws engine::FieldError listing what is accepted.
+template <class E>
+E ReadEnum(const nlohmann::json& v) {
+    const auto entries = EnumEntries<E>::get();
+    auto expected = [&] {
+        std::string list;
+        for (const auto& [n, i] : entries)
+            list += (list.empty() ? "" : ", ") + std::string(n) + " (" + std::to_string(i) + ")";
+        return "expected one of " + list + ", got " + v.dump();
+    };
+    if (v.is_string()) {
+        for (const auto& [n, i] : entries)
+            if (v.get<std::string>() == n) return static_cast<E>(i);
+        throw engine::FieldError(expected());
+    }
+    if (v.is_number()) {
+        const int64_t n = ReadInteger(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+        for (const auto& [name, i] : entries)
+            if (i == n) return static_cast<E>(i);
+    }
+    throw engine::FieldError(expected());
+}
+
 // Reads `name` into `out` when present; throws engine::FieldError naming the field otherwise.
 template <class T>
 void ReadField(const nlohmann::json& j, const char* name, T& out) {
@@ -34,7 +75,9 @@ void ReadField(const nlohmann::json& j, const char* name, T& out) {
     auto it = j.find(name);
     if (it == j.end()) return;
     try {
-        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        if constexpr (std::is_enum_v<T>) {
+            out = ReadEnum<T>(*it);
+        } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
             out = static_cast<T>(ReadInteger(*it, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
         } else {
             engine::FieldCodec<T>::read(out, *it, engine::FieldContext{});

@@ -4,6 +4,7 @@
 // JSON under the field names.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "monetization/configurations/monetization_configurations_path.hpp"
 
@@ -23,7 +24,10 @@ struct RemoteConfiguration {
     static RemoteConfiguration FromJson(const nlohmann::json& j);
     // Overwrites the fields present in `j` (the live instance's update from "AdsSettings").
     void Overwrite(const nlohmann::json& j);
-    nlohmann::json ToJson() const;
+    // The four members in declaration order (the order the "AdsSettings" text is written in).
+    nlohmann::ordered_json ToJson() const;
+    // ToJson() as compact text: the "AdsSettings" default and the settings report.
+    std::string ToJsonText() const { return ToJson().dump(); }
 
     bool operator==(const RemoteConfiguration&) const = default;
 };

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "monetization/remote/fetch_complete_event.hpp"
 #include "monetization/remote/remote_value.hpp"
@@ -39,6 +41,9 @@ public:
     // The client's current text for `key`: an activated remote value, a default handed to the
     // client, or "" (also while the client is not up).
     virtual std::string GetClientString(const std::string& key) = 0;
+    // The defaults registered so far, in registration order (a replacement service takes them
+    // over).
+    virtual std::vector<std::pair<std::string, std::any>> RegisteredDefaults() const { return {}; }
 
     template <class T>
     RemoteValue<T> GetRemoteValue(const std::string& key) {

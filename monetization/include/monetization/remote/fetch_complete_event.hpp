@@ -24,6 +24,8 @@ public:
     bool HasSubscribers() const { return !snapshot()->empty(); }
     // In subscription order, over the list as it stood when the raise began.
     void Raise() const;
+    // Moves every subscriber of `other` (in order, ids kept) behind this event's own.
+    void TakeSubscribersFrom(FetchCompleteEvent& other);
 
 private:
     using List = std::vector<std::pair<Id, std::function<void()>>>;

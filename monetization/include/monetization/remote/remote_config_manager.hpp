@@ -27,8 +27,16 @@ public:
 
     // The service in use (a FirebaseRemoteConfigService unless replaced).
     static BaseRemoteConfigService& remoteConfig();
-    // Replaces the service (start-up binds the client-backed one; tests bind their own).
+    // Replaces the service (tests bind their own). The replacement takes over every registered
+    // default and every OnFetchComplete subscriber of the old one, so nothing registered before
+    // is lost.
     static void UseService(std::unique_ptr<BaseRemoteConfigService> service);
+    // Subscribes the record refresh to OnFetchComplete, then starts the service (once Firebase
+    // is ready).
+    static void Initialize();
+    // Drops the live record and replaces the service by a new, empty one (its defaults and
+    // subscribers go with it); when the runtime's persistent object is destroyed.
+    static void Dispose();
 
     // OnFetchComplete: subscriptions forward to the service's event.
     static FetchCompleteEvent::Id SubscribeOnFetchComplete(std::function<void()> handler);

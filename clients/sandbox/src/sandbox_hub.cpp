@@ -1,0 +1,213 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "clients/sandbox/sandbox.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/core/trace.hpp"
+
+namespace clients::sandbox {
+
+namespace {
+
+std::mutex g_currentMutex;
+std::weak_ptr<SandboxHub> g_current;
+
+nlohmann::json readJsonFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("sandbox profile " + file.string() + ": cannot be read");
+    try {
+        return nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw std::runtime_error("sandbox profile " + file.string() + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+nlohmann::json LoadProfile(const std::string& assetsRoot, const std::string& nameOrPath) {
+    const std::filesystem::path dir = std::filesystem::path(assetsRoot) / "sandbox";
+    // Without a shipped default the clients' own defaults apply (a healthy first install).
+    nlohmann::json profile =
+        std::filesystem::exists(dir / "default.json") ? readJsonFile(dir / "default.json") : nlohmann::json::object();
+    if (nameOrPath.empty() || nameOrPath == "default") return profile;
+    std::filesystem::path file = nameOrPath;
+    if (!std::filesystem::exists(file) || file.extension() != ".json") file = dir / (nameOrPath + ".json");
+    if (!std::filesystem::exists(file))
+        throw std::runtime_error("sandbox profile '" + nameOrPath + "' not found (known: " + [&] {
+            std::string names;
+            for (const auto& n : ProfileNames(assetsRoot)) names += (names.empty() ? "" : ", ") + n;
+            return names;
+        }() + ")");
+    const nlohmann::json patch = readJsonFile(file);
+    if (!patch.is_object()) throw std::runtime_error("sandbox profile " + file.string() + ": expected an object");
+    profile.merge_patch(patch);
+    return profile;
+}
+
+std::vector<std::string> ProfileNames(const std::string& assetsRoot) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(assetsRoot) / "sandbox", ec))
+        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::shared_ptr<SandboxHub> SandboxHub::Create(engine::World& world, nlohmann::json profile) {
+    std::shared_ptr<SandboxHub> hub(new SandboxHub(world, std::move(profile)));
+    hub->firebaseApp_ = std::make_shared<SandboxFirebaseApp>(*hub);
+    hub->remoteConfig_ = std::make_shared<SandboxRemoteConfig>(*hub);
+    hub->analytics_ = std::make_shared<SandboxAnalytics>(*hub);
+    hub->appMetrica_ = std::make_shared<SandboxAppMetrica>(*hub);
+    hub->adjust_ = std::make_shared<SandboxAdjust>(*hub);
+    std::weak_ptr<SandboxHub> weak = hub;
+    hub->hookId_ = world.addFrameStartHook([weak](engine::World& w) {
+        if (auto h = weak.lock()) h->handOver(w);
+    });
+    hub->applyNetwork();
+    std::lock_guard lock(g_currentMutex);
+    g_current = hub;
+    return hub;
+}
+
+SandboxHub::SandboxHub(engine::World& world, nlohmann::json profile) : world_(world), profile_(std::move(profile)) {
+    if (!profile_.is_object()) profile_ = nlohmann::json::object();
+    now_ = world.time().unscaledTime;
+    // One thread per client, in the order their callbacks are handed over.
+    for (const char* name : {"firebase", "remoteconfig", "appmetrica", "adjust"})
+        threads_.push_back(std::make_unique<ClientThread>(name));
+}
+
+SandboxHub::~SandboxHub() { Shutdown(); }
+
+ClientSet SandboxHub::Clients() {
+    ClientSet set;
+    set.firebaseApp = firebaseApp_;
+    set.remoteConfig = remoteConfig_;
+    set.analytics = analytics_;
+    set.appMetrica = appMetrica_;
+    set.adjust = adjust_;
+    set.host = shared_from_this();
+    return set;
+}
+
+std::shared_ptr<SandboxHub> SandboxHub::Current() {
+    std::lock_guard lock(g_currentMutex);
+    return g_current.lock();
+}
+
+void SandboxHub::Shutdown() {
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_) return;
+        shutDown_ = true;
+    }
+    for (auto& t : threads_) t->stop();
+    // The world of this launch may already be gone; it only holds the hook while it lives.
+    if (engine::World::current() == &world_) world_.removeFrameStartHook(hookId_);
+}
+
+nlohmann::json SandboxHub::profile() const {
+    std::lock_guard lock(mutex_);
+    return profile_;
+}
+
+void SandboxHub::patchProfile(const nlohmann::json& patch) {
+    {
+        std::lock_guard lock(mutex_);
+        profile_.merge_patch(patch);
+    }
+    world_.trace().record("sandbox_profile", {{"patch", patch}});
+    if (patch.contains("device")) applyNetwork();
+}
+
+nlohmann::json SandboxHub::setting(const char* section, const char* field, nlohmann::json fallback) const {
+    std::lock_guard lock(mutex_);
+    auto s = profile_.find(section);
+    if (s == profile_.end() || !s->is_object()) return fallback;
+    auto f = s->find(field);
+    if (f == s->end() || f->is_null()) return fallback;
+    return *f;
+}
+
+double SandboxHub::delay(const char* section, const char* field, double fallback) const {
+    const nlohmann::json v = setting(section, field, fallback);
+    return v.is_number() ? std::max(0.0, v.get<double>()) : fallback;
+}
+
+std::optional<std::string> SandboxHub::injectedError(const std::string& client, const std::string& call) const {
+    std::lock_guard lock(mutex_);
+    auto errors = profile_.find("errors");
+    if (errors == profile_.end() || !errors->is_object()) return std::nullopt;
+    auto e = errors->find(client + "." + call);
+    if (e == errors->end() || e->is_null()) return std::nullopt;
+    return e->is_string() ? e->get<std::string>() : e->dump();
+}
+
+void SandboxHub::applyNetwork() {
+    // Headless runs are online unless the profile says otherwise; the machine's state is not used.
+    const std::string network = setting("device", "network", "wifi").get<std::string>();
+    std::optional<engine::NetworkReachability> r = engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    if (network == "none")
+        r = engine::NetworkReachability::NotReachable;
+    else if (network == "carrier")
+        r = engine::NetworkReachability::ReachableViaCarrierDataNetwork;
+    else if (network == "real")
+        r = std::nullopt;
+    world_.host().setNetworkOverride(r);
+}
+
+double SandboxHub::now() const { return now_.load(); }
+
+ClientThread& SandboxHub::thread(const std::string& client) {
+    for (auto& t : threads_)
+        if (t->name() == client) return *t;
+    return *threads_.front();
+}
+
+void SandboxHub::deliver(const std::string& client, double delaySeconds, std::function<void()> delivery) {
+    thread(client).schedule(now() + delaySeconds, std::move(delivery));
+}
+
+void SandboxHub::record(const char* kind, const std::string& client, nlohmann::json details) {
+    details["client"] = client;
+    details["thread"] = currentThreadName();
+    world_.trace().record(kind, std::move(details));
+}
+
+size_t SandboxHub::pendingDeliveries() const {
+    size_t n = 0;
+    for (auto& t : threads_) n += t->pending();
+    return n;
+}
+
+void SandboxHub::handOver(engine::World& w) {
+    const double t = w.time().unscaledTime;
+    now_ = t;
+    nlohmann::json delivered = nlohmann::json::object();
+    // The same slack as the engine's waits: 30 steps of 1/60 s reach a delivery due at 0.5 s.
+    for (auto& thread : threads_)
+        if (size_t n = thread->deliverDue(t + engine::Time::kEpsilon)) delivered[thread->name()] = n;
+    if (!delivered.empty()) w.trace().record("handover", {{"deliveries", delivered}});
+}
+
+// ---- the scenario step ------------------------------------------------------------------------
+
+void RegisterSandboxStep() {
+    engine::ScenarioRunner::registerStep("sandbox", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({"set"});
+        if (!a.has("set") || !a.fields()["set"].is_object())
+            a.fail("set", "expected an object (a patch of the profile)");
+        nlohmann::json patch = a.fields()["set"];
+        return [patch](engine::StepContext& ctx) {
+            auto hub = SandboxHub::Current();
+            if (!hub) ctx.fail("no sandbox clients are bound in this launch");
+            hub->patchProfile(patch);
+            return engine::StepStatus::Done;
+        };
+    });
+}
+
+}  // namespace clients::sandbox
