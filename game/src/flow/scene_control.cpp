@@ -135,6 +135,8 @@ void SceneControl::TimingCheck() {
 
 void SceneControl::LevelFail() {
     if (gameStatus || !(timeToDisplay < 0)) return;
+    // The level has finished and only its delayed completion is on the way: nothing to review.
+    if (ended_ || isInvoking("LevelComplete")) return;
     gameStatus = true;
     setActive(timeReview, true);
     if (timeScl) timeScl->transform().setLocalScale({1, 1, 0});
@@ -149,6 +151,10 @@ engine::Routine SceneControl::TimeOutCountdown() {
     }
     countdown_ = 0;
     if (!gameStatus) co_return;
+    // A completion that is due (the level finished just before the time ran out) ends the review
+    // when it lands; the session is not failed under it.
+    if (ended_ || isInvoking("LevelComplete")) co_return;
+    ended_ = true;
     if (timeAud) timeAud->stop();
     if (SoundManager* sound = SoundManager::instance) playClip(panelAud, sound->fail);
     setActive(timeReview, false);
@@ -247,6 +253,21 @@ void SceneControl::Continue() {
 // ---- completion ---------------------------------------------------------------------------------------
 
 void SceneControl::LevelComplete() {
+    // One outcome per session: a second completion would count the level twice, and one after
+    // the failure would report a success over a failure that has already been reported.
+    if (ended_) {
+        engine::logWarning(std::string("SceneControl: LevelComplete after the session ") +
+                           (completed_ ? "completed" : "failed") + "; ignored");
+        return;
+    }
+    ended_ = true;
+    completed_ = true;
+    if (reviewRunning()) {
+        // Finished in the last seconds: the completion ends the time-out review.
+        stopRoutine(countdown_);
+        countdown_ = 0;
+        setActive(timeReview, false);
+    }
     gameStatus = true;
     if (SoundManager* sound = SoundManager::instance) playClip(panelAud, sound->comp);
     setActive(lvlComp, true);

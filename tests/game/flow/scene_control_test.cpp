@@ -331,6 +331,46 @@ TEST_F(SessionTest, DelayedCompletionHaltsAtOnceAndCompletesByName) {
     EXPECT_EQ(store().getInt("TestLevelBstar"), 2);
 }
 
+TEST_F(SessionTest, ASessionHasOneOutcome) {
+    // A second completion in the same session counts nothing more.
+    startLevel();
+    complete();
+    mark();
+    control().LevelComplete();
+    EXPECT_TRUE(gameData(since()).empty());
+    EXPECT_TRUE(storeWrites(since(), "LvlNo").empty());
+    EXPECT_TRUE(storeWrites(since(), "LevelNo").empty());
+
+    // A completion that lands after the failure does not cover it.
+    startLevel();
+    fail();
+    mark();
+    control().LevelComplete();
+    EXPECT_TRUE(shown("ui/lvlFail"));
+    EXPECT_FALSE(shown("ui/lvlComp"));
+    EXPECT_TRUE(gameData(since()).empty());
+    EXPECT_EQ(store().getInt("TestLevelstar", -1), 0);
+}
+
+TEST_F(SessionTest, ACompletionDuringTheReviewEndsItAndTheCountdownFailsNothing) {
+    startLevel();
+    timeOut();
+    play({{{"do", "wait"}, {"seconds", 2}}});
+    mark();
+    control().LevelComplete();
+    EXPECT_FALSE(shown("ui/timeReview"));
+    EXPECT_TRUE(shown("ui/lvlComp"));
+    runner->stepSeconds(6);
+    EXPECT_FALSE(shown("ui/lvlFail"));
+    EXPECT_EQ(gameData(since()), std::vector<json>{level(1, "Complete")});
+    EXPECT_EQ(storeWrites(since(), "TestLevelstar"), std::vector<json>{2});
+    EXPECT_EQ(storeWrites(since(), "LvlNo"), std::vector<json>{2});
+    // The extra minute, granted late, no longer applies.
+    play({{{"do", "reward"}, {"grant", "TimeReview"}}});
+    EXPECT_TRUE(SceneControl::gameStatus.get());
+    EXPECT_LT(control().timeToDisplay, 0);
+}
+
 TEST_F(SessionTest, CompletingTheSameLevelTwiceCountsTwiceAndLeavesItUnlocked) {
     startLevel();
     complete();

@@ -66,6 +66,18 @@ json walkthroughUntil(const std::string& scene, const std::string& marker) {
     return steps;
 }
 
+json walkthroughFrom(const std::string& scene, const std::string& marker) {
+    const engine::ScenarioScript full = walkthrough(scene);
+    json steps = json::array();
+    bool found = false;
+    for (const auto& s : full.steps) {
+        found = found || (s.op == "log" && s.json.value("message", "").rfind(marker, 0) == 0);
+        if (found) steps.push_back(s.json);
+    }
+    if (!found) ADD_FAILURE() << scene << ": the walkthrough has no log step starting with '" << marker << "'";
+    return steps;
+}
+
 engine::ScenarioScript script(const json& steps, const std::string& name) {
     return engine::ScenarioScript::parse(json{{"steps", steps}}, name);
 }
@@ -90,6 +102,8 @@ void LevelRun::play(const json& steps) {
 }
 
 void LevelRun::playUntil(const std::string& marker) { play(walkthroughUntil(scene_, marker)); }
+
+void LevelRun::playFrom(const std::string& marker) { play(walkthroughFrom(scene_, marker)); }
 
 void LevelRun::playWalkthrough() {
     const engine::ScenarioResult r = runner_.run(walkthrough(scene_));

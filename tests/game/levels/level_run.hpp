@@ -28,6 +28,9 @@ engine::ScenarioScript walkthrough(const std::string& scene);
 // The walkthrough's steps before its first "log" step whose message starts with `marker`;
 // fails the test when there is none.
 nlohmann::json walkthroughUntil(const std::string& scene, const std::string& marker);
+// The walkthrough's steps from its first "log" step whose message starts with `marker` to its end;
+// fails the test when there is none.
+nlohmann::json walkthroughFrom(const std::string& scene, const std::string& marker);
 engine::ScenarioScript script(const nlohmann::json& steps, const std::string& name = "inline.json");
 
 class LevelRun {
@@ -51,6 +54,8 @@ public:
     void play(const nlohmann::json& steps);
     // Plays the walkthrough up to its log step starting with `marker`.
     void playUntil(const std::string& marker);
+    // Plays the walkthrough from its log step starting with `marker` to its end.
+    void playFrom(const std::string& marker);
     // Plays the whole walkthrough.
     void playWalkthrough();
     void tap(const std::string& id);

@@ -71,6 +71,9 @@ public:
     static std::string FormatTime(float seconds);
     // True while the time-out countdown is running.
     bool reviewRunning() const;
+    // True once the session has its outcome (completed or failed); it never changes after that.
+    bool ended() const { return ended_; }
+    bool completedLevel() const { return completed_; }
 
 private:
     engine::Routine TimeOutCountdown();
@@ -82,4 +85,6 @@ private:
     void requestRewarded(const char* placement, void (SceneControl::*grant)());
 
     engine::RoutineId countdown_ = 0;
+    bool ended_ = false;
+    bool completed_ = false;
 };
