@@ -86,6 +86,10 @@ void SceneControl::requestRewarded(const char* placement, void (SceneControl::*g
         placement);
 }
 
+bool SceneControl::holdsHalt() const {
+    return ended_ || reviewRunning() || (hintPanel && hintPanel->activeSelf()) || isInvoking("LevelComplete");
+}
+
 bool SceneControl::reviewRunning() const { return countdown_ != 0 && world().scheduler().isRunning(countdown_); }
 
 // ---- session start and countdown -----------------------------------------------------------------

@@ -97,7 +97,10 @@ void SettingManager::PauseOn() {
 
 void SettingManager::PauseOff() {
     Vibration::Vibrate(Vibration::kButtonMs);
-    SceneControl::gameStatus = false;
+    // A level that ended (or whose review or completion came) behind the pause panel stays halted.
+    SceneControl* session = gameObject().getComponent<SceneControl>();
+    if (!session) session = world().findObjectOfType<SceneControl>();
+    SceneControl::gameStatus = session && session->holdsHalt();
     SoundManager::Click();
     if (pausePanel) pausePanel->setActive(false);
     MonetizationServices::Ads::DestroyMREC();

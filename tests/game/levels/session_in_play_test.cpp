@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/store.hpp"
+#include "engine/ui.hpp"
+#include "game/flow/setting_manager.hpp"
 #include "game/flow/scene_control.hpp"
 #include "level_run.hpp"
 
@@ -67,5 +69,51 @@ INSTANTIATE_TEST_SUITE_P(
                                false},
                       LateCase{"WindowLastLayerInsideTheReview", "WindowClean", "second window: polish", 2.0f, true}),
     [](const ::testing::TestParamInfo<LateCase>& i) { return std::string(i.param.name); });
+
+// ---- a pause over a finishing level -------------------------------------------------------------
+
+// The interface element a tap at the centre of `id` reaches.
+const engine::GameObject* tapTarget(LevelRun& run, const std::string& id) {
+    auto* rect = run.object(id).getComponent<engine::RectTransform>();
+    const engine::Rect r = rect->canvasRect();
+    const engine::Component* hit = run.world().ui().raycast({r.x + r.w / 2, r.y + r.h / 2});
+    return hit ? &hit->gameObject() : nullptr;
+}
+
+TEST(PauseOverTheEnd, TheCompletionShowsAbovePauseAndResumingDoesNotRestartTheClock) {
+    LevelRun run("ToiletClean");
+    run.playUntil("flush");
+    run.play(json::array({{{"do", "tap"}, {"at", "@flushPress"}}, {{"do", "tap"}, {"at", "@ui/pauseButton"}}}));
+    ASSERT_TRUE(run.active("ui/pausePanel"));
+    // The flush's delayed completion lands behind the pause panel.
+    run.play(json::array({{{"do", "waitUntil"}, {"active", "@ui/lvlComp"}, {"timeout", 6}}}));
+    EXPECT_EQ(tapTarget(run, "ui/compNext"), &run.object("ui/compNext"));
+    EXPECT_EQ(tapTarget(run, "ui/compReplay"), &run.object("ui/compReplay"));
+
+    // Closing the pause panel (its button or the back key) leaves the ended level halted.
+    run.component<SettingManager>("ui").PauseOff();
+    EXPECT_FALSE(run.active("ui/pausePanel"));
+    EXPECT_TRUE(SceneControl::gameStatus.get());
+    run.control().timeToDisplay = 0.5f;  // the clock would run out now if it ran
+    run.seconds(10);
+    EXPECT_FLOAT_EQ(run.timeLeft(), 0.5f);
+    EXPECT_TRUE(run.completed());
+    EXPECT_FALSE(run.active("ui/timeReview"));
+    EXPECT_EQ(run.levelEvents("Fail"), 0);
+    EXPECT_EQ(run.stars(), 2);
+}
+
+TEST(PauseOverTheEnd, PausingARunningLevelStillResumesIt) {
+    LevelRun run("ToiletClean");
+    run.tap("ui/pauseButton");
+    EXPECT_TRUE(SceneControl::gameStatus.get());
+    const float left = run.timeLeft();
+    run.seconds(1);
+    EXPECT_FLOAT_EQ(run.timeLeft(), left);
+    run.tap("ui/resumeButton");
+    EXPECT_FALSE(SceneControl::gameStatus.get());
+    run.seconds(1);
+    EXPECT_LT(run.timeLeft(), left - 0.9f);
+}
 
 }  // namespace

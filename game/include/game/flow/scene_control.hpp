@@ -74,6 +74,10 @@ public:
     // True once the session has its outcome (completed or failed); it never changes after that.
     bool ended() const { return ended_; }
     bool completedLevel() const { return completed_; }
+    // True while the session itself keeps the level halted: it has ended, its time-out review or
+    // hint panel is up, or its completion is on the way. Closing the pause panel resumes only
+    // when this is false.
+    bool holdsHalt() const;
 
 private:
     engine::Routine TimeOutCountdown();
