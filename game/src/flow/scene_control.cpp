@@ -15,7 +15,9 @@
 #include "engine/tween.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
+#include "engine/host.hpp"
 #include "game/flow/data_handler.hpp"
+#include "game/flow/main_menu.hpp"
 #include "game/flow/progress_keys.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "game/flow/vibration.hpp"
@@ -31,6 +33,7 @@ constexpr double kReviewStepSeconds = 1.2;  // each step of the "(5)" ... "(1)" 
 constexpr float kExtraTimeSeconds = 60;
 constexpr int64_t kButtonVibrationMs = 30;
 constexpr int64_t kWarningVibrationMs = 50;
+constexpr const char* kLevelMapScene = "Selection";
 
 void setActive(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
@@ -241,7 +244,13 @@ void SceneControl::LevelHandler() {
         return;
     }
     const std::string next = data->AdvanceNextLevel();
-    if (next.empty()) return;
+    if (next.empty()) {
+        // The levels after this one are still to come: the map shows them as coming soon.
+        engine::logInfo("SceneControl: no further level in this build; back to the level map");
+        world().host().showToast(MainMenu::kComingSoonToast, false);
+        world().scenes().loadSceneAsync(kLevelMapScene);
+        return;
+    }
     sceName = next;
     world().scenes().loadSceneAsync(next);
 }
@@ -318,7 +327,7 @@ void SceneControl::BackToHome() {
     if (!store.hasKey(star)) store.setInt(star, 0);
     Vibration::Vibrate(kButtonVibrationMs);
     click();
-    world().scenes().loadSceneAsync("Selection");
+    world().scenes().loadSceneAsync(kLevelMapScene);
     Ads::ShowInterstitial("Back");
 }
 

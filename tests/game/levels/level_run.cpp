@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -86,6 +87,27 @@ LevelRun::LevelRun(std::string scene, std::function<void(engine::World&)> onLaun
     : scene_(std::move(scene)), runner_((registerAll(), options(scene_, std::move(onLaunch)))) {
     runner_.launch();
     runner_.stepFrames(1);
+}
+
+namespace {
+engine::ScenarioOptions optionsWithBuild(const std::string& scene, const std::vector<std::string>& build,
+                                         std::function<void(engine::World&)> onLaunch) {
+    engine::ScenarioOptions o = options(scene, std::move(onLaunch));
+    o.world.assetsRoot = assetsRoot(build);
+    return o;
+}
+}  // namespace
+
+LevelRun::LevelRun(std::string scene, const std::vector<std::string>& build,
+                   std::function<void(engine::World&)> onLaunch)
+    : scene_(std::move(scene)), runner_((registerAll(), optionsWithBuild(scene_, build, std::move(onLaunch)))) {
+    runner_.launch();
+    runner_.stepFrames(1);
+}
+
+std::vector<std::string> shippedBuild() {
+    std::ifstream f(kSource / "assets/build.json");
+    return json::parse(f).at("scenes").get<std::vector<std::string>>();
 }
 
 engine::GameObject& LevelRun::object(const std::string& id) {

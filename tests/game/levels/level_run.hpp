@@ -23,6 +23,8 @@ void registerAll();
 // The shipped assets behind a build list of `scenes` (made once per list, kept for the program).
 const std::string& assetsRoot(const std::vector<std::string>& scenes);
 engine::ScenarioOptions options(const std::string& scene, std::function<void(engine::World&)> onLaunch = {});
+// The game's own build list (assets/build.json).
+std::vector<std::string> shippedBuild();
 // assets/walkthroughs/<scene>.json
 engine::ScenarioScript walkthrough(const std::string& scene);
 // The walkthrough's steps before its first "log" step whose message starts with `marker`;
@@ -37,6 +39,8 @@ class LevelRun {
 public:
     // Launches `scene` and steps one frame so that every component has started.
     explicit LevelRun(std::string scene, std::function<void(engine::World&)> onLaunch = {});
+    // The same behind the build list `build` (which must hold `scene`), for the ways out of a level.
+    LevelRun(std::string scene, const std::vector<std::string>& build, std::function<void(engine::World&)> onLaunch = {});
 
     const std::string& scene() const { return scene_; }
     engine::ScenarioRunner& runner() { return runner_; }

@@ -9,8 +9,8 @@
 
 #include "engine/store.hpp"
 #include "engine/ui.hpp"
-#include "game/flow/setting_manager.hpp"
 #include "game/flow/scene_control.hpp"
+#include "game/flow/setting_manager.hpp"
 #include "level_run.hpp"
 
 using level_test::LevelRun;
@@ -115,5 +115,47 @@ TEST(PauseOverTheEnd, PausingARunningLevelStillResumesIt) {
     run.seconds(1);
     EXPECT_LT(run.timeLeft(), left - 0.9f);
 }
+
+// ---- past the last level of the build --------------------------------------------------------------
+
+struct NextCase {
+    const char* name;
+    const char* way;  // "next": the complete panel's Next; "skip": the rewarded skip
+    int storedNext;   // "NextLvl" when the level starts
+    const char* expectedScene;
+    int expectedNext;
+};
+void PrintTo(const NextCase& c, std::ostream* os) { *os << c.name; }
+
+class NextLevel : public ::testing::TestWithParam<NextCase> {};
+
+TEST_P(NextLevel, GoesToTheNextBuiltLevelOrToTheMapAndNeverAsksForAMissingScene) {
+    const NextCase& c = GetParam();
+    const int stored = c.storedNext;
+    LevelRun run("WindowClean", level_test::shippedBuild(),
+                 [stored](engine::World& w) { w.store().setInt("NextLvl", stored); });
+    if (std::string(c.way) == "next") {
+        run.playWalkthrough();
+        run.tap("ui/compNext");
+    } else {
+        run.control().GrantSkip();  // what the rewarded skip runs once the reward is earned
+    }
+    run.play(json::array({{{"do", "waitUntil"}, {"scene", c.expectedScene}, {"timeout", 2}}}));
+    EXPECT_EQ(run.world().store().getInt("NextLvl"), c.expectedNext);
+    EXPECT_EQ(
+        run.count("log",
+                  [](const json& d) { return d.value("message", "").find("couldn't be loaded") != std::string::npos; }),
+        0);
+    const int toasts = run.count("toast", [](const json& d) { return d.value("text", "") == "Coming soon!"; });
+    EXPECT_EQ(toasts, std::string(c.expectedScene) == "Selection" ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NextLevel,
+                         ::testing::Values(NextCase{"NextAfterTheLastBuiltLevel", "next", 2, "Selection", 2},
+                                           NextCase{"SkipAfterTheLastBuiltLevel", "skip", 2, "Selection", 2},
+                                           NextCase{"NextToABuiltLevel", "next", 0, "PoolClean", 1},
+                                           // A stored index on a level still to come.
+                                           NextCase{"SkipFromAnIndexOnAMissingLevel", "skip", 7, "Selection", 7}),
+                         [](const ::testing::TestParamInfo<NextCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
