@@ -24,6 +24,11 @@ SettingToggles togglesOf(const MainMenu& m) {
 
 }  // namespace
 
+void MainMenu::awake() {
+    // The map opened directly has no main menu before it to bring the shared sounds.
+    SoundManager::Ensure(world());
+}
+
 void MainMenu::start() {
     ApplySettings();
     if (SoundManager* sound = SoundManager::instance; sound && sound->bgAud && !sound->bgAud->isPlaying())

@@ -97,6 +97,11 @@ bool SceneControl::reviewRunning() const { return countdown_ != 0 && world().sch
 
 // ---- session start and countdown -----------------------------------------------------------------
 
+void SceneControl::awake() {
+    // Before any level script starts, so a level opened directly has the shared sounds too.
+    SoundManager::Ensure(world());
+}
+
 void SceneControl::start() {
     auto& store = world().store();
     world().input().setMultiTouchEnabled(false);

@@ -10,7 +10,9 @@
 #include "engine/store.hpp"
 #include "engine/ui.hpp"
 #include "game/flow/scene_control.hpp"
+#include "engine/audio.hpp"
 #include "game/flow/setting_manager.hpp"
+#include "game/flow/sound_manager.hpp"
 #include "level_run.hpp"
 
 using level_test::LevelRun;
@@ -157,5 +159,40 @@ INSTANTIATE_TEST_SUITE_P(Ways, NextLevel,
                                            // A stored index on a level still to come.
                                            NextCase{"SkipFromAnIndexOnAMissingLevel", "skip", 7, "Selection", 7}),
                          [](const ::testing::TestParamInfo<NextCase>& i) { return std::string(i.param.name); });
+
+// ---- a level opened directly ----------------------------------------------------------------------
+
+class OpenedDirectly : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(OpenedDirectly, TheLevelHasTheSharedSoundsAndKeepsOneCopyOfThem) {
+    LevelRun run(GetParam());
+    SoundManager* sound = SoundManager::instance;
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->gameObject().survivesSceneLoads());
+    ASSERT_NE(sound->btnCk, nullptr);
+    ASSERT_NE(sound->comp, nullptr);
+
+    // A button click sounds.
+    run.tap("ui/pauseButton");
+    EXPECT_EQ(run.count("click", [](const json& d) { return d.value("played", false); }), 1);
+    EXPECT_TRUE(sound->btnCk->isPlaying());
+    run.tap("ui/resumeButton");
+
+    // The completion plays its clip.
+    run.control().LevelComplete();
+    EXPECT_EQ(run.control().panelAud->clip, sound->comp);
+    EXPECT_TRUE(run.control().panelAud->isPlaying());
+
+    // Playing the level again keeps the same single copy.
+    run.tap("ui/compReplay");
+    run.frames(2);
+    EXPECT_EQ(SoundManager::instance.get(), sound);
+    int copies = 0;
+    for (auto* o : run.world().objects())
+        if (o->getComponent<SoundManager>() && !o->isDestroyed()) ++copies;
+    EXPECT_EQ(copies, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, OpenedDirectly, ::testing::Values("ToiletClean", "PoolClean", "WindowClean"));
 
 }  // namespace

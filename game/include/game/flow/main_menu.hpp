@@ -26,6 +26,7 @@ public:
     // Shown when a level button names a scene this build does not have yet.
     static constexpr const char* kComingSoonToast = "Coming soon!";
 
+    void awake() override;
     void start() override;
 
     void ApplySettings();

@@ -45,6 +45,7 @@ public:
     int starCount = 3;
     bool timer = false;  // the low-time warning has fired
 
+    void awake() override;
     void start() override;
     void update() override;
 
