@@ -351,6 +351,28 @@ TEST_F(EraseTest, SwitchingInputOnMidPressStartsAFreshStrokeWhereTheFingerIs) {
     EXPECT_TRUE(m.erased(9 * m.width() / 16, m.height() / 2));
 }
 
+TEST_F(EraseTest, AClosedPlayerGateStopsAStrokeAndReopeningStartsAFreshOne) {
+    makeLayer(nullptr, {8, 8}, 0.2f);
+    bool open = true;
+    EraseSurface::setPlayerInputGate([&open] { return open; });
+    press({-3, 0});
+    moveTo({-2.5f, 0});
+    open = false;  // the game halts while the finger is down
+    const float halted = layer->progress();
+    moveTo({-1, 0});
+    moveTo({0, 0});
+    EXPECT_FLOAT_EQ(layer->progress(), halted);
+    open = true;
+    moveTo({1, 0});
+    moveTo({2, 0});
+    release({2, 0});
+    EraseSurface::setPlayerInputGate({});
+    const CoverageMask& m = layer->mask();
+    EXPECT_TRUE(m.erased(m.width() / 8, m.height() / 2));          // before the halt
+    EXPECT_FALSE(m.erased(3 * m.width() / 8, m.height() / 2));     // while halted
+    EXPECT_TRUE(m.erased(5 * m.width() / 8, m.height() / 2));      // after it
+}
+
 TEST_F(EraseTest, AHiddenLayerIsNotRubbed) {
     makeLayer(nullptr, {4, 4}, 0.3f);
     auto* host = world.createObject("host");

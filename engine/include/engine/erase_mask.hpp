@@ -193,6 +193,13 @@ public:
     void SetInputEnabled(bool on) { inputEnabled = on; }
     bool canErase() const;
 
+    // The game's word on whether the player may rub at all right now (a paused or ended level:
+    // nothing is cleaned or counted then). While it answers false no pointer stroke stamps, and a
+    // stroke in progress ends without stamping; once it answers true again a finger still down
+    // starts a fresh stroke where it is. Process-wide, set once by the game; unset: always open.
+    static void setPlayerInputGate(std::function<bool()> gate);
+    static bool playerInputOpen();
+
     // The stroke the pointer drives, callable directly (tools, tests): the first point stamps,
     // later points stamp along the path from the previous one; the end stamps where the finger
     // was lifted, so the stroke reaches it.

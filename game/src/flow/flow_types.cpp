@@ -2,6 +2,7 @@
 
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
+#include "engine/erase_mask.hpp"
 #include "engine/ui.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/level_order.hpp"
@@ -11,6 +12,8 @@
 void registerFlowTypes() {
     // The session's prefab also places the pause panel's SettingManager.
     registerSoundTypes();
+    // Rub-to-clean layers clean nothing while the level is halted (paused, a panel up, ended).
+    engine::EraseSurface::setPlayerInputGate([] { return !SceneControl::gameStatus.get(); });
     auto& r = engine::TypeRegistry::instance();
     r.add<DataHandler>("DataHandler")
         .field("sceneName", &DataHandler::sceneName)

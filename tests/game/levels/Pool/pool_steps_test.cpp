@@ -298,4 +298,45 @@ TEST_F(PoolTrash, ACallAfterTheLastItemIsRefusedInsteadOfReadingPastTheHints) {
     EXPECT_EQ(run.vibrations().size(), kTrash.size());
 }
 
+// ---- nothing is cleaned while the level is halted -------------------------------------------------
+
+// One "move" step per frame along the points, for a finger that stays down.
+json rubAlong(const std::vector<std::pair<float, float>>& points, int framesPerLeg) {
+    json steps = json::array();
+    for (size_t i = 1; i < points.size(); ++i)
+        for (int f = 1; f <= framesPerLeg; ++f) {
+            const float t = static_cast<float>(f) / framesPerLeg;
+            const float x = points[i - 1].first + (points[i].first - points[i - 1].first) * t;
+            const float y = points[i - 1].second + (points[i].second - points[i - 1].second) * t;
+            steps.push_back({{"do", "move"}, {"at", {x, y}}});
+        }
+    return steps;
+}
+
+TEST(PoolHalted, AFingerStillRubbingWhenTheClockRunsOutCleansNothingBehindTheReview) {
+    PoolRun run;
+    run.playUntilStep(3);
+    run.play(json::array({{{"do", "wait"}, {"seconds", 1.1}}, {{"do", "press"}, {"at", "@spray"}}}));
+    run.play(rubAlong({{0, -6}, {-3.2f, 3.7f}, {3.2f, 3.7f}}, 20));
+    auto& stains = run.component<engine::EraseSurface>("stainLayer");
+    ASSERT_GT(stains.progress(), 0.0f) << "the spray rubs while the level runs";
+
+    run.control().timeToDisplay = 0.01f;
+    run.frames(2);
+    ASSERT_TRUE(run.active("ui/timeReview"));
+    const float atTimeOut = stains.progress();
+    // The whole layer, behind the review, with the finger never lifted.
+    run.play(rubAlong({{3.2f, 3.7f}, {3.2f, 1.9f}, {-3.2f, 1.9f}, {-3.2f, 0.1f}, {3.2f, 0.1f}, {3.2f, -1.7f},
+                       {-3.2f, -1.7f}, {-3.2f, -3.5f}, {3.2f, -3.5f}},
+                      20));
+    EXPECT_FLOAT_EQ(stains.progress(), atTimeOut);
+    EXPECT_TRUE(run.active("dirtBody"));  // the spray step did not end
+    EXPECT_TRUE(run.dragOn("spray"));
+
+    // Extra time: the same finger rubs again.
+    run.control().GrantExtraTime();
+    run.play(rubAlong({{3.2f, -3.5f}, {-3.2f, -2.6f}, {3.2f, -0.8f}}, 20));
+    EXPECT_GT(stains.progress(), atTimeOut);
+}
+
 }  // namespace
