@@ -2,6 +2,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/host.hpp"
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/scene.hpp"
 #include "engine/store.hpp"
@@ -27,6 +28,14 @@ SettingToggles togglesOf(const MainMenu& m) {
 void MainMenu::awake() {
     // The map opened directly has no main menu before it to bring the shared sounds.
     SoundManager::Ensure(world());
+}
+
+void MainMenu::update() {
+    if (!world().input().keyDown(engine::Key::Back)) return;
+    if (settingPanel && settingPanel->activeInHierarchy())
+        SettingOff();
+    else if (world().scenes().activeSceneName() == kLevelMapScene)
+        BackBtn();
 }
 
 void MainMenu::start() {

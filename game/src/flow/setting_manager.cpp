@@ -1,6 +1,7 @@
 #include "game/flow/setting_manager.hpp"
 
 #include "engine/audio.hpp"
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/store.hpp"
 #include "engine/world.hpp"
@@ -83,6 +84,19 @@ SettingToggles SettingManager::toggles() const {
 }
 
 void SettingManager::start() { ApplySettings(); }
+
+void SettingManager::update() {
+    if (!world().input().keyDown(engine::Key::Back)) return;
+    SceneControl* session = gameObject().getComponent<SceneControl>();
+    if (!session) session = world().findObjectOfType<SceneControl>();
+    if (pausePanel && pausePanel->activeSelf()) {
+        PauseOff();
+    } else if (session && session->hintPanel && session->hintPanel->activeSelf()) {
+        session->HintContinue();
+    } else if (!SceneControl::gameStatus) {
+        PauseOn();
+    }
+}
 void SettingManager::ApplySettings() { toggles().ApplySettings(); }
 void SettingManager::Sound() { toggles().Sound(); }
 void SettingManager::VibrationClick() { toggles().VibrationClick(); }
