@@ -270,6 +270,23 @@ TEST_F(SessionTest, ExtraTimeInTheLastCountdownStepResumesWithFiftyNineSecondsAn
     EXPECT_EQ(store().getInt("TestLevelstar"), 2);
 }
 
+TEST_F(SessionTest, TheCountdownFailsNothingWhenTheSessionRunsAgainAtItsEnd) {
+    startLevel();
+    timeOut();
+    // Something gave the session time and let it run again without the rewarded extra time.
+    control().timeToDisplay = 20;
+    SceneControl::gameStatus = false;
+    mark();
+    runner->stepSeconds(6.5);  // past the countdown's end
+    const auto t = since();
+    EXPECT_FALSE(shown("ui/lvlFail"));
+    EXPECT_TRUE(gameData(t).empty());
+    EXPECT_TRUE(storeWrites(t, "TestLevelstar").empty());
+    EXPECT_TRUE(storeWrites(t, "LvlNo").empty());
+    EXPECT_FALSE(SceneControl::gameStatus.get());
+    EXPECT_LT(control().timeToDisplay, 14);  // the clock ran
+}
+
 TEST_F(SessionTest, ExtraTimeThatArrivesAfterTheFailureChangesNothing) {
     startLevel();
     fail();
@@ -516,6 +533,15 @@ TEST_P(SessionReplay, ReplayUndoesOnlyTheCountOfAFailure) {
     EXPECT_EQ(vibrations(t), std::vector<int64_t>{30});
     EXPECT_EQ(clicks(t), 1u);
     EXPECT_EQ(ads(t).back(), "Interstitial show Replay");
+    // The level reloads at once: its scene switches in the frame of the click, not frames later
+    // as an asynchronous load would.
+    int64_t clickFrame = -1, loadFrame = -1;
+    for (const auto& e : t) {
+        if (e.kind == "ad_request" && e.details.value("placement", "") == "Replay") clickFrame = e.frame;
+        if (e.kind == "scene" && e.details.value("name", "") == "TestLevel" && loadFrame < 0) loadFrame = e.frame;
+    }
+    EXPECT_GE(clickFrame, 0);
+    EXPECT_EQ(loadFrame, clickFrame);
     play({{{"do", "wait"}, {"frames", 2}}});
     EXPECT_EQ(store().getInt("LvlNo"), GetParam().lvlNoAfter);
     EXPECT_EQ(world().scenes().activeSceneName(), "TestLevel");
@@ -603,9 +629,11 @@ TEST_F(SessionHome, TheMapsOwnDataHandlerGivesWayToTheFirst) {
 
 TEST_F(SessionTest, StarManagerWritesTheSceneStarCount) {
     startLevel();
-    control().starCount = 3;
-    control().StarManager();
-    EXPECT_EQ(storeWrites(runner->trace(), "TestLevelstar"), std::vector<json>{3});
+    for (int grade : {3, 1, 0, 2}) {
+        control().starCount = grade;
+        control().StarManager();
+    }
+    EXPECT_EQ(storeWrites(runner->trace(), "TestLevelstar"), (std::vector<json>{3, 1, 0, 2}));
 }
 
 // ---- the next launch -------------------------------------------------------------------------------
