@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/store.hpp"
+#include "engine/camera.hpp"
 #include "engine/ui.hpp"
 #include "game/flow/scene_control.hpp"
 #include "engine/audio.hpp"
@@ -194,5 +195,45 @@ TEST_P(OpenedDirectly, TheLevelHasTheSharedSoundsAndKeepsOneCopyOfThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, OpenedDirectly, ::testing::Values("ToiletClean", "PoolClean", "WindowClean"));
+
+// ---- a tool let go under an interface button ----------------------------------------------------------
+
+struct DropCase {
+    const char* name;
+    const char* scene;
+    const char* tool;
+    const char* button;
+};
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+
+class DropUnderButton : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DropUnderButton, TheToolComesBackIntoReachAndTheNextPressPicksItUp) {
+    const DropCase& c = GetParam();
+    LevelRun run(c.scene);
+    const std::string tool = std::string("@") + c.tool;
+    run.play(json::array({{{"do", "drag"}, {"from", tool}, {"to", std::string("@ui/") + c.button}, {"seconds", 0.5}},
+                          {{"do", "wait"}, {"seconds", 0.5}}}));
+    // Where the tool now lies, the interface takes no press.
+    engine::World& w = run.world();
+    const engine::Vec3 at = run.object(c.tool).transform().position();
+    const engine::Vec2 canvas = w.ui().screenToCanvas(w.camera().worldToScreen(at), w.camera().screenSize());
+    EXPECT_EQ(w.ui().raycast(canvas), nullptr) << at.x << "," << at.y;
+
+    // A press on the tool drags it again, and no button got the press.
+    run.play(json::array({{{"do", "drag"}, {"from", tool}, {"to", json::array({0.0, -5.0})}, {"seconds", 0.4}}}));
+    const engine::Vec3 after = run.object(c.tool).transform().position();
+    EXPECT_NEAR(after.x, 0, 0.05);
+    EXPECT_NEAR(after.y, -5, 0.05);
+    EXPECT_EQ(run.count("ad_request", [](const json& d) { return d.value("format", "") == "Rewarded"; }), 0);
+    EXPECT_FALSE(run.active("ui/hintPanel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, DropUnderButton,
+                         ::testing::Values(DropCase{"ToiletLiquidOnHint", "ToiletClean", "liquid", "hintButton"},
+                                           DropCase{"ToiletLiquidOnSkip", "ToiletClean", "liquid", "skipButton"},
+                                           DropCase{"WindowSprayOnHint", "WindowClean", "spray1", "hintButton"},
+                                           DropCase{"WindowSprayOnSkip", "WindowClean", "spray1", "skipButton"}),
+                         [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
