@@ -54,13 +54,16 @@ void playClip(engine::AudioSource* source, engine::AudioClip* clip) {
 
 std::string twoDigits(int v) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, v < 0 ? "-%02d" : "%02d", std::abs(v));
+    std::snprintf(buf, sizeof buf, "%02d", v);
     return buf;
 }
 
 }  // namespace
 
 std::string SceneControl::FormatTime(float seconds) {
+    // On the frame the time runs out it is a little below zero; the label shows the clock at
+    // zero rather than "-01:-01", which does not fit the timer either.
+    if (!(seconds > 0)) return "00:00";
     const int minutes = static_cast<int>(std::floor(seconds / 60.0f));
     const int secs = static_cast<int>(std::floor(std::fmod(seconds, 60.0f)));
     return twoDigits(minutes) + ":" + twoDigits(secs);

@@ -160,13 +160,13 @@ TEST_F(SessionTest, CountdownShowsMinutesAndSecondsAndStopsWhileHalted) {
     EXPECT_EQ(text("ui/timerText"), "01:14");
 }
 
-TEST(SceneControlFormat, TwoDigitsEachWithTheSignOfNegativeParts) {
+TEST(SceneControlFormat, TwoDigitsEachAndZeroOnceTheTimeHasRunOut) {
     struct Case {
         float seconds;
         const char* shown;
     };
     for (const Case c : {Case{0, "00:00"}, Case{9.99f, "00:09"}, Case{59.98f, "00:59"}, Case{60, "01:00"},
-                         Case{125.2f, "02:05"}, Case{-0.01f, "-01:-01"}}) {
+                         Case{125.2f, "02:05"}, Case{-0.01f, "00:00"}, Case{-75, "00:00"}}) {
         EXPECT_EQ(SceneControl::FormatTime(c.seconds), c.shown) << c.seconds;
     }
 }
@@ -195,14 +195,14 @@ TEST_F(SessionTest, TimeExactlyZeroTimesOutOnlyAfterTheNextSubtraction) {
     runner->stepFrames(1);
     EXPECT_LT(control().timeToDisplay, 0);
     EXPECT_FALSE(shown("ui/timeReview"));
-    EXPECT_EQ(text("ui/timerText"), "-01:-01");
+    EXPECT_EQ(text("ui/timerText"), "00:00");
     mark();
     runner->stepFrames(1);
     EXPECT_TRUE(shown("ui/timeReview"));
     EXPECT_TRUE(SceneControl::gameStatus.get());
     EXPECT_EQ(text("ui/reviewTimeText"), "(5)");
     EXPECT_EQ(ads(since()), std::vector<std::string>{"MRec show"});
-    EXPECT_EQ(text("ui/timerText"), "-01:-01");  // the label keeps its last text under the panel
+    EXPECT_EQ(text("ui/timerText"), "00:00");  // the label keeps its last text under the panel
 }
 
 TEST_F(SessionTest, TheDelayedTimeOutCheckDoesNothingWhileTimeRemains) {

@@ -68,7 +68,7 @@ public:
     void GrantExtraTime();
     void GrantSkip();
 
-    // "mm:ss" as the countdown shows it ("{0:00}:{1:00}"); negative parts keep their sign.
+    // "mm:ss" as the countdown shows it ("{0:00}:{1:00}"); "00:00" once the time has run out.
     static std::string FormatTime(float seconds);
     // True while the time-out countdown is running.
     bool reviewRunning() const;
