@@ -9,6 +9,9 @@
 
 #include "engine/erase_mask.hpp"
 #include "engine/scenario.hpp"
+#include "engine/camera.hpp"
+#include "engine/render.hpp"
+#include "game/components/scaling.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Pool/pool_manager.hpp"
 #include "pool_level_fixture.hpp"
@@ -337,6 +340,27 @@ TEST(PoolHalted, AFingerStillRubbingWhenTheClockRunsOutCleansNothingBehindTheRev
     run.control().GrantExtraTime();
     run.play(rubAlong({{3.2f, -3.5f}, {-3.2f, -2.6f}, {3.2f, -0.8f}}, 20));
     EXPECT_GT(stains.progress(), atTimeOut);
+}
+
+// ---- the hint hands are seen whole --------------------------------------------------------------
+
+TEST(PoolHints, EveryHintHandLiesInsideTheViewAtTheTopOfItsPulse) {
+    PoolRun run;
+    for (const char* id : {"trashBottleHand", "trashCanHand", "trashBagHand", "trashBananaHand", "trashPaperHand",
+                           "lidHand", "tapHand", "duckHand", "ballHand", "ringHand"}) {
+        engine::GameObject& hand = run.object(id);
+        const float peak = hand.getComponent<Scaling>()->scaleRange;
+        hand.transform().setLocalScale({peak, peak, 1});
+        engine::Vec2 corners[4];
+        hand.getComponent<engine::SpriteRenderer>()->worldCorners(corners);
+        const float halfW = run.world().camera().halfWidth(), halfH = run.world().camera().orthographicSize;
+        for (const engine::Vec2& c : corners) {
+            EXPECT_GE(c.y, -halfH) << id;
+            EXPECT_LE(c.y, halfH) << id;
+            EXPECT_GE(c.x, -halfW) << id;
+            EXPECT_LE(c.x, halfW) << id;
+        }
+    }
 }
 
 }  // namespace
