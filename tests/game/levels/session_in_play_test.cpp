@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -235,5 +236,30 @@ INSTANTIATE_TEST_SUITE_P(Tools, DropUnderButton,
                                            DropCase{"WindowSprayOnHint", "WindowClean", "spray1", "hintButton"},
                                            DropCase{"WindowSprayOnSkip", "WindowClean", "spray1", "skipButton"}),
                          [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
+
+// ---- what the player reads -------------------------------------------------------------------------
+
+TEST(LevelHints, EachLevelsHintPanelShowsItsOwnHint) {
+    std::map<std::string, std::string> hints;
+    for (const char* scene : {"ToiletClean", "PoolClean", "WindowClean"}) {
+        LevelRun run(scene);
+        hints[scene] = run.component<engine::Text>("ui/hintText").text;
+        EXPECT_NE(hints[scene], "Drag each tool onto the dirty spots.") << scene << " shows the prefab's generic hint";
+    }
+    EXPECT_NE(hints["ToiletClean"], hints["PoolClean"]);
+    EXPECT_NE(hints["PoolClean"], hints["WindowClean"]);
+    EXPECT_NE(hints["ToiletClean"], hints["WindowClean"]);
+    // The pool is played by taps where the hand points.
+    EXPECT_EQ(hints["PoolClean"].rfind("Tap", 0), 0u) << hints["PoolClean"];
+    EXPECT_NE(hints["ToiletClean"].find("flush"), std::string::npos) << hints["ToiletClean"];
+}
+
+TEST(LevelTimer, ShowsZeroOnceTheTimeHasRunOut) {
+    LevelRun run("ToiletClean");
+    run.control().timeToDisplay = 0.01f;
+    run.frames(3);
+    ASSERT_TRUE(run.active("ui/timeReview"));
+    EXPECT_EQ(run.component<engine::Text>("ui/timerText").text, "00:00");
+}
 
 }  // namespace
