@@ -3,16 +3,17 @@
 // last level of the build. Each plays the level's own walkthrough on the shipped scene.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 
-#include "engine/store.hpp"
+#include "engine/audio.hpp"
 #include "engine/camera.hpp"
+#include "engine/draw_list.hpp"
+#include "engine/store.hpp"
 #include "engine/ui.hpp"
 #include "game/flow/scene_control.hpp"
-#include "engine/audio.hpp"
 #include "game/flow/setting_manager.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "level_run.hpp"
@@ -260,6 +261,32 @@ TEST(LevelTimer, ShowsZeroOnceTheTimeHasRunOut) {
     run.frames(3);
     ASSERT_TRUE(run.active("ui/timeReview"));
     EXPECT_EQ(run.component<engine::Text>("ui/timerText").text, "00:00");
+}
+
+TEST(LevelCelebration, TheParticlesDrawAboveTheCompletePanelsDimming) {
+    LevelRun run("ToiletClean");
+    run.control().LevelComplete();
+    run.seconds(0.7);  // the party starts half a second after the completion
+    const engine::DrawList& list = engine::buildDrawList(run.world());
+    const engine::Component* dim = run.object("ui/lvlComp").getComponent<engine::Image>();
+    const engine::Component* card = run.object("ui/compCard").getComponent<engine::Image>();
+    long dimAt = -1, cardAt = -1, firstParticle = -1;
+    int particles = 0;
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        const engine::DrawItem& item = list.items[i];
+        if (item.source == dim) dimAt = static_cast<long>(i);
+        if (item.source == card) cardAt = static_cast<long>(i);
+        const engine::GameObject& o = item.source->gameObject();
+        if (item.kind == engine::DrawKind::Particle &&
+            (&o == &run.object("ui/finalPar") || &o == &run.object("ui/finalPar1"))) {
+            ++particles;
+            if (firstParticle < 0) firstParticle = static_cast<long>(i);
+        }
+    }
+    ASSERT_GE(dimAt, 0);
+    ASSERT_GT(particles, 0);
+    EXPECT_GT(firstParticle, dimAt);
+    EXPECT_GT(firstParticle, cardAt);
 }
 
 }  // namespace
