@@ -567,7 +567,8 @@ TEST_F(EraseRenderTest, AnErasedEdgeOfACoarseMaskIsARampNotAStep) {
     world.step(1.0 / 60.0);
     draw(target, renderer);
     // Along the middle row, from the cleared centre out to the dirty white: the pixels that are
-    // neither (a step has none, a cell-wide ramp has about four).
+    // neither. A step has none; the stamp's soft edge (kSoftEdgeCells cells of about four pixels)
+    // read bilinearly is a ramp a little wider than that.
     int between = 0;
     bool sawClear = false, sawDirty = false;
     for (int x = 540; x < 540 + 300; ++x) {
@@ -577,8 +578,10 @@ TEST_F(EraseRenderTest, AnErasedEdgeOfACoarseMaskIsARampNotAStep) {
         else ++between;
     }
     ASSERT_TRUE(sawClear && sawDirty);
-    EXPECT_GE(between, 2) << "a hard edge: the mask is read cell by cell";
-    EXPECT_LE(between, 8) << "the edge is blurred wider than a cell";
+    const int cellPx = 1024 / 256;
+    EXPECT_GE(between, static_cast<int>(CoverageMask::kSoftEdgeCells * cellPx) - 2) << "a hard edge";
+    EXPECT_LE(between, static_cast<int>((CoverageMask::kSoftEdgeCells + 1) * cellPx) + 2)
+        << "the edge is blurred wider than its soft edge and one cell";
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The real program in a real window: spotless starts on an X server (Xvfb) and real X input
 // events (xdotool) play it, and the trace shows what the game saw: the sample scene's box dragged
 // onto its spot; and a player's way from the main menu to the map and into the toilet level,
-// which a walkthrough then plays in the window to its complete panel. Skipped, with the reason,
-// only where Xvfb cannot start.
+// which a walkthrough then plays in the window to its complete panel; and Escape as the back key.
+// Skipped, with the reason, only where Xvfb cannot start.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -388,6 +388,39 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
     };
     EXPECT_TRUE(clickBetween(play.value("frame", 0), map.value("frame", 0)));
     EXPECT_TRUE(clickBetween(level.value("frame", 0), toilet.value("frame", 0)));
+}
+
+// The Escape key in a real window is the phone's back button: in a level it opens the pause
+// panel and closes it again.
+TEST_F(WindowSmokeTest, EscapePausesTheLevelAndResumesItInARealWindow) {
+    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "ToiletClean"}));
+    ASSERT_NO_FATAL_FAILURE(findWindow());
+    ASSERT_TRUE(waitForScene("ToiletClean", std::chrono::seconds(30)).is_object()) << said();
+    const auto adRequest = [&](const std::string& format, const std::string& placement) {
+        return [format, placement](const nlohmann::json& e) {
+            return e.value("format", "") == format && e.value("action", "") == "show" &&
+                   (placement.empty() || e.value("placement", "") == placement);
+        };
+    };
+    const auto pressEscape = [&] {
+        std::string out;
+        ASSERT_EQ(xdotool({"windowfocus", "--sync", window_, "sleep", "0.2", "key", "Escape", "sleep", "0.3"}, &out), 0)
+            << out;
+    };
+
+    ASSERT_TRUE(waitForTrace("ad_request", adRequest("MRec", ""), std::chrono::seconds(1)).is_null())
+        << "the pause panel's MREC before any key";
+    ASSERT_NO_FATAL_FAILURE(pressEscape());
+    const nlohmann::json paused = waitForTrace("ad_request", adRequest("MRec", ""), std::chrono::seconds(20));
+    ASSERT_TRUE(paused.is_object()) << "Escape did not open the pause panel:\n" << said();
+    ASSERT_NO_FATAL_FAILURE(pressEscape());
+    const nlohmann::json resumed =
+        waitForTrace("ad_request", adRequest("Interstitial", "Setting"), std::chrono::seconds(20));
+    ASSERT_TRUE(resumed.is_object()) << "Escape did not close the pause panel:\n" << said();
+    EXPECT_GT(resumed.value("frame", 0), paused.value("frame", 0));
+
+    game_->kill(SIGTERM);
+    EXPECT_EQ(game_->wait(std::chrono::seconds(20)), 0) << said();
 }
 
 }  // namespace

@@ -148,15 +148,54 @@ TEST(CoverageMaskTest, AStampErasesExactlyTheCellsWhoseCentreIsInsideTheBrush) {
             if (q < 0.98f) { EXPECT_TRUE(m.erased(x, y)) << x << "," << y; }
             if (q > 1.02f) { EXPECT_FALSE(m.erased(x, y)) << x << "," << y; }
         }
-    // The changed rectangle is the brush's bounding box, clipped to what changed.
+    // The changed rectangle is the bounding box of the brush and its soft edge, clipped to what
+    // changed.
     const MaskRect d = m.dirty();
-    EXPECT_GE(d.x0, 14);
-    EXPECT_LE(d.x1, 27);
-    EXPECT_GE(d.y0, 27);
-    EXPECT_LE(d.y1, 35);
+    const float grow = 1 + CoverageMask::kSoftEdgeCells / (2 * 3.5f);  // the edge in brush radii
+    EXPECT_GE(d.x0, static_cast<int>(std::floor(20.3f - 6 * grow)));
+    EXPECT_LE(d.x1, static_cast<int>(std::ceil(20.3f + 6 * grow)) + 1);
+    EXPECT_GE(d.y0, static_cast<int>(std::floor(30.7f - 3.5f * grow)));
+    EXPECT_LE(d.y1, static_cast<int>(std::ceil(30.7f + 3.5f * grow)) + 1);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
             if (m.erased(x, y)) { EXPECT_TRUE(x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) << x << "," << y; }
+}
+
+TEST(CoverageMaskTest, AStampsEdgeIsAnAntialiasedRampCentredOnItsOutline) {
+    CoverageMask m;
+    m.reset(64, 64);
+    const float cx = 32, cy = 32.5f, r = 10;  // the middle row's cell centres lie on y = cy
+    ASSERT_TRUE(m.stamp(cx, cy, r, r, EraseMode::Erase));
+    const int row = 32;
+    // Out from the centre: full, then falling through the ramp, then untouched.
+    int partial = 0;
+    for (int x = 32; x < 64; ++x) {
+        const float d = x + 0.5f - cx;  // distance of the cell centre from the brush centre
+        const int v = m.at(x, row);
+        if (x > 32) { EXPECT_LE(v, m.at(x - 1, row)) << x; }
+        if (d <= r - CoverageMask::kSoftEdgeCells / 2) { EXPECT_EQ(v, CoverageMask::kErased) << x; }
+        if (d >= r + CoverageMask::kSoftEdgeCells / 2) { EXPECT_EQ(v, CoverageMask::kCovered) << x; }
+        if (v > 0 && v < 255) {
+            ++partial;
+            // The amount is how far inside the outline the centre lies, a half on the outline.
+            EXPECT_NEAR(v, 255 * (0.5f + (r - d) / CoverageMask::kSoftEdgeCells), 1.0f) << x;
+        }
+        EXPECT_EQ(m.erased(x, row), d <= r) << x;
+    }
+    EXPECT_GE(partial, 1);
+    EXPECT_EQ(m.erasedCount(), m.recount());
+
+    // A later stamp only ever moves a cell towards its mode: the overlap keeps the most erased.
+    std::vector<uint8_t> before(m.cells(), m.cells() + 64 * 64);
+    ASSERT_TRUE(m.stamp(cx + 12, cy, r, r, EraseMode::Erase));
+    for (int i = 0; i < 64 * 64; ++i) EXPECT_GE(m.cells()[i], before[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(m.erasedCount(), m.recount());
+    // Restoring paints back with the same soft edge, never erasing.
+    before.assign(m.cells(), m.cells() + 64 * 64);
+    ASSERT_TRUE(m.stamp(cx + 6, cy, r, r, EraseMode::Restore));
+    for (int i = 0; i < 64 * 64; ++i) EXPECT_LE(m.cells()[i], before[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(m.erasedCount(), m.recount());
+    EXPECT_EQ(m.at(38, row), CoverageMask::kCovered);  // the restore's middle
 }
 
 TEST(CoverageMaskTest, StampsThatChangeNothingReportNoChange) {
@@ -308,10 +347,10 @@ TEST_F(EraseTest, ReportsOncePerFrameInWhichTheMaskChanged) {
     EXPECT_EQ(reports.size(), 1u);
     moveTo({3, 0});  // dozens of stamps, one report
     EXPECT_EQ(reports.size(), 2u);
-    moveTo({3, 0});  // held still over erased cells
-    moveTo({2.95f, 0});
+    moveTo({3, 0});  // held still
+    moveTo({3, 0});
     EXPECT_EQ(reports.size(), 2u);
-    release({2.95f, 0});
+    release({3, 0});
     world.step(kDt);
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_GT(reports[1], reports[0]);
@@ -351,6 +390,28 @@ TEST_F(EraseTest, SwitchingInputOnMidPressStartsAFreshStrokeWhereTheFingerIs) {
     EXPECT_FALSE(m.erased(3 * m.width() / 8 - 8, m.height() / 2));
     EXPECT_TRUE(m.erased(m.width() / 2, m.height() / 2));
     EXPECT_TRUE(m.erased(9 * m.width() / 16, m.height() / 2));
+}
+
+TEST_F(EraseTest, AClosedPlayerGateStopsAStrokeAndReopeningStartsAFreshOne) {
+    makeLayer(nullptr, {8, 8}, 0.2f);
+    bool open = true;
+    EraseSurface::setPlayerInputGate([&open] { return open; });
+    press({-3, 0});
+    moveTo({-2.5f, 0});
+    open = false;  // the game halts while the finger is down
+    const float halted = layer->progress();
+    moveTo({-1, 0});
+    moveTo({0, 0});
+    EXPECT_FLOAT_EQ(layer->progress(), halted);
+    open = true;
+    moveTo({1, 0});
+    moveTo({2, 0});
+    release({2, 0});
+    EraseSurface::setPlayerInputGate({});
+    const CoverageMask& m = layer->mask();
+    EXPECT_TRUE(m.erased(m.width() / 8, m.height() / 2));          // before the halt
+    EXPECT_FALSE(m.erased(3 * m.width() / 8, m.height() / 2));     // while halted
+    EXPECT_TRUE(m.erased(5 * m.width() / 8, m.height() / 2));      // after it
 }
 
 TEST_F(EraseTest, AHiddenLayerIsNotRubbed) {

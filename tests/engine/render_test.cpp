@@ -140,6 +140,33 @@ TEST_F(DrawListTest, ParticlesDrawInTheWorldPassAtTheirSystemsSortingOrder) {
     }
 }
 
+TEST_F(DrawListTest, ParticlesAboveTheInterfaceDrawAfterEveryCanvas) {
+    sprite("ground", 0, 0);
+    auto* canvas = world.createObject("canvas");
+    canvas->addComponent<Canvas>()->sortingOrder = 10;
+    auto* panel = world.createObject("panel", &canvas->transform());
+    panel->addComponent<RectTransform>();
+    panel->addComponent<Image>();
+    auto burst = [&](const char* name, bool above, int order) {
+        auto* ps = world.createObject(name)->addComponent<ParticleSystem>();
+        ps->burstCount = 2;
+        ps->sortingOrder = order;
+        ps->aboveInterface = above;
+    };
+    burst("party", true, 3);
+    burst("confetti", true, 1);  // lower order: drawn first among the overlay
+    burst("dust", false, 5);
+    world.step(1.0 / 60.0);
+    const DrawList& list = buildDrawList(world);
+    EXPECT_EQ(worldNames(list), (std::vector<std::string>{"ground", "dust", "dust"}));
+    std::vector<std::string> after;
+    for (size_t i = list.worldCount; i < list.items.size(); ++i) {
+        after.push_back(list.items[i].source->gameObject().name());
+        if (list.items[i].kind == DrawKind::Particle) { EXPECT_EQ(list.items[i].space, DrawSpace::World); }
+    }
+    EXPECT_EQ(after, (std::vector<std::string>{"panel", "confetti", "confetti", "party", "party"}));
+}
+
 // ---- canvases ------------------------------------------------------------------------------------
 
 TEST_F(DrawListTest, CanvasItemsFollowTheWorldInCanvasOrderThenHierarchyOrder) {

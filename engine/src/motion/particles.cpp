@@ -122,6 +122,7 @@ void registerParticleTypes(TypeRegistry& r) {
         .field("gravity", &ParticleSystem::gravity)
         .field("fadeOut", &ParticleSystem::fadeOut)
         .field("sortingOrder", &ParticleSystem::sortingOrder)
+        .field("aboveInterface", &ParticleSystem::aboveInterface)
         .field("sprite", &ParticleSystem::sprite)
         .method("play", &ParticleSystem::play)
         .method("stop", &ParticleSystem::stop)

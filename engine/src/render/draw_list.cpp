@@ -92,6 +92,7 @@ void addCanvasTree(DrawList& out, const GameObject& o, const UiFrame& frame, int
 void buildDrawList(World& world, DrawList& out) {
     out.items.clear();
     out.scratch.clear();
+    out.overlay.clear();
     uint32_t seq = 0;
     for (const Component* c : world.allComponents()) {
         ++seq;
@@ -99,15 +100,19 @@ void buildDrawList(World& world, DrawList& out) {
         if (auto* r = dynamic_cast<const SpriteRenderer*>(c)) {
             out.scratch.push_back({r->sortingOrder, r->transform().position().z, seq, c});
         } else if (auto* ps = dynamic_cast<const ParticleSystem*>(c)) {
-            if (!ps->particles().empty())
+            if (ps->particles().empty()) continue;
+            if (ps->aboveInterface)
+                out.overlay.push_back({ps->sortingOrder, ps->transform().position().z, seq, c});
+            else
                 out.scratch.push_back({ps->sortingOrder, ps->transform().position().z, seq, c});
         }
     }
-    std::sort(out.scratch.begin(), out.scratch.end(), [](const DrawList::SortEntry& a, const DrawList::SortEntry& b) {
+    const auto drawOrder = [](const DrawList::SortEntry& a, const DrawList::SortEntry& b) {
         if (a.order != b.order) return a.order < b.order;
         if (a.z != b.z) return a.z > b.z;  // larger z is farther from the camera: drawn first
         return a.seq < b.seq;
-    });
+    };
+    std::sort(out.scratch.begin(), out.scratch.end(), drawOrder);
     const Sprite* particleSprite = nullptr;
     bool lookedUp = false;
     for (const auto& e : out.scratch) {
@@ -126,6 +131,15 @@ void buildDrawList(World& world, DrawList& out) {
     out.worldCount = out.items.size();
     for (const Canvas* canvas : world.ui().activeCanvases())
         addCanvasTree(out, canvas->gameObject(), UiFrame{}, canvas->sortingOrder);
+    // Particles above the interface: world items after the canvases, in their own draw order.
+    std::sort(out.overlay.begin(), out.overlay.end(), drawOrder);
+    for (const auto& e : out.overlay) {
+        if (!lookedUp) {
+            particleSprite = world.assets().sprite("circle");
+            lookedUp = true;
+        }
+        addParticles(out, static_cast<const ParticleSystem&>(*e.c), particleSprite);
+    }
 }
 
 const DrawList& buildDrawList(World& world) {

@@ -142,6 +142,20 @@ void EraseSurface::awake() {
     reportedRevision_ = layer->mask().revision();
 }
 
+namespace {
+std::function<bool()>& playerInputGate() {
+    static std::function<bool()> gate;
+    return gate;
+}
+}  // namespace
+
+void EraseSurface::setPlayerInputGate(std::function<bool()> gate) { playerInputGate() = std::move(gate); }
+
+bool EraseSurface::playerInputOpen() {
+    const auto& gate = playerInputGate();
+    return !gate || gate();
+}
+
 bool EraseSurface::canErase() const {
     return inputEnabled && layer && layer->inputEnabled && layer->isActiveAndEnabled() && !layer->isDestroyed();
 }
@@ -150,7 +164,7 @@ void EraseSurface::update() {
     Input& in = world().input();
     const bool pressed = in.pointerDown() || in.pointerHeld() || in.pointerUp();
     // A press the user interface took is not a stroke on the layer under it.
-    if (canErase() && pressed && !in.pressConsumedByUi()) {
+    if (canErase() && pressed && !in.pressConsumedByUi() && playerInputOpen()) {
         strokeTo(in.pointerWorldPosition());
         if (in.pointerUp()) endStroke();
     } else {

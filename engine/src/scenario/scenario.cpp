@@ -485,6 +485,18 @@ StepFunction makeApp(const StepArgs& a) {
     };
 }
 
+// A key press (the phone's back button); like a pointer step it takes one frame to arrive.
+StepFunction makeKey(const StepArgs& a) {
+    a.allowOnly({"key"});
+    a.choice("key", {"back"});
+    return [sent = false](StepContext& ctx) mutable {
+        if (sent) return StepStatus::Done;
+        ctx.world().input().feedKey(Key::Back);
+        sent = true;
+        return StepStatus::Running;
+    };
+}
+
 StepFunction makeRelaunch(const StepArgs& a) {
     a.allowOnly({});
     return [](StepContext& ctx) {
@@ -516,6 +528,7 @@ std::map<std::string, StepFactory, std::less<>>& registry() {
         {"app", makeApp},
         {"relaunch", makeRelaunch},
         {"log", makeLog},
+        {"key", makeKey},
     };
     return r;
 }

@@ -1,8 +1,12 @@
 #include "game/components/drag_control.hpp"
 
+#include <cmath>
+
 #include "engine/audio/audio.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/input/ui.hpp"
 #include "engine/render/render.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/core/world.hpp"
@@ -14,6 +18,25 @@ constexpr float kGrabSeconds = 0.08f;  // straighten, grow and shrink back
 constexpr float kRestoreTurnSeconds = 0.1f;
 constexpr int kDraggedOrder = 5;
 constexpr int kRestingOrder = 1;
+// A tool let go under an interface button would be out of reach: the press there goes to the
+// button. It slides towards the middle of the screen until its grab point (with a margin around
+// it) is clear of every raycast target of the interface.
+constexpr float kClearMargin = 0.3f;  // world units kept around the grab point
+constexpr float kClearProbe = 0.05f;  // step of the slide's search
+constexpr float kClearSlideSeconds = 0.15f;
+
+bool underInterface(engine::World& w, engine::Vec2 p) {
+    const engine::Camera& cam = w.camera();
+    const engine::Vec2 canvas = w.ui().screenToCanvas(cam.worldToScreen({p.x, p.y, 0}), cam.screenSize());
+    return w.ui().raycast(canvas) != nullptr;
+}
+
+bool blocked(engine::World& w, engine::Vec2 p) {
+    for (const engine::Vec2 d : {engine::Vec2{0, 0}, engine::Vec2{kClearMargin, 0}, engine::Vec2{-kClearMargin, 0},
+                                 engine::Vec2{0, kClearMargin}, engine::Vec2{0, -kClearMargin}})
+        if (underInterface(w, p + d)) return true;
+    return false;
+}
 }  // namespace
 
 float DragControl::ClampValue(float value, float min, float max) {
@@ -70,7 +93,27 @@ void DragControl::onPointerUp() {
     }
     world().tweens().rotate(transform(), originalRotation, kRestoreTurnSeconds);
     world().input().setCursorVisible(true);
+    if (held_) keepClearOfInterface();
     held_ = false;
+}
+
+void DragControl::keepClearOfInterface() {
+    // While the level is halted a panel covers the screen; there is nothing to keep clear of.
+    if (SceneControl::gameStatus) return;
+    engine::World& w = world();
+    const engine::Vec3 p = transform().position();
+    const auto* box = gameObject().getComponent<engine::BoxCollider>();
+    const engine::Vec2 grab = box && box->enabled() ? box->worldBox().center : p.xy();
+    if (!blocked(w, grab)) return;
+    const float towardsMiddle = grab.x > w.camera().position.x ? -1.0f : 1.0f;
+    const float reach = std::abs(grab.x - w.camera().position.x) + w.camera().halfWidth();
+    for (float dx = kClearProbe; dx <= reach; dx += kClearProbe) {
+        const engine::Vec2 at{grab.x + towardsMiddle * dx, grab.y};
+        if (blocked(w, at)) continue;
+        const engine::Vec3 to{ClampValue(p.x + towardsMiddle * dx, minX, maxX), p.y, p.z};
+        w.tweens().move(transform(), to, kClearSlideSeconds);
+        return;
+    }
 }
 
 void DragControl::onDisable() {

@@ -60,14 +60,34 @@ void DataHandler::LevelComplete() {
                     std::to_string(store.getInt(scene)) + " (" + scene + ")");
 }
 
-std::string DataHandler::AdvanceNextLevel() {
+std::string DataHandler::AdvanceNextLevel(const SceneExists& exists) {
     if (sceneName.empty()) {
         engine::logError("DataHandler: the scene list is empty; no next level");
         return {};
     }
+    auto& scenes = world().scenes();
+    const auto available = [&](const std::string& name) {
+        return exists ? exists(name) : scenes.buildIndexOf(name) >= 0;
+    };
     auto& store = world().store();
-    const int64_t advanced = static_cast<int64_t>(store.getInt(ProgressKeys::NextLvl)) + 1;
-    const int next = advanced < 0 || advanced >= static_cast<int64_t>(sceneName.size()) ? 0 : static_cast<int>(advanced);
-    store.setInt(ProgressKeys::NextLvl, next);
-    return sceneName[static_cast<size_t>(next)];
+    const int size = static_cast<int>(sceneName.size());
+    int current = store.getInt(ProgressKeys::NextLvl);
+    if (outsideList(current, sceneName.size())) current = size - 1;  // the next one is the first
+    // A remote order or a stored index can name a scene this build does not have; asking for it
+    // would leave the player on the panel with an error. Passed-over entries past the end mean
+    // the levels still to come: there is nothing to wrap around to yet.
+    bool passedOver = false;
+    for (int step = 1; step <= size; ++step) {
+        int i = current + step;
+        if (i == size && passedOver) break;
+        if (i >= size) i -= size;
+        const std::string& name = sceneName[static_cast<size_t>(i)];
+        if (available(name)) {
+            store.setInt(ProgressKeys::NextLvl, i);
+            return name;
+        }
+        engine::logInfo("DataHandler: next level '" + name + "' is not in this build; passed over");
+        passedOver = true;
+    }
+    return {};
 }

@@ -2,6 +2,7 @@
 
 #include "engine/motion/animation.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/render/erase_mask.hpp"
 #include "engine/input/ui.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/level_order.hpp"
@@ -12,6 +13,8 @@
 void registerFlowTypes() {
     // The session's prefab also places the pause panel's SettingManager.
     registerSoundTypes();
+    // Rub-to-clean layers clean nothing while the level is halted (paused, a panel up, ended).
+    engine::EraseSurface::setPlayerInputGate([] { return !SceneControl::gameStatus.get(); });
     auto& r = engine::TypeRegistry::instance();
     r.add<DataHandler>("DataHandler")
         .field("sceneName", &DataHandler::sceneName)

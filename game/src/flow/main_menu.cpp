@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/platform/store.hpp"
@@ -23,6 +24,19 @@ SettingToggles togglesOf(const MainMenu& m) {
 }
 
 }  // namespace
+
+void MainMenu::awake() {
+    // The map opened directly has no main menu before it to bring the shared sounds.
+    SoundManager::Ensure(world());
+}
+
+void MainMenu::update() {
+    if (!world().input().keyDown(engine::Key::Back)) return;
+    if (settingPanel && settingPanel->activeInHierarchy())
+        SettingOff();
+    else if (world().scenes().activeSceneName() == kLevelMapScene)
+        BackBtn();
+}
 
 void MainMenu::start() {
     ApplySettings();

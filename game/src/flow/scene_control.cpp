@@ -15,7 +15,9 @@
 #include "engine/motion/tween.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/host.hpp"
 #include "game/flow/data_handler.hpp"
+#include "game/flow/main_menu.hpp"
 #include "game/flow/progress_keys.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "game/flow/vibration.hpp"
@@ -31,6 +33,7 @@ constexpr double kReviewStepSeconds = 1.2;  // each step of the "(5)" ... "(1)" 
 constexpr float kExtraTimeSeconds = 60;
 constexpr int64_t kButtonVibrationMs = 30;
 constexpr int64_t kWarningVibrationMs = 50;
+constexpr const char* kLevelMapScene = "Selection";
 
 void setActive(engine::GameObject* o, bool on) {
     if (o) o->setActive(on);
@@ -51,13 +54,16 @@ void playClip(engine::AudioSource* source, engine::AudioClip* clip) {
 
 std::string twoDigits(int v) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, v < 0 ? "-%02d" : "%02d", std::abs(v));
+    std::snprintf(buf, sizeof buf, "%02d", v);
     return buf;
 }
 
 }  // namespace
 
 std::string SceneControl::FormatTime(float seconds) {
+    // On the frame the time runs out it is a little below zero; the label shows the clock at
+    // zero rather than "-01:-01", which does not fit the timer either.
+    if (!(seconds > 0)) return "00:00";
     const int minutes = static_cast<int>(std::floor(seconds / 60.0f));
     const int secs = static_cast<int>(std::floor(std::fmod(seconds, 60.0f)));
     return twoDigits(minutes) + ":" + twoDigits(secs);
@@ -86,9 +92,18 @@ void SceneControl::requestRewarded(const char* placement, void (SceneControl::*g
         placement);
 }
 
+bool SceneControl::holdsHalt() const {
+    return ended_ || reviewRunning() || (hintPanel && hintPanel->activeSelf()) || isInvoking("LevelComplete");
+}
+
 bool SceneControl::reviewRunning() const { return countdown_ != 0 && world().scheduler().isRunning(countdown_); }
 
 // ---- session start and countdown -----------------------------------------------------------------
+
+void SceneControl::awake() {
+    // Before any level script starts, so a level opened directly has the shared sounds too.
+    SoundManager::Ensure(world());
+}
 
 void SceneControl::start() {
     auto& store = world().store();
@@ -135,6 +150,8 @@ void SceneControl::TimingCheck() {
 
 void SceneControl::LevelFail() {
     if (gameStatus || !(timeToDisplay < 0)) return;
+    // The level has finished and only its delayed completion is on the way: nothing to review.
+    if (ended_ || isInvoking("LevelComplete")) return;
     gameStatus = true;
     setActive(timeReview, true);
     if (timeScl) timeScl->transform().setLocalScale({1, 1, 0});
@@ -149,6 +166,10 @@ engine::Routine SceneControl::TimeOutCountdown() {
     }
     countdown_ = 0;
     if (!gameStatus) co_return;
+    // A completion that is due (the level finished just before the time ran out) ends the review
+    // when it lands; the session is not failed under it.
+    if (ended_ || isInvoking("LevelComplete")) co_return;
+    ended_ = true;
     if (timeAud) timeAud->stop();
     if (SoundManager* sound = SoundManager::instance) playClip(panelAud, sound->fail);
     setActive(timeReview, false);
@@ -231,7 +252,13 @@ void SceneControl::LevelHandler() {
         return;
     }
     const std::string next = data->AdvanceNextLevel();
-    if (next.empty()) return;
+    if (next.empty()) {
+        // The levels after this one are still to come: the map shows them as coming soon.
+        engine::logInfo("SceneControl: no further level in this build; back to the level map");
+        world().host().showToast(MainMenu::kComingSoonToast, false);
+        world().scenes().loadSceneAsync(kLevelMapScene);
+        return;
+    }
     sceName = next;
     world().scenes().loadSceneAsync(next);
 }
@@ -247,6 +274,21 @@ void SceneControl::Continue() {
 // ---- completion ---------------------------------------------------------------------------------------
 
 void SceneControl::LevelComplete() {
+    // One outcome per session: a second completion would count the level twice, and one after
+    // the failure would report a success over a failure that has already been reported.
+    if (ended_) {
+        engine::logWarning(std::string("SceneControl: LevelComplete after the session ") +
+                           (completed_ ? "completed" : "failed") + "; ignored");
+        return;
+    }
+    ended_ = true;
+    completed_ = true;
+    if (reviewRunning()) {
+        // Finished in the last seconds: the completion ends the time-out review.
+        stopRoutine(countdown_);
+        countdown_ = 0;
+        setActive(timeReview, false);
+    }
     gameStatus = true;
     if (SoundManager* sound = SoundManager::instance) playClip(panelAud, sound->comp);
     setActive(lvlComp, true);
@@ -293,7 +335,7 @@ void SceneControl::BackToHome() {
     if (!store.hasKey(star)) store.setInt(star, 0);
     Vibration::Vibrate(kButtonVibrationMs);
     click();
-    world().scenes().loadSceneAsync("Selection");
+    world().scenes().loadSceneAsync(kLevelMapScene);
     Ads::ShowInterstitial("Back");
 }
 

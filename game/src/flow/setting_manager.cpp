@@ -1,6 +1,7 @@
 #include "game/flow/setting_manager.hpp"
 
 #include "engine/audio/audio.hpp"
+#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/core/world.hpp"
@@ -83,6 +84,19 @@ SettingToggles SettingManager::toggles() const {
 }
 
 void SettingManager::start() { ApplySettings(); }
+
+void SettingManager::update() {
+    if (!world().input().keyDown(engine::Key::Back)) return;
+    SceneControl* session = gameObject().getComponent<SceneControl>();
+    if (!session) session = world().findObjectOfType<SceneControl>();
+    if (pausePanel && pausePanel->activeSelf()) {
+        PauseOff();
+    } else if (session && session->hintPanel && session->hintPanel->activeSelf()) {
+        session->HintContinue();
+    } else if (!SceneControl::gameStatus) {
+        PauseOn();
+    }
+}
 void SettingManager::ApplySettings() { toggles().ApplySettings(); }
 void SettingManager::Sound() { toggles().Sound(); }
 void SettingManager::VibrationClick() { toggles().VibrationClick(); }
@@ -97,7 +111,10 @@ void SettingManager::PauseOn() {
 
 void SettingManager::PauseOff() {
     Vibration::Vibrate(Vibration::kButtonMs);
-    SceneControl::gameStatus = false;
+    // A level that ended (or whose review or completion came) behind the pause panel stays halted.
+    SceneControl* session = gameObject().getComponent<SceneControl>();
+    if (!session) session = world().findObjectOfType<SceneControl>();
+    SceneControl::gameStatus = session && session->holdsHalt();
     SoundManager::Click();
     if (pausePanel) pausePanel->setActive(false);
     MonetizationServices::Ads::DestroyMREC();

@@ -1,11 +1,12 @@
 #include "game/flow/sound_manager.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/scene/scene_loader.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
 
-void SoundManager::start() {
+void SoundManager::awake() {
     SoundManager* current = instance.get();
     if (current && current != this && !current->isDestroyed()) {
         // A later copy (the splash loaded again) would start a second background music.
@@ -14,8 +15,22 @@ void SoundManager::start() {
         return;
     }
     instance = this;
-    world().store().setInt("scroll", 0);
     gameObject().dontDestroyOnLoad();
+}
+
+void SoundManager::start() {
+    if (instance.get() == this) world().store().setInt("scroll", 0);
+}
+
+SoundManager* SoundManager::Ensure(engine::World& world) {
+    if (SoundManager* current = instance.get(); current && !current->isDestroyed()) return current;
+    try {
+        engine::SceneLoader::instantiatePrefab(world, kPrefab);
+    } catch (const std::exception& e) {
+        engine::logError(std::string("SoundManager: cannot make the shared sounds: ") + e.what());
+        return nullptr;
+    }
+    return instance.get();
 }
 
 void SoundManager::onDestroy() {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
 #include "engine/platform/store.hpp"
@@ -242,5 +246,41 @@ INSTANTIATE_TEST_SUITE_P(SceneCalls, BoxContainerCallTest,
                          ::testing::Values(SceneCallCase{"WaterComplete", 10, false},
                                            SceneCallCase{"LevelComplete", 2, true}),
                          [](const auto& info) { return std::string(info.param.method); });
+
+// ---- which item a press picks ------------------------------------------------------------------------
+
+struct TopmostCase {
+    const char* name;
+    std::vector<int> orders;  // sorting order of each hit, in hit order (-1: no sprite renderer)
+    int picked;               // index of the hit picked, -1 none
+};
+void PrintTo(const TopmostCase& c, std::ostream* os) { *os << c.name; }
+
+class Topmost : public ::testing::TestWithParam<TopmostCase> {};
+
+TEST_P(Topmost, TheHighestSortingOrderWinsAndTheEarlierHitOnATie) {
+    const TopmostCase& c = GetParam();
+    engine::World world{engine::WorldOptions{.temporaryStore = true}};
+    std::vector<engine::Collider*> hits;
+    std::vector<engine::GameObject*> objects;
+    for (size_t i = 0; i < c.orders.size(); ++i) {
+        engine::GameObject* o = world.createObject("hit" + std::to_string(i));
+        if (c.orders[i] >= 0) o->addComponent<engine::SpriteRenderer>()->sortingOrder = c.orders[i];
+        hits.push_back(o->addComponent<engine::BoxCollider>());
+        objects.push_back(o);
+    }
+    engine::GameObject* expected = c.picked < 0 ? nullptr : objects[static_cast<size_t>(c.picked)];
+    EXPECT_EQ(Draggable::GetTopmostObject(hits), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hits, Topmost,
+                         ::testing::Values(TopmostCase{"HigherOrderLater", {2, 5}, 1},
+                                           TopmostCase{"HigherOrderFirst", {5, 2}, 0},
+                                           TopmostCase{"TieKeepsTheEarlierHit", {3, 3}, 0},
+                                           TopmostCase{"TieAfterALowerOne", {1, 4, 4}, 1},
+                                           TopmostCase{"NoRendererIsNeverPicked", {-1, 0}, 1},
+                                           TopmostCase{"NothingWithARenderer", {-1, -1}, -1},
+                                           TopmostCase{"NoHits", {}, -1}),
+                         [](const ::testing::TestParamInfo<TopmostCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

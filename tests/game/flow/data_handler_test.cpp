@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ using nlohmann::json;
 namespace {
 
 const std::vector<std::string> kList = {"Alpha", "Beta", "Gamma"};
+const DataHandler::SceneExists everyScene = [](const std::string&) { return true; };
 
 // A scene named `name` holding one DataHandler with `list`.
 std::string sceneWithHandler(const std::string& name, const std::vector<std::string>& list) {
@@ -71,7 +74,7 @@ class DataHandlerAdvance : public DataHandlerTest, public ::testing::WithParamIn
 TEST_P(DataHandlerAdvance, NextLevelAdvancesByOneAndWrapsAfterTheLastEntry) {
     load("Alpha");
     world.store().setInt("NextLvl", GetParam().stored);
-    EXPECT_EQ(DataHandler::Instance.get()->AdvanceNextLevel(), GetParam().expectedScene);
+    EXPECT_EQ(DataHandler::Instance.get()->AdvanceNextLevel(everyScene), GetParam().expectedScene);
     EXPECT_EQ(world.store().getInt("NextLvl"), GetParam().expectedIndex);
 }
 
@@ -82,10 +85,50 @@ INSTANTIATE_TEST_SUITE_P(Indices, DataHandlerAdvance,
                                            AdvanceCase{7, "Alpha", 0}, AdvanceCase{-4, "Alpha", 0}),
                          [](const auto& info) { return "From" + std::to_string(info.index); });
 
+struct MissingCase {
+    std::string name;
+    std::vector<std::string> list;
+    std::vector<std::string> built;
+    int stored;
+    std::string expectedScene;  // empty: no next level yet
+    int expectedIndex;          // "NextLvl" afterwards
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class DataHandlerMissing : public DataHandlerTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(DataHandlerMissing, ScenesTheBuildLacksArePassedOverAndNeverNamed) {
+    const MissingCase& c = GetParam();
+    load("Alpha", c.list);
+    world.store().setInt("NextLvl", c.stored);
+    const auto built = [&](const std::string& s) {
+        return std::find(c.built.begin(), c.built.end(), s) != c.built.end();
+    };
+    EXPECT_EQ(DataHandler::Instance.get()->AdvanceNextLevel(built), c.expectedScene);
+    EXPECT_EQ(world.store().getInt("NextLvl"), c.expectedIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DataHandlerMissing,
+    ::testing::Values(
+        // The shipped situation: the first three levels exist, the rest are still to come.
+        MissingCase{"AfterTheLastBuiltLevel", {"A", "B", "C", "D", "E"}, {"A", "B", "C"}, 2, "", 2},
+        MissingCase{"BeforeTheLastBuiltLevel", {"A", "B", "C", "D", "E"}, {"A", "B", "C"}, 1, "C", 2},
+        // A gap in the middle (a remote order, an update) is stepped over.
+        MissingCase{"AGapInTheMiddle", {"A", "B", "C", "D"}, {"A", "C", "D"}, 0, "C", 2},
+        // The last entry wraps to the first as ever, and past a missing first one.
+        MissingCase{"WrapFromTheLast", {"A", "B", "C"}, {"A", "B", "C"}, 2, "A", 0},
+        MissingCase{"WrapPastAMissingFirst", {"A", "B", "C"}, {"B", "C"}, 2, "B", 1},
+        // A stored index naming a scene that is not there.
+        MissingCase{"StoredIndexOnAMissingScene", {"A", "B", "C"}, {"A", "C"}, 1, "C", 2},
+        MissingCase{"NothingBuilt", {"A", "B"}, {}, 0, "", 0}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(DataHandlerTest, EmptyListAdvancesNowhereAndStoresNothing) {
     load("Alpha", {});
     world.store().setInt("NextLvl", 0);
-    EXPECT_EQ(DataHandler::Instance.get()->AdvanceNextLevel(), "");
+    EXPECT_EQ(DataHandler::Instance.get()->AdvanceNextLevel(everyScene), "");
     EXPECT_EQ(world.store().getInt("NextLvl", -1), 0);
 }
 

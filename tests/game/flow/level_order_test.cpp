@@ -157,6 +157,19 @@ INSTANTIATE_TEST_SUITE_P(Texts, LevelOrderInvalid,
                                            InvalidCase{"CachedNotJson", kRemoteText, "[broken"}),
                          [](const auto& info) { return info.param.name; });
 
+TEST_F(LevelOrderTest, AnInvalidOrderTakenOnTheFirstLaunchPinsTheBuiltInOrderOnLaterLaunches) {
+    launch("{SetCode: SetB");  // the remote value of the first launch does not parse
+    EXPECT_EQ(runner->world().store().getString(kCache), "{SetCode: SetB");
+    client = kRemoteText;  // a valid remote order is there by the next launch
+    relaunch();
+    EXPECT_EQ(order().code, "Default");
+    EXPECT_EQ(order().sequence, kBuiltIn);
+    EXPECT_TRUE(orderEvents().empty());
+    relaunch();
+    EXPECT_EQ(order().sequence, kBuiltIn);
+    EXPECT_EQ(session_test::storeWrites(runner->trace(), kCache), std::vector<json>{"{SetCode: SetB"});
+}
+
 TEST_F(LevelOrderTest, DebugDataLogsTheKeyAndTheCurrentOrder) {
     launch("");
     const size_t before = runner->trace().size();

@@ -160,13 +160,13 @@ TEST_F(SessionTest, CountdownShowsMinutesAndSecondsAndStopsWhileHalted) {
     EXPECT_EQ(text("ui/timerText"), "01:14");
 }
 
-TEST(SceneControlFormat, TwoDigitsEachWithTheSignOfNegativeParts) {
+TEST(SceneControlFormat, TwoDigitsEachAndZeroOnceTheTimeHasRunOut) {
     struct Case {
         float seconds;
         const char* shown;
     };
     for (const Case c : {Case{0, "00:00"}, Case{9.99f, "00:09"}, Case{59.98f, "00:59"}, Case{60, "01:00"},
-                         Case{125.2f, "02:05"}, Case{-0.01f, "-01:-01"}}) {
+                         Case{125.2f, "02:05"}, Case{-0.01f, "00:00"}, Case{-75, "00:00"}}) {
         EXPECT_EQ(SceneControl::FormatTime(c.seconds), c.shown) << c.seconds;
     }
 }
@@ -195,14 +195,14 @@ TEST_F(SessionTest, TimeExactlyZeroTimesOutOnlyAfterTheNextSubtraction) {
     runner->stepFrames(1);
     EXPECT_LT(control().timeToDisplay, 0);
     EXPECT_FALSE(shown("ui/timeReview"));
-    EXPECT_EQ(text("ui/timerText"), "-01:-01");
+    EXPECT_EQ(text("ui/timerText"), "00:00");
     mark();
     runner->stepFrames(1);
     EXPECT_TRUE(shown("ui/timeReview"));
     EXPECT_TRUE(SceneControl::gameStatus.get());
     EXPECT_EQ(text("ui/reviewTimeText"), "(5)");
     EXPECT_EQ(ads(since()), std::vector<std::string>{"MRec show"});
-    EXPECT_EQ(text("ui/timerText"), "-01:-01");  // the label keeps its last text under the panel
+    EXPECT_EQ(text("ui/timerText"), "00:00");  // the label keeps its last text under the panel
 }
 
 TEST_F(SessionTest, TheDelayedTimeOutCheckDoesNothingWhileTimeRemains) {
@@ -270,6 +270,23 @@ TEST_F(SessionTest, ExtraTimeInTheLastCountdownStepResumesWithFiftyNineSecondsAn
     EXPECT_EQ(store().getInt("TestLevelstar"), 2);
 }
 
+TEST_F(SessionTest, TheCountdownFailsNothingWhenTheSessionRunsAgainAtItsEnd) {
+    startLevel();
+    timeOut();
+    // Something gave the session time and let it run again without the rewarded extra time.
+    control().timeToDisplay = 20;
+    SceneControl::gameStatus = false;
+    mark();
+    runner->stepSeconds(6.5);  // past the countdown's end
+    const auto t = since();
+    EXPECT_FALSE(shown("ui/lvlFail"));
+    EXPECT_TRUE(gameData(t).empty());
+    EXPECT_TRUE(storeWrites(t, "TestLevelstar").empty());
+    EXPECT_TRUE(storeWrites(t, "LvlNo").empty());
+    EXPECT_FALSE(SceneControl::gameStatus.get());
+    EXPECT_LT(control().timeToDisplay, 14);  // the clock ran
+}
+
 TEST_F(SessionTest, ExtraTimeThatArrivesAfterTheFailureChangesNothing) {
     startLevel();
     fail();
@@ -329,6 +346,46 @@ TEST_F(SessionTest, DelayedCompletionHaltsAtOnceAndCompletesByName) {
     play({{{"do", "wait"}, {"seconds", 0.15}}});
     EXPECT_TRUE(shown("ui/lvlComp"));
     EXPECT_EQ(store().getInt("TestLevelBstar"), 2);
+}
+
+TEST_F(SessionTest, ASessionHasOneOutcome) {
+    // A second completion in the same session counts nothing more.
+    startLevel();
+    complete();
+    mark();
+    control().LevelComplete();
+    EXPECT_TRUE(gameData(since()).empty());
+    EXPECT_TRUE(storeWrites(since(), "LvlNo").empty());
+    EXPECT_TRUE(storeWrites(since(), "LevelNo").empty());
+
+    // A completion that lands after the failure does not cover it.
+    startLevel();
+    fail();
+    mark();
+    control().LevelComplete();
+    EXPECT_TRUE(shown("ui/lvlFail"));
+    EXPECT_FALSE(shown("ui/lvlComp"));
+    EXPECT_TRUE(gameData(since()).empty());
+    EXPECT_EQ(store().getInt("TestLevelstar", -1), 0);
+}
+
+TEST_F(SessionTest, ACompletionDuringTheReviewEndsItAndTheCountdownFailsNothing) {
+    startLevel();
+    timeOut();
+    play({{{"do", "wait"}, {"seconds", 2}}});
+    mark();
+    control().LevelComplete();
+    EXPECT_FALSE(shown("ui/timeReview"));
+    EXPECT_TRUE(shown("ui/lvlComp"));
+    runner->stepSeconds(6);
+    EXPECT_FALSE(shown("ui/lvlFail"));
+    EXPECT_EQ(gameData(since()), std::vector<json>{level(1, "Complete")});
+    EXPECT_EQ(storeWrites(since(), "TestLevelstar"), std::vector<json>{2});
+    EXPECT_EQ(storeWrites(since(), "LvlNo"), std::vector<json>{2});
+    // The extra minute, granted late, no longer applies.
+    play({{{"do", "reward"}, {"grant", "TimeReview"}}});
+    EXPECT_TRUE(SceneControl::gameStatus.get());
+    EXPECT_LT(control().timeToDisplay, 0);
 }
 
 TEST_F(SessionTest, CompletingTheSameLevelTwiceCountsTwiceAndLeavesItUnlocked) {
@@ -476,6 +533,15 @@ TEST_P(SessionReplay, ReplayUndoesOnlyTheCountOfAFailure) {
     EXPECT_EQ(vibrations(t), std::vector<int64_t>{30});
     EXPECT_EQ(clicks(t), 1u);
     EXPECT_EQ(ads(t).back(), "Interstitial show Replay");
+    // The level reloads at once: its scene switches in the frame of the click, not frames later
+    // as an asynchronous load would.
+    int64_t clickFrame = -1, loadFrame = -1;
+    for (const auto& e : t) {
+        if (e.kind == "ad_request" && e.details.value("placement", "") == "Replay") clickFrame = e.frame;
+        if (e.kind == "scene" && e.details.value("name", "") == "TestLevel" && loadFrame < 0) loadFrame = e.frame;
+    }
+    EXPECT_GE(clickFrame, 0);
+    EXPECT_EQ(loadFrame, clickFrame);
     play({{{"do", "wait"}, {"frames", 2}}});
     EXPECT_EQ(store().getInt("LvlNo"), GetParam().lvlNoAfter);
     EXPECT_EQ(world().scenes().activeSceneName(), "TestLevel");
@@ -563,9 +629,11 @@ TEST_F(SessionHome, TheMapsOwnDataHandlerGivesWayToTheFirst) {
 
 TEST_F(SessionTest, StarManagerWritesTheSceneStarCount) {
     startLevel();
-    control().starCount = 3;
-    control().StarManager();
-    EXPECT_EQ(storeWrites(runner->trace(), "TestLevelstar"), std::vector<json>{3});
+    for (int grade : {3, 1, 0, 2}) {
+        control().starCount = grade;
+        control().StarManager();
+    }
+    EXPECT_EQ(storeWrites(runner->trace(), "TestLevelstar"), (std::vector<json>{3, 1, 0, 2}));
 }
 
 // ---- the next launch -------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -66,6 +67,18 @@ json walkthroughUntil(const std::string& scene, const std::string& marker) {
     return steps;
 }
 
+json walkthroughFrom(const std::string& scene, const std::string& marker) {
+    const engine::ScenarioScript full = walkthrough(scene);
+    json steps = json::array();
+    bool found = false;
+    for (const auto& s : full.steps) {
+        found = found || (s.op == "log" && s.json.value("message", "").rfind(marker, 0) == 0);
+        if (found) steps.push_back(s.json);
+    }
+    if (!found) ADD_FAILURE() << scene << ": the walkthrough has no log step starting with '" << marker << "'";
+    return steps;
+}
+
 engine::ScenarioScript script(const json& steps, const std::string& name) {
     return engine::ScenarioScript::parse(json{{"steps", steps}}, name);
 }
@@ -74,6 +87,27 @@ LevelRun::LevelRun(std::string scene, std::function<void(engine::World&)> onLaun
     : scene_(std::move(scene)), runner_((registerAll(), options(scene_, std::move(onLaunch)))) {
     runner_.launch();
     runner_.stepFrames(1);
+}
+
+namespace {
+engine::ScenarioOptions optionsWithBuild(const std::string& scene, const std::vector<std::string>& build,
+                                         std::function<void(engine::World&)> onLaunch) {
+    engine::ScenarioOptions o = options(scene, std::move(onLaunch));
+    o.world.assetsRoot = assetsRoot(build);
+    return o;
+}
+}  // namespace
+
+LevelRun::LevelRun(std::string scene, const std::vector<std::string>& build,
+                   std::function<void(engine::World&)> onLaunch)
+    : scene_(std::move(scene)), runner_((registerAll(), optionsWithBuild(scene_, build, std::move(onLaunch)))) {
+    runner_.launch();
+    runner_.stepFrames(1);
+}
+
+std::vector<std::string> shippedBuild() {
+    std::ifstream f(kSource / "assets/build.json");
+    return json::parse(f).at("scenes").get<std::vector<std::string>>();
 }
 
 engine::GameObject& LevelRun::object(const std::string& id) {
@@ -90,6 +124,8 @@ void LevelRun::play(const json& steps) {
 }
 
 void LevelRun::playUntil(const std::string& marker) { play(walkthroughUntil(scene_, marker)); }
+
+void LevelRun::playFrom(const std::string& marker) { play(walkthroughFrom(scene_, marker)); }
 
 void LevelRun::playWalkthrough() {
     const engine::ScenarioResult r = runner_.run(walkthrough(scene_));

@@ -23,17 +23,24 @@ void registerAll();
 // The shipped assets behind a build list of `scenes` (made once per list, kept for the program).
 const std::string& assetsRoot(const std::vector<std::string>& scenes);
 engine::ScenarioOptions options(const std::string& scene, std::function<void(engine::World&)> onLaunch = {});
+// The game's own build list (assets/build.json).
+std::vector<std::string> shippedBuild();
 // assets/walkthroughs/<scene>.json
 engine::ScenarioScript walkthrough(const std::string& scene);
 // The walkthrough's steps before its first "log" step whose message starts with `marker`;
 // fails the test when there is none.
 nlohmann::json walkthroughUntil(const std::string& scene, const std::string& marker);
+// The walkthrough's steps from its first "log" step whose message starts with `marker` to its end;
+// fails the test when there is none.
+nlohmann::json walkthroughFrom(const std::string& scene, const std::string& marker);
 engine::ScenarioScript script(const nlohmann::json& steps, const std::string& name = "inline.json");
 
 class LevelRun {
 public:
     // Launches `scene` and steps one frame so that every component has started.
     explicit LevelRun(std::string scene, std::function<void(engine::World&)> onLaunch = {});
+    // The same behind the build list `build` (which must hold `scene`), for the ways out of a level.
+    LevelRun(std::string scene, const std::vector<std::string>& build, std::function<void(engine::World&)> onLaunch = {});
 
     const std::string& scene() const { return scene_; }
     engine::ScenarioRunner& runner() { return runner_; }
@@ -51,6 +58,8 @@ public:
     void play(const nlohmann::json& steps);
     // Plays the walkthrough up to its log step starting with `marker`.
     void playUntil(const std::string& marker);
+    // Plays the walkthrough from its log step starting with `marker` to its end.
+    void playFrom(const std::string& marker);
     // Plays the whole walkthrough.
     void playWalkthrough();
     void tap(const std::string& id);

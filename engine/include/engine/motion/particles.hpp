@@ -2,7 +2,8 @@
 // A particle system: a short visual burst. Particles live in world space (they stay where they
 // were emitted when the object moves), advance with the scaled delta and take their directions
 // from the world's seeded generator, so headless runs repeat exactly. The draw list shows them
-// as small squares of `sprite` (the built-in "circle" when none) in the world pass.
+// as small squares of `sprite` (the built-in "circle" when none) in the world pass, or after the
+// canvases when `aboveInterface` is set.
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -39,6 +40,9 @@ public:
     float gravity = 0;     // world units per second squared, downward
     bool fadeOut = true;   // alpha falls to 0 over each particle's life
     int sortingOrder = 0;  // among sprite renderers in the world pass
+    // Drawn after every canvas, above the interface (a celebration over an end panel's dimming),
+    // instead of in the world pass; still in world units.
+    bool aboveInterface = false;
     Sprite* sprite = nullptr;
 
     // Starts a pass from time 0 (restarting if playing; live particles stay).

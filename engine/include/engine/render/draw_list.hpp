@@ -3,7 +3,8 @@
 // screenshots. First the world pass (sprite renderers and particle systems of active objects,
 // by sorting order, then farther z first, then creation order), then each active canvas in
 // canvas sorting order with its images and texts in hierarchy order (parents below children,
-// earlier siblings below later ones).
+// earlier siblings below later ones), then the particles of systems drawn above the interface
+// (world items, in the world pass's order).
 //
 // Building reuses the list's storage, so a backend that keeps one DrawList allocates only while
 // the scene grows.
@@ -65,7 +66,9 @@ struct DrawItem {
 
 struct DrawList {
     std::vector<DrawItem> items;
-    size_t worldCount = 0;  // items[0, worldCount) are the world pass, the rest the canvases
+    // items[0, worldCount) are the world pass, the rest the canvases and then the particles drawn
+    // above the interface (space World again).
+    size_t worldCount = 0;
 
     // Scratch for sorting, kept to avoid per-frame allocation.
     struct SortEntry {
@@ -75,6 +78,7 @@ struct DrawList {
         const Component* c;
     };
     std::vector<SortEntry> scratch;
+    std::vector<SortEntry> overlay;
 };
 
 // Rebuilds `out` from the world's current state.

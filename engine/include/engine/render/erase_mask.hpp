@@ -3,8 +3,10 @@
 //
 // An EraseLayer (the "card") sits on an object with a SpriteRenderer whose sprite is the dirt or
 // the paint. It keeps a CPU coverage mask over the picture (256-512 cells on the long side): a
-// cell is 0 while the picture shows there and 255 once it is erased. Only the cells where the
-// sprite is opaque count towards progress; they are counted once, when the mask is built.
+// cell is 0 while the picture shows there and 255 once it is erased, with values in between along
+// the soft edge of a stamp (drawn as partly erased, counted as erased from the half up). Only the
+// cells where the sprite is opaque count towards progress; they are counted once, when the mask
+// is built.
 //
 // An EraseSurface (the "manager") drives one layer: while both its input flag and the layer's are
 // on, strokes follow the pointer as long as it is down (stamps clip to the layer, so a stroke
@@ -62,6 +64,11 @@ class CoverageMask {
 public:
     static constexpr uint8_t kCovered = 0;
     static constexpr uint8_t kErased = 255;
+    // A cell holds how far it is erased, 0..255 (a stamp's soft edge leaves values in between);
+    // it counts as erased from kHalf up.
+    static constexpr uint8_t kHalf = 128;
+    // Width, in cells, of the antialiased ramp at a stamp's edge.
+    static constexpr float kSoftEdgeCells = 2.0f;
 
     // Fresh mask: every cell covered and counted.
     void reset(int width, int height);
@@ -76,13 +83,16 @@ public:
     bool empty() const { return cells_.empty(); }
     const uint8_t* cells() const { return cells_.data(); }
     uint8_t at(int x, int y) const { return cells_[static_cast<size_t>(y) * width_ + x]; }
-    bool erased(int x, int y) const { return at(x, y) == kErased; }
+    bool erased(int x, int y) const { return at(x, y) >= kHalf; }
     bool counted(int x, int y) const { return counted_[static_cast<size_t>(y) * width_ + x] != 0; }
 
     // Stamps an axis-aligned elliptic brush centred at (cx, cy) with radii (rx, ry), all in cells:
-    // every cell whose centre lies inside is erased (Erase) or covered again (Restore). Answers
-    // whether any cell changed.
-    bool stamp(float cx, float cy, float rx, float ry, EraseMode mode);
+    // every cell whose centre lies inside comes to count as erased (Erase) or covered (Restore).
+    // The outline is soft: over a ramp `softEdge` cells wide centred on it, cells are erased in
+    // part (0.5 on the outline itself), and a stamp only ever moves a cell towards its mode, so
+    // overlapping stamps keep the most erased (or most restored) value. The cost is the brush's
+    // area. Answers whether any cell changed.
+    bool stamp(float cx, float cy, float rx, float ry, EraseMode mode, float softEdge = kSoftEdgeCells);
     // Every cell erased / covered at once. Answer whether anything changed.
     bool fill();
     bool clear();
@@ -196,6 +206,13 @@ public:
     void ClearInstantly();
     void SetInputEnabled(bool on) { inputEnabled = on; }
     bool canErase() const;
+
+    // The game's word on whether the player may rub at all right now (a paused or ended level:
+    // nothing is cleaned or counted then). While it answers false no pointer stroke stamps, and a
+    // stroke in progress ends without stamping; once it answers true again a finger still down
+    // starts a fresh stroke where it is. Process-wide, set once by the game; unset: always open.
+    static void setPlayerInputGate(std::function<bool()> gate);
+    static bool playerInputOpen();
 
     // The stroke the pointer drives, callable directly (tools, tests): the first point stamps,
     // later points stamp along the path from the previous one; the end stamps where the finger

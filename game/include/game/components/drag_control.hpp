@@ -42,5 +42,8 @@ public:
 
 private:
     engine::Vec3 pointerWorld() const;
+    // Slides a tool let go under an interface button (hint, skip) back into reach.
+    void keepClearOfInterface();
+
     bool held_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The persistent holder of the next-level list. The first instance to start wins and survives
 // every later scene load; a copy that arrives with a later scene removes itself.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,12 @@ public:
     // and "LevelNo" advances.
     void LevelComplete();
 
-    // Advances "NextLvl" by one through the list, wrapping to 0, and answers the scene name it
-    // now points at. Empty (and nothing stored) when the list is empty.
-    std::string AdvanceNextLevel();
+    // Which scenes can be loaded; by default, those in this build's list.
+    using SceneExists = std::function<bool(const std::string&)>;
+
+    // Advances "NextLvl" through the list to the next scene that exists and answers its name.
+    // After the last entry it wraps to the first; entries that do not exist are passed over.
+    // When the entries left before the end of the list do not exist (levels still to come), or
+    // none does, it answers empty and stores nothing: there is no next level to load yet.
+    std::string AdvanceNextLevel(const SceneExists& exists = {});
 };

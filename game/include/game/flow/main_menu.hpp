@@ -25,8 +25,13 @@ public:
     static constexpr const char* kCarWashScene = "PCarWash";
     // Shown when a level button names a scene this build does not have yet.
     static constexpr const char* kComingSoonToast = "Coming soon!";
+    static constexpr const char* kLevelMapScene = "Selection";
 
+    void awake() override;
     void start() override;
+    // The back key: closes the settings panel when it is open; on the level map goes back to the
+    // main menu; on the main menu does nothing.
+    void update() override;
 
     void ApplySettings();
     void Sound();

@@ -45,6 +45,7 @@ public:
     int starCount = 3;
     bool timer = false;  // the low-time warning has fired
 
+    void awake() override;
     void start() override;
     void update() override;
 
@@ -67,10 +68,17 @@ public:
     void GrantExtraTime();
     void GrantSkip();
 
-    // "mm:ss" as the countdown shows it ("{0:00}:{1:00}"); negative parts keep their sign.
+    // "mm:ss" as the countdown shows it ("{0:00}:{1:00}"); "00:00" once the time has run out.
     static std::string FormatTime(float seconds);
     // True while the time-out countdown is running.
     bool reviewRunning() const;
+    // True once the session has its outcome (completed or failed); it never changes after that.
+    bool ended() const { return ended_; }
+    bool completedLevel() const { return completed_; }
+    // True while the session itself keeps the level halted: it has ended, its time-out review or
+    // hint panel is up, or its completion is on the way. Closing the pause panel resumes only
+    // when this is false.
+    bool holdsHalt() const;
 
 private:
     engine::Routine TimeOutCountdown();
@@ -82,4 +90,6 @@ private:
     void requestRewarded(const char* placement, void (SceneControl::*grant)());
 
     engine::RoutineId countdown_ = 0;
+    bool ended_ = false;
+    bool completed_ = false;
 };

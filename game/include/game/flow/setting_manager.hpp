@@ -35,6 +35,10 @@ public:
     engine::GameObject* pausePanel = nullptr;
 
     void start() override;
+    // The back key: closes the pause panel when it is open, closes the hint panel, and otherwise
+    // opens the pause panel while the level runs. Over the time-out review and the end panels it
+    // does nothing: those panels have their own buttons.
+    void update() override;
     void ApplySettings();
     void Sound();
     void VibrationClick();

@@ -17,8 +17,17 @@ public:
     engine::AudioClip* fail = nullptr;     // played by the level session on failure
     engine::AudioClip* comp = nullptr;     // played by the level session on completion
 
+    // Registers as the shared instance at once (or removes itself when one exists), so scripts
+    // that start in the same pass already find it.
+    void awake() override;
     void start() override;
     void onDestroy() override;
+
+    // Makes the shared instance from the "SoundManager" prefab when the run has none yet (a level
+    // or menu opened directly, not through the splash and the main menu). Answers the instance,
+    // or null when the prefab cannot be made (one error line).
+    static SoundManager* Ensure(engine::World& world);
+    static constexpr const char* kPrefab = "SoundManager";
 
     // "Click": plays the shared click sound (when there is an instance with a click source) and
     // records a "click" trace entry either way, so a button press is visible in a session.

@@ -62,7 +62,10 @@ void registerToiletCleanTypes() {
             .method("BrushWait", &M::BrushWait)
             .method("BrushEnd", &M::BrushEnd)
             .method("FlushEnd", &M::FlushEnd);
-        r.add<UperClean>("UperClean").field("gel", &UperClean::gel).field("spCol", &UperClean::spCol);
+        r.add<UperClean>("UperClean")
+            .field("gel", &UperClean::gel)
+            .field("spCol", &UperClean::spCol)
+            .field("toolTag", &UperClean::toolTag);
         return true;
     }();
     (void)done;

@@ -74,12 +74,16 @@ void ToiletCleaningManager::ShowerCheck() {
 }
 
 void ToiletCleaningManager::HarpicCheck() {
+    if (gelDone_) return;
+    gelDone_ = true;
     hide(harpic);
     show(longBrush);
     show(brushWash);
 }
 
 void ToiletCleaningManager::Cleaning() {
+    if (scrubbing_) return;
+    scrubbing_ = true;
     play(brushAud);
     if (longBrush) setSprite(longBrush->getComponent<engine::SpriteRenderer>(), brushSp);
     invoke("BrushEnd", kScrubSeconds);

@@ -15,8 +15,11 @@ void UperClean::disableCollider() {
     if (spCol) spCol->setEnabled(false);
 }
 
+bool UperClean::serves(const engine::GameObject& tool) const { return toolTag.empty() || tool.compareTag(toolTag); }
+
 void UperClean::onTriggerEnter(engine::Collider& other) {
     const engine::GameObject& tool = other.gameObject();
+    if (!serves(tool)) return;
     ToiletCleaningManager* level = ToiletCleaningManager::instance;
     if (tool.compareTag("Liquid")) {
         showGel();
@@ -33,7 +36,9 @@ void UperClean::onTriggerEnter(engine::Collider& other) {
         if (level->showerAud) level->showerAud->play();
         if (level->uperDirt) world().tweens().fade(level->uperDirt, 0, kShowerFadeSeconds);
     }
-    if (tool.compareTag("Harpic")) {
+    // A second dab on a spot already filling would fill it, and end the gel step, a second time.
+    if (tool.compareTag("Harpic") && !filling_) {
+        filling_ = true;
         if (level && level->cleanerAud) level->cleanerAud->play();
         if (gel) {
             // The spot may be unloaded before the fill ends; the handle tells.

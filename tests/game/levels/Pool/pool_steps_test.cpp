@@ -9,6 +9,9 @@
 
 #include "engine/render/erase_mask.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render.hpp"
+#include "game/components/scaling.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Pool/pool_manager.hpp"
 #include "pool_level_fixture.hpp"
@@ -296,6 +299,68 @@ TEST_F(PoolTrash, ACallAfterTheLastItemIsRefusedInsteadOfReadingPastTheHints) {
     run.level().CleanTrash(0);
     EXPECT_EQ(run.level().trashNo, 5);
     EXPECT_EQ(run.vibrations().size(), kTrash.size());
+}
+
+// ---- nothing is cleaned while the level is halted -------------------------------------------------
+
+// One "move" step per frame along the points, for a finger that stays down.
+json rubAlong(const std::vector<std::pair<float, float>>& points, int framesPerLeg) {
+    json steps = json::array();
+    for (size_t i = 1; i < points.size(); ++i)
+        for (int f = 1; f <= framesPerLeg; ++f) {
+            const float t = static_cast<float>(f) / framesPerLeg;
+            const float x = points[i - 1].first + (points[i].first - points[i - 1].first) * t;
+            const float y = points[i - 1].second + (points[i].second - points[i - 1].second) * t;
+            steps.push_back({{"do", "move"}, {"at", {x, y}}});
+        }
+    return steps;
+}
+
+TEST(PoolHalted, AFingerStillRubbingWhenTheClockRunsOutCleansNothingBehindTheReview) {
+    PoolRun run;
+    run.playUntilStep(3);
+    run.play(json::array({{{"do", "wait"}, {"seconds", 1.1}}, {{"do", "press"}, {"at", "@spray"}}}));
+    run.play(rubAlong({{0, -6}, {-3.2f, 3.7f}, {3.2f, 3.7f}}, 20));
+    auto& stains = run.component<engine::EraseSurface>("stainLayer");
+    ASSERT_GT(stains.progress(), 0.0f) << "the spray rubs while the level runs";
+
+    run.control().timeToDisplay = 0.01f;
+    run.frames(2);
+    ASSERT_TRUE(run.active("ui/timeReview"));
+    const float atTimeOut = stains.progress();
+    // The whole layer, behind the review, with the finger never lifted.
+    run.play(rubAlong({{3.2f, 3.7f}, {3.2f, 1.9f}, {-3.2f, 1.9f}, {-3.2f, 0.1f}, {3.2f, 0.1f}, {3.2f, -1.7f},
+                       {-3.2f, -1.7f}, {-3.2f, -3.5f}, {3.2f, -3.5f}},
+                      20));
+    EXPECT_FLOAT_EQ(stains.progress(), atTimeOut);
+    EXPECT_TRUE(run.active("dirtBody"));  // the spray step did not end
+    EXPECT_TRUE(run.dragOn("spray"));
+
+    // Extra time: the same finger rubs again.
+    run.control().GrantExtraTime();
+    run.play(rubAlong({{3.2f, -3.5f}, {-3.2f, -2.6f}, {3.2f, -0.8f}}, 20));
+    EXPECT_GT(stains.progress(), atTimeOut);
+}
+
+// ---- the hint hands are seen whole --------------------------------------------------------------
+
+TEST(PoolHints, EveryHintHandLiesInsideTheViewAtTheTopOfItsPulse) {
+    PoolRun run;
+    for (const char* id : {"trashBottleHand", "trashCanHand", "trashBagHand", "trashBananaHand", "trashPaperHand",
+                           "lidHand", "tapHand", "duckHand", "ballHand", "ringHand"}) {
+        engine::GameObject& hand = run.object(id);
+        const float peak = hand.getComponent<Scaling>()->scaleRange;
+        hand.transform().setLocalScale({peak, peak, 1});
+        engine::Vec2 corners[4];
+        hand.getComponent<engine::SpriteRenderer>()->worldCorners(corners);
+        const float halfW = run.world().camera().halfWidth(), halfH = run.world().camera().orthographicSize;
+        for (const engine::Vec2& c : corners) {
+            EXPECT_GE(c.y, -halfH) << id;
+            EXPECT_LE(c.y, halfH) << id;
+            EXPECT_GE(c.x, -halfW) << id;
+            EXPECT_LE(c.x, halfW) << id;
+        }
+    }
 }
 
 }  // namespace

@@ -223,4 +223,75 @@ TEST(ToiletLongBrush, ScrubbingSwapsItsPictureAndPutsItAwayThreeSecondsLater) {
     EXPECT_TRUE(run.object("flushPress").activeInHierarchy());
 }
 
+// ---- steps that are over stay over ---------------------------------------------------------------
+
+struct GelStep : ToiletRun {
+    GelStep() {
+        finishLiquid();
+        brushTo(0);
+        seconds(3.1);
+        level().ShowerCheck();  // what the scene's rinse calls
+        frames(1);
+    }
+    void dab(const std::string& spot) {
+        touch("harpic", "harpicTip", spot);
+        lift("harpic");
+    }
+    // The long brush scrubs the bowl and is put away.
+    void scrubBowl() {
+        touch("longBrush", "longBrushTip", "shineSpotL");
+        lift("longBrush");
+        seconds(3.1);
+    }
+    void expectFinishedBowl() {
+        EXPECT_FALSE(object("longBrush").activeSelf());
+        EXPECT_FALSE(object("brushWash").activeSelf());
+        EXPECT_FALSE(object("harpic").activeSelf());
+        EXPECT_TRUE(object("cleanerSp").activeSelf());
+        EXPECT_TRUE(object("flushPress").activeInHierarchy());
+        EXPECT_FALSE(level().isInvoking("BrushEnd"));
+    }
+};
+
+TEST(ToiletSteps, GelDabbedTwiceOnOneSpotEndsTheGelStepOnce) {
+    GelStep run;
+    run.dab("gelSpotL");
+    run.seconds(4.5);
+    run.dab("gelSpotL");  // the second dab, late in the first fill
+    run.play(nlohmann::json::array({{{"do", "waitUntil"}, {"active", "@longBrush"}, {"timeout", 1}}}));
+    run.scrubBowl();
+    run.seconds(2);  // past where a fill started by the second dab would end
+    run.expectFinishedBowl();
+}
+
+TEST(ToiletSteps, ASecondGelSpotFillingLateLeavesTheFinishedBowlAlone) {
+    GelStep run;
+    run.dab("gelSpotL");
+    run.seconds(4);
+    run.dab("gelSpotR");  // full 5 s later, after the long brush is put away
+    run.play(nlohmann::json::array({{{"do", "waitUntil"}, {"active", "@longBrush"}, {"timeout", 2}}}));
+    run.scrubBowl();
+    ASSERT_FALSE(run.object("longBrush").activeSelf());
+    run.seconds(2.5);
+    EXPECT_FLOAT_EQ(alpha(run, "gelR"), 1);  // the late spot did fill
+    run.expectFinishedBowl();
+}
+
+TEST(ToiletSteps, TheLongBrushOnAGelSpotDoesNotEndTheScrubbing) {
+    GelStep run;
+    run.dab("gelSpotL");
+    run.play(nlohmann::json::array({{{"do", "waitUntil"}, {"active", "@longBrush"}, {"timeout", 6}}}));
+    ASSERT_TRUE(colliderOn(run, "gelSpotR"));  // never dabbed: still waiting for gel
+    run.touch("longBrush", "longBrushTip", "gelSpotR");
+    run.lift("longBrush");
+    EXPECT_FALSE(run.level().isInvoking("BrushEnd"));
+    EXPECT_NE(run.component<engine::SpriteRenderer>("longBrush").sprite->name, "toilet_long_brush_scrub");
+    run.seconds(3.1);
+    EXPECT_TRUE(run.object("longBrush").activeSelf());
+    EXPECT_FALSE(run.object("flushPress").activeInHierarchy());
+    // Only the bowl's spots scrub.
+    run.scrubBowl();
+    run.expectFinishedBowl();
+}
+
 }  // namespace

@@ -77,4 +77,9 @@ private:
     void BrushEnd();
     void FlushEnd();
     void CleanOff();
+
+    // A step that is over never comes back: a second full gel spot or a second bowl spot would
+    // bring the long brush (and its layer) back over a finished toilet.
+    bool gelDone_ = false;
+    bool scrubbing_ = false;
 };
