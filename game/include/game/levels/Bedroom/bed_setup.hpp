@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

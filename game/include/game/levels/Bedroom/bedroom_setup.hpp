@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/event.hpp"
 
 namespace engine {
 class GameObject;

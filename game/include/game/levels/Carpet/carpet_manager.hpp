@@ -8,7 +8,7 @@
 // The scene starts in step 0: dirts[0] and tool[0] shown, every later entry hidden.
 #include <vector>
 
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class EraseSurface;

@@ -4,7 +4,7 @@
 // and the box shut, the machine runs for 9 s, and the door opens on clean clothes. The script never
 // reads the pointer: the scene's taps invoke its operations, and the tap areas it switches on and
 // off decide which tap is possible next.
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

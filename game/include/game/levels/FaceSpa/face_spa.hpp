@@ -3,7 +3,7 @@
 // touching it is recognised by its collider's tag ("Wipe", "Acne", "Eye", "Cream", "Roll",
 // "Water") and the spot reports to FaceSpaManager::instance. Which spot answers in which step is
 // the scene's arrangement: which colliders are on and which tool is out.
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class BoxCollider;

@@ -1,7 +1,7 @@
 #pragma once
 // The lips: the lip-mask tool (tag "Mask") touching them puts the mask on, hides the tool and runs
 // a short countdown, after which the lips are healed and the level script moves on.
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

@@ -3,7 +3,8 @@
 // second report of the same call counts again, so each part's wiring must report once, e.g.
 // from a StartCall on an object it shows), and when `needed` reports are in the level is halted
 // and OnAllDone is raised `delay` seconds later, once.
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/event.hpp"
 
 class CompletionGate : public engine::Component {
 public:

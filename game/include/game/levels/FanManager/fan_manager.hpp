@@ -8,7 +8,7 @@
 // The scene starts with dirts[0] and tool[0] shown, the later entries, `wings` and `frame` hidden.
 #include <vector>
 
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class AudioSource;

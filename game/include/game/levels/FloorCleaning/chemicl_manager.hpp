@@ -8,7 +8,7 @@
 //   "Wipe"    (wiper)   reports the wipe.
 // A spot reacts to every tag, so the scene keeps each group of spots shown only while its tool
 // is in play.
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class BoxCollider;

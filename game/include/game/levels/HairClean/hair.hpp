@@ -5,7 +5,7 @@
 // while it waits.
 #include <string>
 
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
 
 class Hair : public engine::Component {

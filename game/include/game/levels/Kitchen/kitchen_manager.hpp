@@ -7,7 +7,7 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/process.hpp"
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class AudioSource;

@@ -3,7 +3,7 @@
 // ("Liquid") and the sponge ("Brush") fade the spot's picture in over 1 s and count when that fade
 // completes, however briefly the tool stayed; the shower ("Water") fades it out and counts
 // nothing. A spot counts again for every new contact.
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class SpriteRenderer;

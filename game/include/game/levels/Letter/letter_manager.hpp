@@ -3,7 +3,7 @@
 // jumps to the middle of the screen and, when it has landed, a hint hand shows where to tap; the
 // tap (Stamp) plays the stamping animation, halts the level and completes it 2 s later. What comes
 // before the stamp is built in the scene from the shared components.
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class Animator;

@@ -2,7 +2,7 @@
 // A spot on the lips or the face: a pimple ("Acne" removes it), a lip-cream spot ("Cream" fades
 // its cream in, "Wipe" fades it out again) or a face-cream spot ("Mask" fades the clay in). Each
 // counted change reports to LipSpaManager::instance when its fade ends.
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class BoxCollider;

@@ -6,7 +6,7 @@
 // with the floor and the floor's completion.
 #include <vector>
 
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

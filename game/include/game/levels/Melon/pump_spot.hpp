@@ -4,7 +4,8 @@
 // each place pumps once.
 #include <string>
 
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/event.hpp"
 
 class PumpSpot : public engine::Component {
 public:

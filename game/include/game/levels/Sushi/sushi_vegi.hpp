@@ -9,7 +9,7 @@
 // The scene starts with only the rice bowl's collider on.
 #include <vector>
 
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

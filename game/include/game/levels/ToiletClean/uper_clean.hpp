@@ -6,7 +6,7 @@
 // a bowl spot); a spot without one reacts to every tag.
 #include <string>
 
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 class BoxCollider;

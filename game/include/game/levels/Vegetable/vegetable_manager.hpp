@@ -7,7 +7,7 @@
 // the washing and once per vegetable for the knife.
 #include <vector>
 
-#include "engine/core/reflection.hpp"
+#include "engine/core/component.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {
