@@ -23,7 +23,7 @@ GameLinks GameLinks::Load(engine::World& world) {
     const nlohmann::json* record = world.resources().load(kPath);  // logs when missing or broken
     if (!record) return links;
     if (!record->is_object()) {
-        engine::logError(std::string("GameLinks: ") + kPath + " must be a JSON object");
+        engine::logError("GameLinks: " + std::string(kPath) + " must be a JSON object");
         return links;
     }
     links.StorePage = member(*record, "StorePage");

@@ -54,7 +54,7 @@ void MonetizationInitializeOnLoad::OnGameInitialized() {
 }
 
 void MonetizationInitializeOnLoad::Initialize() {
-    Message::Log(Tag::SDK, std::string("Initializing QMMonetization v") + Version);
+    Message::Log(Tag::SDK, "Initializing QMMonetization v" + std::string(Version));
     engine::World* w = engine::World::current();
     if (!w) return;
     w->createObject("MonetizationObject")->addComponent<MonetizationBehaviour>();
