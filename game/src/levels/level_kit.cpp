@@ -46,6 +46,23 @@ void showStep(const std::vector<engine::GameObject*>& objects, int step) {
     for (size_t k = 0; k < objects.size(); ++k) setShown(objects[k], static_cast<int>(k) == step);
 }
 
+bool advanceChain(const std::vector<engine::GameObject*>& dirts, const std::vector<engine::GameObject*>& tools,
+                  int& step) {
+    if (step >= static_cast<int>(dirts.size()) - 1) return false;
+    setShown(at(dirts, step), false);
+    setShown(at(tools, step), false);
+    ++step;
+    setShown(at(dirts, step), true);
+    setShown(at(tools, step), true);
+    return true;
+}
+
+void requireChainLength(const std::string& who, const char* array, size_t entries, size_t steps) {
+    if (entries < steps)
+        engine::logError(who + array + " has " + std::to_string(entries) + " entries for " + std::to_string(steps) +
+                         " steps");
+}
+
 void completeLevel(SceneControl* sceneControl, float delay, const std::string& who) {
     if (sceneControl)
         sceneControl->invoke("LevelComplete", delay);

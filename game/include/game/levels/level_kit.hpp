@@ -54,6 +54,14 @@ bool inRange(const std::vector<T>& v, int i, const std::string& op, const char* 
 // dirt layers and hint hands.
 void showStep(const std::vector<engine::GameObject*>& objects, int step);
 
+// The step chain: parallel arrays of dirt layers and tools indexed by the step. While a step
+// follows, hides the current step's entries, moves `step` on and shows the next one's, and
+// answers true; at the last step changes nothing and answers false (the level's own ending).
+bool advanceChain(const std::vector<engine::GameObject*>& dirts, const std::vector<engine::GameObject*>& tools,
+                  int& step);
+// One error line when `entries` is shorter than the chain's `steps` (named by `who` and `array`).
+void requireChainLength(const std::string& who, const char* array, size_t entries, size_t steps);
+
 // Ends the level through its session after `delay` seconds of game time (0: next frame). A
 // missing session is named once in the log instead of leaving the level silently unfinished.
 void completeLevel(SceneControl* sceneControl, float delay, const std::string& who);

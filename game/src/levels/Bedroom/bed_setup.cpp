@@ -89,14 +89,7 @@ void BedSetup::Cleaning() {
     // The last step's end starts the bed making once: a second report would reverse the bedding
     // back and finish the level twice.
     if (making_) return;
-    if (stepNo < static_cast<int>(dirts.size()) - 1) {
-        setShown(at(dirts, stepNo), false);
-        setShown(at(tool, stepNo), false);
-        ++stepNo;
-        setShown(at(dirts, stepNo), true);
-        setShown(at(tool, stepNo), true);
-        return;
-    }
+    if (kit::advanceChain(dirts, tool, stepNo)) return;
     making_ = true;
     setShown(at(tool, stepNo), false);
     engine::logInfo("Bed has been cleaned");

@@ -13,9 +13,7 @@ using kit::setShown;
 void CarpetManager::start() {
     const std::string who = "CarpetManager on '" + gameObject().name() + "': ";
     if (dirts.empty()) engine::logError(who + "no dirt layers: the chain has no steps");
-    if (tool.size() < dirts.size())
-        engine::logError(who + "tool has " + std::to_string(tool.size()) + " entries for " +
-                         std::to_string(dirts.size()) + " steps");
+    kit::requireChainLength(who, "tool", tool.size(), dirts.size());
     kit::requireRefs("CarpetManager", {{"sceneControl", sceneControl}, {"cardManager", cardManager}});
 }
 
@@ -31,14 +29,7 @@ void CarpetManager::StartShower() {
 
 void CarpetManager::Cleaning() {
     if (finished_) return;
-    if (stepNo < static_cast<int>(dirts.size()) - 1) {
-        setShown(at(dirts, stepNo), false);
-        setShown(at(tool, stepNo), false);
-        ++stepNo;
-        setShown(at(dirts, stepNo), true);
-        setShown(at(tool, stepNo), true);
-        return;
-    }
+    if (kit::advanceChain(dirts, tool, stepNo)) return;
     finished_ = true;
     setShown(at(tool, stepNo), false);
     engine::logInfo("Carpet has been cleaned");

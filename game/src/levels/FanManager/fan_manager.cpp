@@ -15,9 +15,7 @@ using kit::setShown;
 void FanManager::start() {
     const std::string who = "FanManager on '" + gameObject().name() + "': ";
     if (dirts.empty()) engine::logError(who + "no dirt layers: the cleaning chain has no steps");
-    if (tool.size() < dirts.size())
-        engine::logError(who + "tool has " + std::to_string(tool.size()) + " entries for " +
-                         std::to_string(dirts.size()) + " steps");
+    kit::requireChainLength(who, "tool", tool.size(), dirts.size());
     if (fanWing.size() < static_cast<size_t>(kSwapAfter + 1))
         engine::logError(who + "fanWing has " + std::to_string(fanWing.size()) + " blades; the swap needs " +
                          std::to_string(kSwapAfter + 1));
@@ -62,14 +60,7 @@ void FanManager::SwapWings() {
 }
 
 void FanManager::Cleaning() {
-    if (stepNo < static_cast<int>(dirts.size()) - 1) {
-        setShown(at(dirts, stepNo), false);
-        setShown(at(tool, stepNo), false);
-        ++stepNo;
-        setShown(at(dirts, stepNo), true);
-        setShown(at(tool, stepNo), true);
-        return;
-    }
+    if (kit::advanceChain(dirts, tool, stepNo)) return;
     setShown(at(tool, stepNo), false);
     WingFix();
 }

@@ -39,7 +39,10 @@ using kit::show;
 // hand array shorter than its items) is refused with one line instead of reading past the end.
 template <class T>
 bool inRange(const std::vector<T>& v, int i, const char* op, const char* array) {
-    return kit::inRange(v, i, std::string("PoolManager.") + op, array);
+    if (i >= 0 && static_cast<size_t>(i) < v.size()) return true;
+    std::string who = "PoolManager.";
+    who += op;
+    return kit::inRange(v, i, who, array);
 }
 
 }  // namespace
