@@ -6,6 +6,10 @@
 #include "engine/render/render.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
+#include "engine/core/engine_types.hpp"
+#include "game/components/erase_task_types.hpp"
+#include "game/components/tool_types.hpp"
+#include "game/flow/flow_types.hpp"
 
 namespace kit {
 
@@ -73,6 +77,13 @@ void completeLevel(SceneControl* sceneControl, float delay, const std::string& w
 void requireRefs(const std::string& who, std::initializer_list<std::pair<const char*, const void*>> refs) {
     for (const auto& [name, ref] : refs)
         if (!ref) engine::logError(who + ": no " + name + " set");
+}
+
+void registerLevelFoundations() {
+    engine::registerEngineTypes();
+    registerFlowTypes();
+    registerToolTypes();
+    registerEraseTaskTypes();
 }
 
 }  // namespace kit

@@ -70,4 +70,8 @@ void completeLevel(SceneControl* sceneControl, float delay, const std::string& w
 // it lacks when it starts instead of stalling at the step that needs it.
 void requireRefs(const std::string& who, std::initializer_list<std::pair<const char*, const void*>> refs);
 
+// Registers the types every level scene places besides its own (the engine's, the session's,
+// the drag tools and relays, the erase tasks), so a level's registration can run first.
+void registerLevelFoundations();
+
 }  // namespace kit

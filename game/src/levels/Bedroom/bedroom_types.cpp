@@ -12,15 +12,13 @@
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Bedroom/bed_setup.hpp"
 #include "game/levels/Bedroom/bedroom_setup.hpp"
+#include "game/levels/level_kit.hpp"
 
 void registerBedroomTypes() {
     static const bool done = [] {
         // Their fields hold engine components and the session controller; the scenes also place
         // the drag tools, the press relays and the erase layers' Cleaners.
-        engine::registerEngineTypes();
-        registerFlowTypes();
-        registerToolTypes();
-        registerEraseTaskTypes();
+        kit::registerLevelFoundations();
         auto& r = engine::TypeRegistry::instance();
         using B = BedSetup;
         r.add<B>("BedSetup")

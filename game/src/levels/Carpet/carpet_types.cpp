@@ -8,15 +8,13 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Carpet/carpet_manager.hpp"
+#include "game/levels/level_kit.hpp"
 
 void registerCarpetTypes() {
     static const bool done = [] {
         // Its fields hold the session controller and an erase surface; the scene also places the
         // drag tools, the layers' TriggerActions and the shower layer's Cleaner.
-        engine::registerEngineTypes();
-        registerFlowTypes();
-        registerToolTypes();
-        registerEraseTaskTypes();
+        kit::registerLevelFoundations();
         using M = CarpetManager;
         engine::TypeRegistry::instance()
             .add<M>("CarpetManager")

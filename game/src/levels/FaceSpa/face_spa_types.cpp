@@ -13,15 +13,13 @@
 #include "game/levels/FaceSpa/face_spa.hpp"
 #include "game/levels/FaceSpa/face_spa_manager.hpp"
 #include "game/levels/FaceSpa/lip_spa.hpp"
+#include "game/levels/level_kit.hpp"
 
 void registerFaceSpaTypes() {
     static const bool done = [] {
         // Their fields hold engine components and the session controller; the scene also places
         // the drag tools, the roller's paint-in layer and its relay.
-        engine::registerEngineTypes();
-        registerFlowTypes();
-        registerToolTypes();
-        registerEraseTaskTypes();
+        kit::registerLevelFoundations();
         auto& r = engine::TypeRegistry::instance();
         using M = FaceSpaManager;
         r.add<M>("FaceSpaManager")

@@ -11,15 +11,13 @@
 #include "game/flow/scene_control.hpp"
 #include "game/levels/LegSpa/leg_oil.hpp"
 #include "game/levels/LegSpa/leg_spa_manager.hpp"
+#include "game/levels/level_kit.hpp"
 
 void registerLegSpaTypes() {
     static const bool done = [] {
         // Its fields hold engine components and the session controller; the scene also wires
         // the drag tools, the socks' press and the erase tasks.
-        engine::registerEngineTypes();
-        registerFlowTypes();
-        registerToolTypes();
-        registerEraseTaskTypes();
+        kit::registerLevelFoundations();
         auto& r = engine::TypeRegistry::instance();
         using M = LegSpaManager;
         r.add<M>("LegSpaManager")

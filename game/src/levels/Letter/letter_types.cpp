@@ -8,16 +8,14 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Letter/letter_manager.hpp"
+#include "game/levels/level_kit.hpp"
 
 void registerLetterTypes() {
     static const bool done = [] {
         // Its fields hold engine components and the session controller; the scene builds the
         // writing and folding before the stamp from the drag tool, press relays, animations and
         // a paint-in layer.
-        engine::registerEngineTypes();
-        registerFlowTypes();
-        registerToolTypes();
-        registerEraseTaskTypes();
+        kit::registerLevelFoundations();
         using M = LetterManager;
         engine::TypeRegistry::instance()
             .add<M>("LetterManager")

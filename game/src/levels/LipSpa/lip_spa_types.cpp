@@ -13,15 +13,13 @@
 #include "game/flow/scene_control.hpp"
 #include "game/levels/LipSpa/lip_acne.hpp"
 #include "game/levels/LipSpa/lip_spa_manager.hpp"
+#include "game/levels/level_kit.hpp"
 
 void registerLipSpaTypes() {
     static const bool done = [] {
         // Its fields hold engine components, the session controller and a ToolCheck; the scene
         // also wires the drag tools and the erase tasks.
-        engine::registerEngineTypes();
-        registerFlowTypes();
-        registerToolTypes();
-        registerEraseTaskTypes();
+        kit::registerLevelFoundations();
         auto& r = engine::TypeRegistry::instance();
         using M = LipSpaManager;
         r.add<M>("LipSpaManager")

@@ -10,15 +10,13 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/LivingRoom/living_room_manager.hpp"
+#include "game/levels/level_kit.hpp"
 
 void registerLivingRoomTypes() {
     static const bool done = [] {
         // Its fields hold the sorting boards, the erase layer and the session; the scene also
         // places the drag tool, the floor's Cleaner and the mop's contact relay.
-        engine::registerEngineTypes();
-        registerFlowTypes();
-        registerToolTypes();
-        registerEraseTaskTypes();
+        kit::registerLevelFoundations();
         using M = LivingRoomManager;
         engine::TypeRegistry::instance()
             .add<M>("LivingRoomManager")

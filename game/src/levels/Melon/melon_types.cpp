@@ -11,15 +11,13 @@
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Melon/melon_manager.hpp"
 #include "game/levels/Melon/pump_spot.hpp"
+#include "game/levels/level_kit.hpp"
 
 void registerMelonTypes() {
     static const bool done = [] {
         // Its fields hold engine components, erase layers and the session controller; the scene
         // also places the drag tools, the layers' Cleaners and Restorings and the relays.
-        engine::registerEngineTypes();
-        registerFlowTypes();
-        registerToolTypes();
-        registerEraseTaskTypes();
+        kit::registerLevelFoundations();
         auto& r = engine::TypeRegistry::instance();
         using M = MelonManager;
         r.add<M>("MelonManager")

@@ -15,13 +15,11 @@
 #include "game/levels/Sushi/ready_hint.hpp"
 #include "game/levels/Sushi/sushi_roll.hpp"
 #include "game/levels/Sushi/sushi_vegi.hpp"
+#include "game/levels/level_kit.hpp"
 
 void registerSushiTypes() {
     static const bool done = [] {
-        engine::registerEngineTypes();
-        registerFlowTypes();
-        registerToolTypes();
-        registerEraseTaskTypes();
+        kit::registerLevelFoundations();
         auto& r = engine::TypeRegistry::instance();
         {
             using M = SushiVegi;
