@@ -5,12 +5,15 @@
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/render/camera.hpp"
 
 namespace app {
 
-// {"do": "locate", "at": "@id"}: writes where a target is into the trace (kind "locate": "at",
-// "world" [x, y], and "canvas" [x, y] for an object with a RectTransform), so a tool driving the
-// window from outside can find a button on screen through the letterbox.
+// {"do": "locate", "at": target}: writes where a target is into the trace (kind "locate": "at",
+// "world" [x, y] and "canvas" [x, y]), so a tool driving the window from outside can find it on
+// screen through the letterbox. A user-interface object's canvas point is the centre of its
+// rectangle; any other target's is its world point seen through the world's camera as it is at
+// that moment, so a camera that moved or zoomed is accounted for.
 void registerLocateStep() {
     engine::ScenarioRunner::registerStep("locate", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({"at"});
@@ -18,14 +21,14 @@ void registerLocateStep() {
         return [at](engine::StepContext& ctx) {
             engine::World& w = ctx.world();
             const engine::Vec2 p = ctx.runner().resolveWorld(at);
-            nlohmann::json details = {{"at", at.describe()}, {"world", {p.x, p.y}}};
+            engine::RectTransform* rt = nullptr;
             if (!at.id.empty())
-                if (engine::GameObject* o = w.findById(at.id))
-                    if (auto* rt = o->getComponent<engine::RectTransform>()) {
-                        const engine::Vec2 centre = rt->canvasRect().center();
-                        details["canvas"] = {centre.x, centre.y};
-                    }
-            w.trace().record("locate", std::move(details));
+                if (engine::GameObject* o = w.findById(at.id)) rt = o->getComponent<engine::RectTransform>();
+            const engine::Vec2 canvas =
+                rt ? rt->canvasRect().center()
+                   : w.ui().screenToCanvas(w.camera().worldToScreen({p.x, p.y, 0}), w.camera().screenSize());
+            w.trace().record("locate",
+                             {{"at", at.describe()}, {"world", {p.x, p.y}}, {"canvas", {canvas.x, canvas.y}}});
             return engine::StepStatus::Done;
         };
     });

@@ -1,8 +1,9 @@
 // The real program in a real window: spotless starts on an X server (Xvfb) and real X input
 // events (xdotool) play it, and the trace shows what the game saw: the sample scene's box dragged
-// onto its spot; and a player's way from the main menu to the map and into the toilet level,
-// which a walkthrough then plays in the window to its complete panel; and Escape as the back key.
-// Skipped, with the reason, only where Xvfb cannot start.
+// onto its spot; a player's way from the main menu to the map and into the toilet level, which a
+// walkthrough then plays in the window to its complete panel; and whole levels played to their
+// complete panels by the mouse alone, their walkthroughs' fingers taken out; and Escape as the back
+// key. Skipped, with the reason, only where Xvfb cannot start.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -149,6 +151,118 @@ fs::path spotlessProgram() {
 
 std::string assetsDir() { return std::string(SPOTLESS_SOURCE_DIR) + "/assets"; }
 
+// The trace as the game writes it, read on from where the last look ended: each look parses only
+// the lines added since (a half line at the end waits for the rest).
+class TraceTail {
+public:
+    explicit TraceTail(fs::path file) : file_(std::move(file)) {}
+
+    const std::vector<nlohmann::json>& entries() {
+        std::ifstream f(file_);
+        if (!f) return entries_;
+        f.seekg(static_cast<std::streamoff>(offset_));
+        std::string chunk((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t start = 0;
+        for (size_t nl = chunk.find('\n'); nl != std::string::npos; nl = chunk.find('\n', start)) {
+            const auto j = nlohmann::json::parse(chunk.substr(start, nl - start), nullptr, false);
+            if (!j.is_discarded()) entries_.push_back(j);
+            start = nl + 1;
+        }
+        offset_ += start;
+        return entries_;
+    }
+    std::vector<nlohmann::json> ofKind(const std::string& kind) {
+        std::vector<nlohmann::json> out;
+        for (const auto& e : entries())
+            if (e.value("kind", "") == kind) out.push_back(e);
+        return out;
+    }
+
+private:
+    fs::path file_;
+    size_t offset_ = 0;
+    std::vector<nlohmann::json> entries_;
+};
+
+// A walkthrough played by the real mouse: each pointer step of the script (tap, press, move,
+// release, drag) becomes locate steps for its points and a wait long enough for the mouse to do
+// it, and a MouseAction says what the mouse does there. The other steps stay, so the script still
+// checks the level as it goes and where it ends.
+struct MouseAction {
+    std::string kind;     // the pointer step it stands for: "tap", "press", "move", "release", "drag"
+    size_t points = 1;    // located points it uses, in order: the target, or a drag's from, via..., to
+    double seconds = 0;   // a drag's time along its path
+    size_t waitStep = 0;  // the index of the script's wait that holds the script while the mouse works
+};
+
+struct MouseScript {
+    nlohmann::json steps = nlohmann::json::array();
+    std::vector<MouseAction> actions;
+};
+
+// The mouse's timing (seconds). It rests on a point a little before its button changes, and holds
+// the button a little before a tap lets go and at both ends of a drag, so every press, move and
+// release lands in a frame of its own, where the script's finger would put it.
+constexpr double kHover = 0.05;
+constexpr double kHold = 0.1;
+// How much longer the script waits than the mouse needs: time for the test to see the locate
+// entries in the trace and for xdotool to start.
+constexpr double kSlack = 0.75;
+constexpr double kScriptFps = 60;  // the window plays scripts at a fixed 1/60 s a frame
+
+bool isPointerStep(const std::string& d) {
+    return d == "tap" || d == "press" || d == "move" || d == "release" || d == "drag";
+}
+
+double mouseSeconds(const MouseAction& a) {
+    if (a.kind == "tap") return kHover + kHold;
+    if (a.kind == "press" || a.kind == "release") return kHover;
+    if (a.kind == "drag") return kHover + kHold + a.seconds + kHold;
+    return 0;  // a move
+}
+
+MouseScript mouseScript(const nlohmann::json& steps) {
+    MouseScript out;
+    for (const auto& step : steps) {
+        const std::string d = step.value("do", "");
+        if (!isPointerStep(d)) {
+            out.steps.push_back(step);
+            continue;
+        }
+        MouseAction a;
+        a.kind = d;
+        std::vector<nlohmann::json> at;
+        if (d == "drag") {
+            at.push_back(step.at("from"));
+            for (const auto& v : step.value("via", nlohmann::json::array())) at.push_back(v);
+            at.push_back(step.at("to"));
+            a.seconds = step.value("seconds", 0.5);
+        } else {
+            at.push_back(step.at("at"));
+        }
+        for (const auto& p : at) out.steps.push_back({{"do", "locate"}, {"at", p}});
+        a.points = at.size();
+        a.waitStep = out.steps.size();
+        out.steps.push_back(
+            {{"do", "wait"}, {"frames", static_cast<int>(std::ceil((mouseSeconds(a) + kSlack) * kScriptFps))}});
+        out.actions.push_back(a);
+    }
+    return out;
+}
+
+// The point at fraction t (0..1) of the way along a polyline, at even speed.
+engine::Vec2 alongPath(const std::vector<engine::Vec2>& path, double t) {
+    double total = 0;
+    for (size_t i = 1; i < path.size(); ++i) total += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    double left = total * std::clamp(t, 0.0, 1.0);
+    for (size_t i = 1; i < path.size(); ++i) {
+        const double seg = std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+        if (left <= seg && seg > 0) return path[i - 1] + (path[i] - path[i - 1]) * static_cast<float>(left / seg);
+        left -= seg;
+    }
+    return path.back();
+}
+
 // An X server of its own for each test, and the spotless program to start on it.
 class WindowSmokeTest : public ::testing::Test {
 protected:
@@ -162,10 +276,9 @@ protected:
         // Xvfb picks a free display and writes its number to the pipe.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1100x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{}, (dir_ / "xvfb.log").string(), fds[1]);
+        server_ = std::make_unique<Child>(std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]),
+                                                                   "-screen", "0", "800x1100x24", "-nolisten", "tcp"},
+                                          std::vector<std::string>{}, (dir_ / "xvfb.log").string(), fds[1]);
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -190,9 +303,9 @@ protected:
 
     // Starts spotless on the server with its own data folder and trace.
     void startGame(std::vector<std::string> args) {
-        std::vector<std::string> argv = {program_.string(), "--assets", assetsDir(), "--data-dir",
-                                         (dir_ / "data").string(), "--trace", trace().string(), "--size", "540x960",
-                                         "-v"};  // the frame-time line on exit is an info line
+        std::vector<std::string> argv = {
+            program_.string(), "--assets", assetsDir(), "--data-dir", (dir_ / "data").string(), "--trace",
+            trace().string(),  "--size",   "540x960",   "-v"};  // the frame-time line on exit is an info line
         argv.insert(argv.end(), args.begin(), args.end());
         game_ = std::make_unique<Child>(argv, env_, (dir_ / "spotless.out").string());
         ASSERT_TRUE(game_->started());
@@ -227,8 +340,13 @@ protected:
     }
     // xdotool commands that move the pointer to a window point.
     std::vector<std::string> moveTo(engine::Vec2 p) const {
-        return {"mousemove", "--window", window_, std::to_string(static_cast<int>(std::lround(p.x))),
-                std::to_string(static_cast<int>(std::lround(p.y))), "sleep", "0.1"};
+        return {"mousemove",
+                "--window",
+                window_,
+                std::to_string(static_cast<int>(std::lround(p.x))),
+                std::to_string(static_cast<int>(std::lround(p.y))),
+                "sleep",
+                "0.1"};
     }
     void clickAt(engine::Vec2 p) {
         std::vector<std::string> cmd = moveTo(p);
@@ -254,7 +372,78 @@ protected:
         }
     }
     nlohmann::json waitForScene(const std::string& name, std::chrono::seconds limit) {
-        return waitForTrace("scene", [&](const nlohmann::json& e) { return e.value("name", "") == name; }, limit);
+        return waitForTrace(
+            "scene", [&](const nlohmann::json& e) { return e.value("name", "") == name; }, limit);
+    }
+
+    // xdotool commands for what the mouse does in place of a pointer step, at its points in
+    // window pixels.
+    std::vector<std::string> mouseCommand(const MouseAction& a, const std::vector<engine::Vec2>& px) const {
+        std::vector<std::string> cmd;
+        const auto move = [&](engine::Vec2 p) {
+            cmd.insert(cmd.end(), {"mousemove", "--window", window_, std::to_string(std::lround(p.x)),
+                                   std::to_string(std::lround(p.y))});
+        };
+        const auto sleep = [&](double s) { cmd.insert(cmd.end(), {"sleep", std::to_string(s)}); };
+        move(px.front());
+        if (a.kind == "move") return cmd;
+        sleep(kHover);
+        if (a.kind == "release") {
+            cmd.insert(cmd.end(), {"mouseup", "1"});
+            return cmd;
+        }
+        cmd.insert(cmd.end(), {"mousedown", "1"});
+        if (a.kind == "press") return cmd;
+        sleep(kHold);
+        if (a.kind == "drag") {
+            // One move a frame, as the script's finger does.
+            const long n = std::max(1L, std::lround(a.seconds * kScriptFps));
+            for (long k = 1; k <= n; ++k) {
+                move(alongPath(px, static_cast<double>(k) / n));
+                sleep(a.seconds / n);
+            }
+            sleep(kHold);
+        }
+        cmd.insert(cmd.end(), {"mouseup", "1"});
+        return cmd;
+    }
+
+    // Plays the mouse's part of a script made by mouseScript, which the game is playing: for each
+    // action, waits for its points in the trace (canvas units, which the letterbox turns into
+    // window pixels) and does it with the real pointer while the script waits.
+    void playMouse(const MouseScript& m) {
+        TraceTail tail(trace());
+        size_t used = 0;  // locate entries the actions before took
+        for (size_t i = 0; i < m.actions.size(); ++i) {
+            const MouseAction& a = m.actions[i];
+            const auto deadline = Clock::now() + std::chrono::seconds(120);
+            std::vector<nlohmann::json> located = tail.ofKind("locate");
+            while (located.size() < used + a.points && game_->running() && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                located = tail.ofKind("locate");
+            }
+            ASSERT_GE(located.size(), used + a.points)
+                << "action " << i << " (" << a.kind << "): its points never came; the script stopped before it:\n"
+                << said();
+            std::vector<engine::Vec2> px;
+            for (size_t k = used; k < used + a.points; ++k) {
+                const nlohmann::json& e = located[k];
+                ASSERT_TRUE(e.contains("canvas")) << e.dump();
+                const engine::Vec2 p = box_.canvasToOutput({e["canvas"][0].get<float>(), e["canvas"][1].get<float>()});
+                // The mouse reaches the picture only inside the window.
+                ASSERT_TRUE(p.x >= box_.x && p.x < box_.x + box_.w && p.y >= box_.y && p.y < box_.y + box_.h)
+                    << "action " << i << " (" << a.kind << "): " << e.dump() << " is off the picture";
+                px.push_back(p);
+            }
+            used += a.points;
+            std::string out;
+            ASSERT_EQ(xdotool(mouseCommand(a, px), &out), 0) << out;
+            // The script must still be waiting: had it gone on, part of the action fell after the
+            // wait and the level saw it at another time than the walkthrough meant.
+            for (const auto& e : tail.ofKind("step"))
+                ASSERT_LE(e.value("index", size_t{0}), a.waitStep)
+                    << "action " << i << " (" << a.kind << ") outlasted the script's wait for it";
+        }
     }
 
     fs::path trace() const { return dir_ / "trace.jsonl"; }
@@ -293,8 +482,9 @@ TEST_F(WindowSmokeTest, MouseDragsTheBoxOntoTheSpotAndPressesTheButtonInARealWin
     ASSERT_EQ(xdotool(cmd, &xout), 0) << xout;
 
     // The game records the entry and the reset; wait for them (the window runs on its own clock).
-    waitForTrace("sample", [](const nlohmann::json& e) { return e.value("event", "") == "spotReset"; },
-                 std::chrono::seconds(20));
+    waitForTrace(
+        "sample", [](const nlohmann::json& e) { return e.value("event", "") == "spotReset"; },
+        std::chrono::seconds(20));
     game_->kill(SIGTERM);  // as closing the window does: SDL turns it into a quit
     const int rc = game_->wait(std::chrono::seconds(20));
     EXPECT_EQ(rc, 0) << said();
@@ -336,8 +526,8 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
     ASSERT_NO_FATAL_FAILURE(findWindow());
 
     const auto locate = [&](const std::string& id) {
-        return waitForTrace("locate", [&](const nlohmann::json& e) { return e.value("at", "") == "@" + id; },
-                            std::chrono::seconds(60));
+        return waitForTrace(
+            "locate", [&](const nlohmann::json& e) { return e.value("at", "") == "@" + id; }, std::chrono::seconds(60));
     };
     const auto canvasPoint = [](const nlohmann::json& e) {
         return engine::Vec2{e["canvas"][0].get<float>(), e["canvas"][1].get<float>()};
@@ -422,5 +612,47 @@ TEST_F(WindowSmokeTest, EscapePausesTheLevelAndResumesItInARealWindow) {
     game_->kill(SIGTERM);
     EXPECT_EQ(game_->wait(std::chrono::seconds(20)), 0) << said();
 }
+
+// Whole levels played to their complete panels with the real mouse, one of each kind of level:
+// tapping things in order, rubbing with tools on a face, writing and tapping, tapping off parts
+// and rubbing a machine clean. The walkthrough's finger is taken out; the mouse does each of its
+// taps and drags at the points the game reports, and the walkthrough's own checks of the level's
+// progress and its end stay in the script.
+class WindowMouseLevelTest : public WindowSmokeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowMouseLevelTest, TheRealMousePlaysTheLevelToItsCompletePanel) {
+    const std::string level = GetParam();
+    const nlohmann::json walkthrough =
+        nlohmann::json::parse(readFile(assetsDir() + "/walkthroughs/" + level + ".json"), nullptr, false);
+    ASSERT_TRUE(walkthrough.is_object() && walkthrough["steps"].is_array()) << "walkthroughs/" << level << ".json";
+    const MouseScript m = mouseScript(walkthrough["steps"]);
+    const auto pointerSteps = std::count_if(walkthrough["steps"].begin(), walkthrough["steps"].end(),
+                                            [](const nlohmann::json& s) { return isPointerStep(s.value("do", "")); });
+    ASSERT_GT(pointerSteps, 0);
+    ASSERT_EQ(m.actions.size(), static_cast<size_t>(pointerSteps));
+    const bool endsOnPanel = std::any_of(m.steps.begin(), m.steps.end(), [](const nlohmann::json& s) {
+        return s.value("do", "") == "waitUntil" && s.value("active", "") == "@ui/lvlComp";
+    });
+    ASSERT_TRUE(endsOnPanel) << "the walkthrough no longer waits for the complete panel";
+    const fs::path script = dir_ / "mouse.json";
+    std::ofstream(script) << nlohmann::json{{"scene", level}, {"steps", m.steps}}.dump(1);
+
+    // --seconds 0: the window closes as soon as the script has ended.
+    ASSERT_NO_FATAL_FAILURE(startGame({"--script", script.string(), "--seconds", "0"}));
+    ASSERT_NO_FATAL_FAILURE(findWindow());
+    ASSERT_NO_FATAL_FAILURE(playMouse(m));
+
+    const int rc = game_->wait(std::chrono::seconds(120));
+    ASSERT_NE(rc, -1) << "still running after the last mouse action:\n" << said();
+    const auto results = traceEntries(trace(), "scenario");
+    ASSERT_EQ(results.size(), 1u) << said();
+    EXPECT_EQ(results[0].value("result", ""), "passed") << results[0].dump();
+    EXPECT_EQ(results[0].value("steps", size_t{0}), m.steps.size()) << results[0].dump();
+    EXPECT_EQ(rc, 0) << said();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowMouse, WindowMouseLevelTest,
+                         ::testing::Values("Vegetable", "FaceSpa", "Letter", "FanClean"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
