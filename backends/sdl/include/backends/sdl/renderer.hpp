@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "backends/sdl/letterbox.hpp"
-#include "engine/render/draw_list.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/render/draw_list.hpp"
 
 namespace engine {
 class World;
@@ -46,6 +46,11 @@ public:
     void drawFrame(engine::World& world);
     // The same from a draw list already built for that world.
     void drawFrame(engine::World& world, const engine::DrawList& list);
+
+    // A digest of everything drawFrame would put on the output for this list (items, their
+    // pixels' revisions, masks, texts, controls, toasts, camera, output size): equal digests
+    // draw equal pictures, so a window can skip drawing and presenting an unchanged frame.
+    uint64_t frameSignature(engine::World& world, const engine::DrawList& list) const;
 
     // The letterbox of the current output size.
     Letterbox letterbox() const;
