@@ -168,6 +168,7 @@ void Window::updateLayout() {
 }
 
 bool Window::present(engine::World& world, bool force) {
+    if (auto* sound = dynamic_cast<DeferredAudioDevice*>(&world.audio().device())) sound->poll();
     const engine::DrawList& list = engine::buildDrawList(world);
     const uint64_t signature = renderer_->frameSignature(world, list);
     // An unchanged picture is neither drawn nor presented: an idle menu costs only its steps.
@@ -180,6 +181,7 @@ bool Window::present(engine::World& world, bool force) {
     if (hooks_.overlay) hooks_.overlay(sdlRenderer_, renderer_->letterbox(), world);
     SDL_RenderPresent(sdlRenderer_);
     presentedSignature_ = signature;
+    if (!presentedOnce_) engine::logInfo("Window: first frame presented");
     presentedOnce_ = true;
     redraw_ = false;
     ++presentedFrames_;
@@ -214,7 +216,7 @@ void Window::syncCursor(engine::World& world) {
 
 void Window::attach(engine::World& world, AttachOptions hooks) {
     using clock = std::chrono::steady_clock;
-    if (options_.sound) world.audio().setDevice(std::make_unique<MixerAudioDevice>());
+    if (options_.sound) world.audio().setDevice(std::make_unique<DeferredAudioDevice>());
     hooks_ = std::move(hooks);
     frameStart_ = clock::now();
     updateLayout();
@@ -255,7 +257,7 @@ void Window::detach(engine::World& world) {
 
 void Window::run(engine::World& world) {
     using clock = std::chrono::steady_clock;
-    if (options_.sound) world.audio().setDevice(std::make_unique<MixerAudioDevice>());
+    if (options_.sound) world.audio().setDevice(std::make_unique<DeferredAudioDevice>());
     world.renderHook = [this](engine::World& w) { present(w, false); };
     const double period = 1.0 / std::max(1, options_.targetFps);
     const int64_t startFrame = world.time().frameCount;
