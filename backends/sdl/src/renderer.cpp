@@ -237,7 +237,8 @@ void Renderer::upload(SDL_Texture* texture, const engine::Sprite& sprite, const 
     // Sprites hold RGBA bytes; textures are ARGB words, which every SDL renderer blends fast.
     const size_t n = static_cast<size_t>(rect.w) * rect.h;
     if (convert_.size() < n) convert_.resize(n);
-    const uint8_t* src = sprite.rgba.data();
+    const uint8_t* src = sprite.pixels();
+    if (!src) return;
     for (int y = 0; y < rect.h; ++y) {
         const uint8_t* row = src + (static_cast<size_t>(rect.y + y) * sprite.width + rect.x) * 4;
         uint32_t* dst = convert_.data() + static_cast<size_t>(y) * rect.w;
@@ -280,11 +281,15 @@ SDL_Texture* Renderer::spriteTexture(const engine::Sprite& sprite) {
     }
     upload(e.texture, sprite, SDL_Rect{0, 0, sprite.width, sprite.height});
     e.revision = sprite.revision;
+    // The texture holds the picture now; hit tests need only the alpha. (Erase layers are
+    // composed from the colour on every rub and decode it again when they need it.)
+    const_cast<engine::Sprite&>(sprite).keepAlphaOnly();
     return e.texture;
 }
 
 void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect r) {
     const engine::Sprite* sprite = item.sprite && item.sprite->hasPixels() ? item.sprite : nullptr;
+    const uint8_t* pixels = sprite ? sprite->pixels() : nullptr;
     const int mw = item.maskWidth, mh = item.maskHeight;
     const size_t n = static_cast<size_t>(r.w) * r.h;
     if (convert_.size() < n) convert_.resize(n);
@@ -310,7 +315,7 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
         tap(py, mh, height, y0, y1, ty);
         const uint8_t* row0 = item.mask + static_cast<size_t>(y0) * mw;
         const uint8_t* row1 = item.mask + static_cast<size_t>(y1) * mw;
-        const uint8_t* src = sprite ? sprite->rgba.data() + (static_cast<size_t>(py) * width + r.x) * 4 : nullptr;
+        const uint8_t* src = pixels ? pixels + (static_cast<size_t>(py) * width + r.x) * 4 : nullptr;
         uint32_t* dst = convert_.data() + static_cast<size_t>(y) * r.w;
         for (int x = 0; x < r.w; ++x) {
             const MaskTap& c = columnTaps_[static_cast<size_t>(x)];

@@ -8,6 +8,7 @@
 #include "engine/core/process.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scene/assets.hpp"
 
 namespace engine {
 
@@ -158,6 +159,8 @@ void SceneManager::activate(const ScenePlan& plan, const SceneInfo& s) {
     });
     active_ = s;
     ++loads_;
+    // What the scene just left behind no longer needs its pixels.
+    world_.assets().releaseUnusedPixels();
     world_.trace().record("scene", {{"name", s.name}, {"index", s.buildIndex}});
     sceneLoaded.call(s);
     if (!afterHooksRan_) {
