@@ -52,8 +52,9 @@ bool makeRunner(std::optional<engine::ScenarioRunner>& runner, engine::ScenarioO
 std::string checkedAssets(const std::string& option) {
     const std::string root = engine::resolveAssetsRoot(option);
     if (root.empty()) {
-        fail("no assets folder found next to the program or above the current folder (give --assets DIR or set "
-             "SPOTLESS_ASSETS)");
+        fail(
+            "no assets folder found next to the program or above the current folder (give --assets DIR or set "
+            "SPOTLESS_ASSETS)");
         return {};
     }
     std::error_code ec;
@@ -74,12 +75,8 @@ std::string checkedAssets(const std::string& option) {
 
 bool readBuildList(const std::string& assets, std::vector<std::string>& out) {
     try {
-        engine::WorldOptions wo;
-        wo.assetsRoot = assets;
-        wo.temporaryStore = true;
-        engine::World probe{wo};
-        out.clear();
-        for (int i = 0; i < probe.scenes().sceneCount(); ++i) out.push_back(probe.scenes().sceneNameAt(i));
+        // Read directly: a whole world (with its store) just for the list costs start-up time.
+        out = engine::SceneManager::readBuildList(assets);
         return true;
     } catch (const std::exception& e) {
         fail(e.what());
@@ -116,9 +113,8 @@ std::string closestName(const std::string& name, const std::vector<std::string>&
     for (const std::string& n : names) {
         const std::string have = lower(n);
         // A name that contains what was typed ("toilet" in "ToiletClean") is the likeliest meaning.
-        const size_t cost = have.find(want) != std::string::npos || want.find(have) != std::string::npos
-                                ? 0
-                                : editDistance(want, have);
+        const size_t cost =
+            have.find(want) != std::string::npos || want.find(have) != std::string::npos ? 0 : editDistance(want, have);
         if (cost < bestCost) {
             bestCost = cost;
             best = n;

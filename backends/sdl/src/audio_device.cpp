@@ -40,7 +40,15 @@ public:
         while (std::fgets(line, sizeof line, file_)) {
             std::string text(line);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            if (!text.empty()) notes_.push_back("Audio: " + text);
+            if (text.empty()) continue;
+            // The program's own console lines written meanwhile (from another thread) go back
+            // where they were going; they are in the log file already.
+            if (text.rfind("[info] ", 0) == 0 || text.rfind("[warning] ", 0) == 0 || text.rfind("[error] ", 0) == 0) {
+                text += '\n';
+                (void)!write(STDERR_FILENO, text.data(), text.size());
+                continue;
+            }
+            notes_.push_back("Audio: " + text);
         }
         std::fclose(file_);
     }

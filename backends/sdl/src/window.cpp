@@ -81,7 +81,9 @@ bool Window::displayAvailable(std::string* why) {
     const char* driver = SDL_GetCurrentVideoDriver();
     bool ok = !headlessDriver(driver) && SDL_GetNumVideoDisplays() > 0;
     if (!ok && why) *why = std::string("no display (video driver ") + (driver ? driver : "none") + ")";
-    if (!wasInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // A usable display stays open for the window that follows: connecting again costs time
+    // before the first frame. (SDL counts the extra start; it ends with the process.)
+    if (!wasInit && !ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -379,6 +380,35 @@ void AssetLibrary::releaseUnusedPixels() {
             sp->releasePixels();
             ++released_;
         }
+}
+
+void AssetLibrary::decodeShownPixels() {
+    if (world_.options().coverageOnlySprites) return;
+    std::vector<Sprite*> todo;
+    std::unordered_set<const Sprite*> seen;
+    const auto want = [&](Sprite* sp) {
+        if (sp && sp->source && !sp->pixelsResident() && seen.insert(sp).second) todo.push_back(sp);
+    };
+    for (GameObject* o : world_.objects()) {
+        if (!o->activeInHierarchy()) continue;
+        for (const auto& c : o->components()) {
+            if (const auto* r = dynamic_cast<const SpriteRenderer*>(c.get()))
+                want(r->sprite);
+            else if (const auto* i = dynamic_cast<const Image*>(c.get()))
+                want(i->sprite);
+        }
+    }
+    if (todo.size() < 2) return;
+    // Each worker decodes whole sprites it takes from the list; sprites are independent.
+    const size_t workers = std::min<size_t>(todo.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < todo.size();) (void)todo[i]->pixels();
+    };
+    std::vector<std::thread> pool;
+    for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
 }
 
 AssetLibrary::PixelStats AssetLibrary::pixelStats() const {

@@ -14,6 +14,7 @@
 // A sprite's file is only opened for its size when it is asked for; its pixels are decoded
 // when first read (drawn, hit-tested). In a world without a picture (WorldOptions::
 // coverageOnlySprites) a sprite read only for hit tests and coverage keeps just its alpha.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,10 @@ public:
     // each scene load.
     void releaseUnusedPixels();
     PixelStats pixelStats() const;
+    // Decodes, several at once, the pixels of every sprite an active object shows (in a world
+    // that draws), so the first frame of a scene does not decode them one after another.
+    // Called after each scene load.
+    void decodeShownPixels();
 
     // Forgets the file index so files added since are found (loaded assets stay).
     void rescan();
@@ -94,7 +99,7 @@ private:
     std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
     std::map<std::string, std::unique_ptr<AnimationClip>, std::less<>> anims_;
     Decoder decoder_{*this};
-    mutable size_t decodes_ = 0;
+    mutable std::atomic<size_t> decodes_{0};
     size_t released_ = 0;
     // Names whose file failed to load, so the failure is logged once.
     std::map<std::string, bool, std::less<>> failed_;

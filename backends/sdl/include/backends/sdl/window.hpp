@@ -100,7 +100,7 @@ public:
     void toggleFullscreen();
 
     // Whether a window can be opened here: a real video driver with a display. `why` says what
-    // is missing otherwise.
+    // is missing otherwise. When it can, SDL's video stays started for the window to come.
     static bool displayAvailable(std::string* why = nullptr);
 
 private:
