@@ -8,9 +8,10 @@
 #include <new>
 #include <vector>
 
-#include "allocation_counter.hpp"
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/core/world.hpp"
+
+#include "allocation_counter.hpp"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/scene/assets.hpp"
+#include "engine/render/draw_list.hpp"
 #include "engine/core/engine_types.hpp"
+#include "engine/motion/particles.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
-#include "engine/motion/particles.hpp"
-#include "engine/render/draw_list.hpp"
-#include "engine/scene/assets.hpp"
+#include "engine/core/world.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -1,16 +1,17 @@
 #include "backends/sdl/audio_device.hpp"
 
 #include <SDL.h>
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "engine/core/log.hpp"
+#include <utility>
+#include <vector>
 
 namespace backends::sdl {
 

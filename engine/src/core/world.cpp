@@ -3,24 +3,24 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/scene/assets.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/input/gui.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
+#include "engine/platform/paths.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/core/process.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/scheduler.hpp"
-#include "engine/core/trace.hpp"
-#include "engine/input/gui.hpp"
-#include "engine/input/input.hpp"
-#include "engine/input/ui.hpp"
-#include "engine/motion/tween.hpp"
-#include "engine/physics/physics.hpp"
-#include "engine/platform/host.hpp"
-#include "engine/platform/paths.hpp"
-#include "engine/platform/store.hpp"
-#include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/core/scheduler.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/input/ui.hpp"
 
 namespace engine {
 namespace {
@@ -41,10 +41,7 @@ World::World(WorldOptions options) : options_(std::move(options)) {
             if (!g_current) return;
             g_current->trace().record("log", {{"level", logLevelName(level)}, {"message", std::string(message)}});
             if (g_current->hostReady())
-                g_current->host().appendLogFile(level == LogLevel::Error     ? 'E'
-                                                : level == LogLevel::Warning ? 'W'
-                                                                             : 'I',
-                                                message);
+                g_current->host().appendLogFile(level == LogLevel::Error ? 'E' : level == LogLevel::Warning ? 'W' : 'I', message);
         });
     random_ = std::make_unique<Random>(options_.seed);
     physics_ = std::make_unique<Physics>(*this);
@@ -202,10 +199,8 @@ void World::refreshActive(GameObject& o, bool parentActive) {
     const bool now = parentActive && o.activeSelf_;
     if (now != o.activeInHierarchy_) {
         o.activeInHierarchy_ = now;
-        if (now)
-            activateComponents(o);
-        else
-            deactivateComponents(o);
+        if (now) activateComponents(o);
+        else deactivateComponents(o);
     }
     // Callbacks may re-parent or deactivate; walk a copy and re-read the state.
     auto children = o.transform_.children_;
@@ -274,10 +269,8 @@ void World::endLoadBatch() {
         GameObject* g = resolve(ref);
         // A callback may have changed the object since; it then ran the matching callbacks itself.
         if (!g || g->activeInHierarchy_ != now) continue;
-        if (now)
-            activateComponents(*g);
-        else
-            deactivateComponents(*g);
+        if (now) activateComponents(*g);
+        else deactivateComponents(*g);
     }
 }
 

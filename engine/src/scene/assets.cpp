@@ -11,14 +11,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/motion/animation.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
-#include "engine/input/ui.hpp"
-#include "engine/motion/animation.hpp"
-#include "engine/motion/particles.hpp"
 #include "engine/render/render.hpp"
+#include "engine/core/world.hpp"
+#include "engine/core/object.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/particles.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

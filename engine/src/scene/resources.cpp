@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include <nlohmann/json.hpp>
 
 namespace engine {
 namespace fs = std::filesystem;

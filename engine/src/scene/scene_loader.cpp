@@ -8,14 +8,14 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/scene/assets.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
-#include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/core/world.hpp"
 
 namespace engine {
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/asset.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/asset.hpp"
 
 namespace engine {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "backends/sdl/letterbox.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/render/draw_list.hpp"
+#include "engine/input/ui.hpp"
 
 namespace engine {
 class World;
