@@ -68,7 +68,7 @@ void BM_ContactDetection(benchmark::State& state) {
     state.counters["contacts"] = static_cast<double>(physics.contactCount());
     state.counters["allocs/step"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ContactDetection)->Arg(50)->Arg(200)->Arg(800)->Complexity(benchmark::oN);
+BENCHMARK(BM_ContactDetection)->Arg(50)->Arg(200)->Arg(800)->Arg(3200)->Complexity(benchmark::oN);
 
 void BM_OverlapPoint(benchmark::State& state) {
     const int colliders = static_cast<int>(state.range(0));
@@ -85,6 +85,6 @@ void BM_OverlapPoint(benchmark::State& state) {
     }
     state.SetComplexityN(colliders);
 }
-BENCHMARK(BM_OverlapPoint)->Arg(50)->Arg(200)->Arg(800)->Complexity(benchmark::oN);
+BENCHMARK(BM_OverlapPoint)->Arg(50)->Arg(200)->Arg(800)->Arg(3200)->Complexity(benchmark::oN);
 
 }  // namespace

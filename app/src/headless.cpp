@@ -31,7 +31,9 @@ int runHeadless(const Common& c) {
     if (start.scene.empty() && script.scene.empty()) start.scene = "MainMenu";
     if (!checkSceneInBuild(start.assetsDir, startScene(start, script))) return kFailed;
     std::optional<engine::ScenarioRunner> runner;
-    if (!makeRunner(runner, scenarioOptions(start))) return kFailed;
+    engine::ScenarioOptions options = scenarioOptions(start);
+    options.world.coverageOnlySprites = true;  // nothing is drawn
+    if (!makeRunner(runner, std::move(options))) return kFailed;
     PlayPlan plan;
     plan.script = hasScript ? &script : nullptr;
     plan.frames = c.frames;
@@ -177,7 +179,9 @@ int runAutoplay(const Common& c) {
             steps = script.steps.size();
             if (script.scene.empty()) one.scene = w.scene;
             std::optional<engine::ScenarioRunner> runner;
-            runner.emplace(scenarioOptions(one));
+            engine::ScenarioOptions options = scenarioOptions(one);
+            options.world.coverageOnlySprites = true;  // nothing is drawn
+            runner.emplace(std::move(options));
             PlayPlan plan;
             plan.script = &script;
             r = play(*runner, plan);

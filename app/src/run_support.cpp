@@ -74,12 +74,8 @@ std::string checkedAssets(const std::string& option) {
 
 bool readBuildList(const std::string& assets, std::vector<std::string>& out) {
     try {
-        engine::WorldOptions wo;
-        wo.assetsRoot = assets;
-        wo.temporaryStore = true;
-        engine::World probe{wo};
-        out.clear();
-        for (int i = 0; i < probe.scenes().sceneCount(); ++i) out.push_back(probe.scenes().sceneNameAt(i));
+        // Read directly: a whole world (with its store) just for the list costs start-up time.
+        out = engine::SceneManager::readBuildList(assets);
         return true;
     } catch (const std::exception& e) {
         fail(e.what());

@@ -168,4 +168,59 @@ TEST(AudioFallbackTest, NoOutputMeansTheNullDeviceWithOneWarning) {
     EXPECT_EQ(warnings, 1);
 }
 
+// ---- opened in the background ---------------------------------------------------------------
+
+int playingChannels() {
+    int n = 0;
+    for (int ch = 0; ch < MixerAudioDevice::kChannels; ++ch) n += Mix_Playing(ch) ? 1 : 0;
+    return n;
+}
+
+TEST_F(AudioDeviceTest, VoicesAskedForWhileTheOutputOpensPlayAsAskedOnceItIsOpen) {
+    backends::sdl::DeferredAudioDevice device;
+    ASSERT_TRUE(device.open());
+    // Whether these land before or after the opening finishes, what ends up audible is the same.
+    const VoiceId music = device.play(*clip, true, 0.8f);
+    const VoiceId click = device.play(*clip, false, 1.0f);
+    ASSERT_NE(music, 0u);
+    ASSERT_NE(click, 0u);
+    EXPECT_NE(music, click);
+    device.stop(click);
+    device.setVolume(music, 0.25f);
+    device.waitUntilOpen();
+    ASSERT_TRUE(device.isOpen()) << device.mixer().lastError();
+    EXPECT_EQ(device.pendingVoices(), 0u);
+    ASSERT_EQ(playingChannels(), 1) << "the stopped voice never starts";
+    int ch = -1;
+    for (int c = 0; c < MixerAudioDevice::kChannels; ++c)
+        if (Mix_Playing(c)) ch = c;
+    EXPECT_NEAR(Mix_Volume(ch, -1), MIX_MAX_VOLUME * 0.25, 1.0) << "the volume set while opening";
+    device.setPaused(music, true);
+    EXPECT_TRUE(Mix_Paused(ch));
+    device.stop(music);
+    EXPECT_EQ(playingChannels(), 0);
+    device.close();
+    EXPECT_EQ(device.play(*clip, false, 1), 0u) << "closed: nothing plays";
+}
+
+TEST(AudioFallbackTest, AnOutputThatCannotOpenInTheBackgroundWarnsOnceAndStaysSilent) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    int warnings = 0;
+    const int sink = addLogSink([&](LogLevel level, std::string_view) {
+        if (level == LogLevel::Warning) ++warnings;
+    });
+    {
+        backends::sdl::DeferredAudioDevice device;
+        ASSERT_TRUE(device.open()) << "the opening only starts";
+        device.waitUntilOpen();
+        EXPECT_TRUE(device.failed());
+        AudioClip silent;
+        EXPECT_EQ(device.play(silent, false, 1), 0u);
+        EXPECT_TRUE(device.poll());
+    }
+    removeLogSink(sink);
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(warnings, 1);
+}
+
 }  // namespace

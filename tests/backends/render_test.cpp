@@ -24,6 +24,8 @@
 #include "engine/motion/particles.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include <functional>
+#include "backends/sdl/window.hpp"
 
 using namespace engine;
 using backends::sdl::Letterbox;
@@ -585,3 +587,67 @@ TEST_F(EraseRenderTest, AnErasedEdgeOfACoarseMaskIsARampNotAStep) {
 }
 
 }  // namespace
+
+// ---- unchanged frames -------------------------------------------------------------------------
+
+TEST_F(EraseRenderTest, TheFrameSignatureChangesExactlyWhenThePictureWould) {
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    SpriteRenderer* sq = square({-2, 3}, kRed);
+    Image* img = image({540, 300}, {200, 100}, kBlue);
+    makeLayer();
+    world.step(1.0 / 60.0);
+    const auto signature = [&] { return renderer.frameSignature(world, buildDrawList(world)); };
+    const uint64_t still = signature();
+    world.step(1.0 / 60.0);
+    EXPECT_EQ(signature(), still) << "a step that changes nothing keeps the picture";
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply, undo;
+    };
+    const std::vector<Change> changes = {
+        {"a sprite moved",
+         [&] {
+             sq->transform().setPosition({-2, 3.01f, 0});
+         },
+         [&] {
+             sq->transform().setPosition({-2, 3, 0});
+         }},
+        {"a tint", [&] { sq->color.a = 0.5f; }, [&] { sq->color.a = 1; }},
+        {"an image fill", [&] { img->fillAmount = 0.5f; }, [&] { img->fillAmount = 1; }},
+        {"the camera", [&] { world.camera().position.x = 0.1f; }, [&] { world.camera().position.x = 0; }},
+        {"the background", [&] { world.camera().backgroundColor.g = 0.5f; },
+         [&] { world.camera().backgroundColor.g = 0; }},
+        {"hidden", [&] { sq->gameObject().setActive(false); }, [&] { sq->gameObject().setActive(true); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        EXPECT_NE(signature(), still) << c.what;
+        c.undo();
+        EXPECT_EQ(signature(), still) << c.what << " undone";
+    }
+    rubAt({0, 0});
+    ASSERT_GT(surface->progress(), 0);
+    EXPECT_NE(signature(), still) << "a rubbed erase layer";
+    const uint64_t rubbed = signature();
+    world.host().showToast("Saved", false);
+    world.step(1.0 / 60.0);
+    EXPECT_NE(signature(), rubbed) << "a toast";
+}
+
+TEST(PresentPathTest, SoftwareGlIsRecognisedAndTheSettingWins) {
+    EXPECT_TRUE(backends::sdl::softwareGlName("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(backends::sdl::softwareGlName("Mesa Softpipe"));
+    EXPECT_TRUE(backends::sdl::softwareGlName("Software Rasterizer"));
+    EXPECT_FALSE(backends::sdl::softwareGlName("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+    EXPECT_FALSE(backends::sdl::softwareGlName("NVIDIA GeForce RTX 3060/PCIe/SSE2"));
+    EXPECT_FALSE(backends::sdl::softwareGlName(""));
+    using backends::sdl::choosePresentPath;
+    using backends::sdl::PresentPath;
+    EXPECT_EQ(choosePresentPath(nullptr, true), PresentPath::Accelerated);
+    EXPECT_EQ(choosePresentPath(nullptr, false), PresentPath::Software);
+    EXPECT_EQ(choosePresentPath("", true), PresentPath::Accelerated);
+    EXPECT_EQ(choosePresentPath("software", true), PresentPath::Software);
+    EXPECT_EQ(choosePresentPath("accelerated", false), PresentPath::Accelerated);
+}

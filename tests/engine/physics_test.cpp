@@ -566,3 +566,94 @@ TEST_F(PhysicsTest, RegisteredForSceneFiles) {
 }
 
 }  // namespace
+
+// ---- cached world data ------------------------------------------------------------------------
+
+namespace {
+
+// The world matrix and box worked out from scratch, to compare the cached ones against.
+Affine freshMatrix(const Transform& t) {
+    const Affine local = Affine::trs(t.localPosition(), t.localEulerAngles(), t.localScale());
+    return t.parent() ? freshMatrix(*t.parent()) * local : local;
+}
+
+void expectSameMatrix(const Affine& a, const Affine& b, const std::string& what) {
+    for (size_t i = 0; i < a.m.size(); ++i) EXPECT_NEAR(a.m[i], b.m[i], 1e-4f) << what << " element " << i;
+}
+
+}  // namespace
+
+TEST(CachedWorldData, MatricesAndBoxesFollowEveryChangeAfterBeingRead) {
+    World world{WorldOptions{.temporaryStore = true}};
+    GameObject* root = world.createObject("root");
+    GameObject* mid = world.createObject("mid", &root->transform());
+    GameObject* leaf = world.createObject("leaf", &mid->transform());
+    GameObject* other = world.createObject("other");
+    auto* box = leaf->addComponent<BoxCollider>();
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"the root moved",
+         [&] {
+             root->transform().setLocalPosition({1, 2, 0});
+         }},
+        {"the middle turned",
+         [&] {
+             mid->transform().setLocalEulerAngles({0, 0, 30});
+         }},
+        {"the root scaled",
+         [&] {
+             root->transform().setLocalScale({2, 0.5f, 1});
+         }},
+        {"the leaf placed in world space",
+         [&] {
+             leaf->transform().setPosition({-3, 1, 0});
+         }},
+        {"the leaf turned in world space",
+         [&] {
+             leaf->transform().setEulerAngles({0, 0, 100});
+         }},
+        {"the middle moved under another parent", [&] { mid->transform().setParent(&other->transform()); }},
+        {"the new parent moved",
+         [&] {
+             other->transform().setLocalPosition({5, -5, 0});
+         }},
+        {"the middle back at the top", [&] { mid->transform().setParent(nullptr, false); }},
+        {"the collider's offset",
+         [&] {
+             box->offset = {0.25f, 0};
+         }},
+        {"the collider's size",
+         [&] {
+             box->size = {3, 1};
+         }},
+    };
+    for (const Change& c : changes) {
+        // Read first, so a stale cache would be what answers after the change.
+        (void)leaf->transform().localToWorld();
+        const OrientedBox before = box->worldBox();
+        const uint64_t version = leaf->transform().version();
+        c.apply();
+        expectSameMatrix(leaf->transform().localToWorld(), freshMatrix(leaf->transform()), c.what);
+        const OrientedBox after = box->worldBox();
+        const Affine m = freshMatrix(leaf->transform());
+        EXPECT_NEAR(after.center.x, m.apply({box->offset.x, box->offset.y, 0}).x, 1e-4f) << c.what;
+        EXPECT_NEAR(after.center.y, m.apply({box->offset.x, box->offset.y, 0}).y, 1e-4f) << c.what;
+        const bool shapeOnly =
+            c.what == std::string("the collider's offset") || c.what == std::string("the collider's size");
+        if (!shapeOnly) {
+            EXPECT_NE(leaf->transform().version(), version) << c.what;
+        }
+        EXPECT_FALSE(after.center == before.center && after.halfExtents == before.halfExtents &&
+                     after.axisX == before.axisX)
+            << c.what << ": the box did not follow";
+    }
+    // Nothing changed: the same version, the same box.
+    const uint64_t v = leaf->transform().version();
+    const OrientedBox a = box->worldBox();
+    (void)leaf->transform().localToWorld();
+    EXPECT_EQ(leaf->transform().version(), v);
+    EXPECT_EQ(box->worldBox().center, a.center);
+}

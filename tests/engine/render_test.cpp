@@ -286,6 +286,9 @@ TEST(SpriteAssets, PngUnderSpritesLoadsWithItsPixelsAndSidecarSettings) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->width, 3);
     EXPECT_EQ(s->height, 2);
+    EXPECT_TRUE(s->rgba.empty()) << "the size comes from the header; the pixels wait until read";
+    EXPECT_TRUE(s->hasPixels());
+    ASSERT_NE(s->pixels(), nullptr);
     EXPECT_EQ(s->rgba, std::vector<uint8_t>(px, px + sizeof px));
     EXPECT_EQ(s->alphaAt(2, 0), 0);
     EXPECT_EQ(s->alphaAt(2, 1), 128);
@@ -308,6 +311,95 @@ TEST(SpriteAssets, UnreadablePngAnswersNullAndLogsOnce) {
     EXPECT_EQ(world.assets().sprite("broken"), nullptr);
     EXPECT_EQ(world.assets().sprite("broken"), nullptr);
     EXPECT_EQ(world.trace().count("log"), logs + 1);
+}
+
+TEST(SpriteAssets, ReleasedPixelsDecodeAgainAndAPicturelessWorldKeepsOnlyAlpha) {
+    TempAssets dir;
+    const unsigned char px[] = {255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 128, 9, 9, 9, 255};
+    fs::create_directories(dir.root / "sprites");
+    ASSERT_TRUE(stbi_write_png((dir.root / "sprites/tile.png").string().c_str(), 2, 2, 4, px, 2 * 4));
+    const std::vector<uint8_t> all(px, px + sizeof px);
+    {
+        World world{WorldOptions{.assetsRoot = dir.root.string(), .temporaryStore = true}};
+        Sprite* s = world.assets().sprite("tile");
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(world.assets().pixelStats().decodes, 0u);
+        EXPECT_EQ(s->alphaAt(1, 0), 0);
+        EXPECT_EQ(s->rgba, all) << "a world with a picture decodes the colour too";
+        s->keepAlphaOnly();
+        EXPECT_TRUE(s->rgba.empty());
+        EXPECT_EQ(s->pixelBytes(), 4u);
+        EXPECT_EQ(s->alphaAt(0, 1), 128) << "alpha kept for hit tests";
+        EXPECT_EQ(world.assets().pixelStats().decodes, 1u) << "no decode for the alpha it kept";
+        s->releasePixels();
+        EXPECT_FALSE(s->pixelsResident());
+        EXPECT_TRUE(s->hasPixels()) << "a released picture is still there";
+        ASSERT_NE(s->pixels(), nullptr);
+        EXPECT_EQ(s->rgba, all);
+        EXPECT_EQ(world.assets().pixelStats().decodes, 2u);
+        // Pixels made in code are never dropped in favour of the file.
+        Sprite* made = world.assets().addSprite(Sprite::solid("made", 2, 2, {0, 0, 0, 1}));
+        made->releasePixels();
+        made->keepAlphaOnly();
+        EXPECT_EQ(made->rgba.size(), 16u);
+    }
+    {
+        World world{WorldOptions{.assetsRoot = dir.root.string(), .temporaryStore = true, .coverageOnlySprites = true}};
+        Sprite* s = world.assets().sprite("tile");
+        EXPECT_EQ(s->alphaAt(0, 1), 128);
+        EXPECT_EQ(s->alphaAt(1, 1), 255);
+        EXPECT_TRUE(s->rgba.empty()) << "hit tests need no colour";
+        EXPECT_EQ(s->pixelBytes(), 4u);
+        ASSERT_NE(s->pixels(), nullptr) << "asked for, the colour is still there";
+        EXPECT_EQ(s->rgba, all);
+    }
+}
+
+TEST(SpriteAssets, PixelsNoObjectShowsAreReleasedAndTheShownOnesKept) {
+    TempAssets dir;
+    const unsigned char px[] = {10, 20, 30, 40};
+    fs::create_directories(dir.root / "sprites");
+    for (const char* name : {"shown", "image", "gone", "spark"})
+        ASSERT_TRUE(
+            stbi_write_png((dir.root / "sprites" / (std::string(name) + ".png")).string().c_str(), 1, 1, 4, px, 4));
+    World world{WorldOptions{.assetsRoot = dir.root.string(), .temporaryStore = true}};
+    registerEngineTypes();
+    AssetLibrary& lib = world.assets();
+    auto* r = world.createObject("r")->addComponent<SpriteRenderer>();
+    r->sprite = lib.sprite("shown");
+    GameObject* inactive = world.createObject("hidden");
+    inactive->setActive(false);
+    inactive->addComponent<Image>()->sprite = lib.sprite("image");
+    world.createObject("p")->addComponent<ParticleSystem>()->sprite = lib.sprite("spark");
+    for (const char* name : {"shown", "image", "gone", "spark"}) ASSERT_NE(lib.sprite(name)->pixels(), nullptr);
+    const size_t before = lib.pixelStats().residentBytes;
+    lib.releaseUnusedPixels();
+    EXPECT_TRUE(lib.sprite("shown")->pixelsResident());
+    EXPECT_TRUE(lib.sprite("image")->pixelsResident()) << "an inactive object still belongs to the scene";
+    EXPECT_TRUE(lib.sprite("spark")->pixelsResident());
+    EXPECT_FALSE(lib.sprite("gone")->pixelsResident());
+    EXPECT_TRUE(lib.sprite("square")->pixelsResident()) << "built-in pictures stay";
+    EXPECT_EQ(lib.pixelStats().released, 1u);
+    EXPECT_LT(lib.pixelStats().residentBytes, before);
+    EXPECT_EQ(lib.sprite("gone")->alphaAt(0, 0), 40) << "used again, it decodes again";
+}
+
+TEST(SpriteAssets, AFileThatStopsDecodingIsLoggedAndReadsAsNoPicture) {
+    TempAssets dir;
+    const unsigned char px[] = {1, 2, 3, 4};
+    fs::create_directories(dir.root / "sprites");
+    const std::string file = (dir.root / "sprites/dot.png").string();
+    ASSERT_TRUE(stbi_write_png(file.c_str(), 1, 1, 4, px, 4));
+    World world{WorldOptions{.assetsRoot = dir.root.string(), .temporaryStore = true}};
+    Sprite* s = world.assets().sprite("dot");
+    ASSERT_NE(s, nullptr);
+    // Same header, body gone.
+    fs::resize_file(file, 33);
+    const size_t logs = world.trace().count("log");
+    EXPECT_EQ(s->pixels(), nullptr);
+    EXPECT_FALSE(s->hasPixels());
+    EXPECT_EQ(s->pixels(), nullptr);
+    EXPECT_EQ(world.trace().count("log"), logs + 1) << "logged once";
 }
 
 TEST(SpriteAssets, SpriteAddedInCodeIsUpdatedInPlace) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/core/log.hpp"
+#include <utility>
+#include <vector>
 
 namespace backends::sdl {
 
@@ -17,9 +19,10 @@ namespace {
 // The sound libraries below SDL print their complaints (ALSA's "cannot find card" and friends)
 // straight to stderr. While the device opens, stderr is held in a temporary file; what they said
 // becomes info lines of the log, so the console stays quiet and the log file still has it.
+// The lines are collected into `notes` (logged by whoever opened the device, on its own thread).
 class StderrToLog {
 public:
-    StderrToLog() {
+    explicit StderrToLog(std::vector<std::string>& notes) : notes_(notes) {
         std::fflush(stderr);
         file_ = std::tmpfile();
         saved_ = file_ ? dup(STDERR_FILENO) : -1;
@@ -38,7 +41,15 @@ public:
         while (std::fgets(line, sizeof line, file_)) {
             std::string text(line);
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-            if (!text.empty()) engine::logInfo("Audio: " + text);
+            if (text.empty()) continue;
+            // The program's own console lines written meanwhile (from another thread) go back
+            // where they were going; they are in the log file already.
+            if (text.rfind("[info] ", 0) == 0 || text.rfind("[warning] ", 0) == 0 || text.rfind("[error] ", 0) == 0) {
+                text += '\n';
+                (void)!write(STDERR_FILENO, text.data(), text.size());
+                continue;
+            }
+            notes_.push_back("Audio: " + text);
         }
         std::fclose(file_);
     }
@@ -46,6 +57,7 @@ public:
     StderrToLog& operator=(const StderrToLog&) = delete;
 
 private:
+    std::vector<std::string>& notes_;
     std::FILE* file_ = nullptr;
     int saved_ = -1;
 };
@@ -59,21 +71,30 @@ int mixVolume(float v) {
 MixerAudioDevice::~MixerAudioDevice() { close(); }
 
 bool MixerAudioDevice::open() {
+    std::vector<std::string> notes;
+    const bool ok = openQuietly(notes);
+    for (const std::string& n : notes) engine::logInfo(n);
+    return ok;
+}
+
+bool MixerAudioDevice::openQuietly(std::vector<std::string>& notes) {
     if (open_) return true;
-    const StderrToLog quiet;
-    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            lastError_ = std::string("no audio output: ") + SDL_GetError();
-            engine::logInfo("Audio: " + lastError_);
-            return false;
+    {
+        const StderrToLog quiet(notes);
+        if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+                lastError_ = std::string("no audio output: ") + SDL_GetError();
+            else
+                ownsAudioSubsystem_ = true;
         }
-        ownsAudioSubsystem_ = true;
+        if (lastError_.empty() && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            lastError_ = std::string("cannot open the audio output: ") + Mix_GetError();
+            if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            ownsAudioSubsystem_ = false;
+        }
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        lastError_ = std::string("cannot open the audio output: ") + Mix_GetError();
-        engine::logInfo("Audio: " + lastError_);
-        if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        ownsAudioSubsystem_ = false;
+    if (!lastError_.empty()) {
+        notes.push_back("Audio: " + lastError_);
         return false;
     }
     Mix_AllocateChannels(kChannels);
@@ -166,6 +187,116 @@ void MixerAudioDevice::pauseAll(bool paused) {
     // Resuming the listener keeps the voices that were paused on their own.
     for (int ch = 0; ch < kChannels; ++ch)
         if (!channelPaused_[ch]) Mix_Resume(ch);
+}
+
+// ---- opened in the background -----------------------------------------------------------------
+
+DeferredAudioDevice::DeferredAudioDevice(std::unique_ptr<MixerAudioDevice> inner)
+    : inner_(inner ? std::move(inner) : std::make_unique<MixerAudioDevice>()) {}
+
+DeferredAudioDevice::~DeferredAudioDevice() { close(); }
+
+bool DeferredAudioDevice::open() {
+    if (state_ != State::Closed) return true;
+    state_ = State::Opening;
+    done_ = false;
+    worker_ = std::thread([this] {
+        workerOk_ = inner_->openQuietly(workerNotes_);
+        done_ = true;
+    });
+    return true;
+}
+
+void DeferredAudioDevice::finishOpening(bool wait) {
+    if (state_ != State::Opening || (!wait && !done_)) return;
+    worker_.join();
+    for (const std::string& n : workerNotes_) engine::logInfo(n);
+    workerNotes_.clear();
+    if (!workerOk_) {
+        state_ = State::Failed;
+        pending_.clear();
+        engine::logWarning("Audio device could not be opened; continuing without sound");
+        return;
+    }
+    state_ = State::Open;
+    if (allPaused_) inner_->pauseAll(true);
+    // What was asked for while the output opened starts now, a moment late rather than never.
+    for (const Pending& p : pending_) {
+        const engine::VoiceId v = inner_->play(*p.clip, p.loop, p.volume);
+        if (!v) continue;
+        if (p.paused) inner_->setPaused(v, true);
+        voices_[p.id] = v;
+    }
+    pending_.clear();
+}
+
+bool DeferredAudioDevice::poll() {
+    finishOpening(false);
+    return state_ != State::Opening;
+}
+
+void DeferredAudioDevice::waitUntilOpen() { finishOpening(true); }
+
+void DeferredAudioDevice::close() {
+    finishOpening(true);
+    if (state_ == State::Open) inner_->close();
+    state_ = State::Closed;
+    pending_.clear();
+    voices_.clear();
+}
+
+engine::VoiceId DeferredAudioDevice::play(const engine::AudioClip& clip, bool loop, float volume) {
+    poll();
+    if (state_ == State::Failed || state_ == State::Closed) return 0;
+    const engine::VoiceId id = next_++;
+    if (next_ == 0) next_ = 1;
+    if (state_ == State::Opening) {
+        pending_.push_back(Pending{id, &clip, loop, volume, false});
+        return id;
+    }
+    const engine::VoiceId v = inner_->play(clip, loop, volume);
+    if (!v) return 0;
+    voices_[id] = v;
+    return id;
+}
+
+DeferredAudioDevice::Pending* DeferredAudioDevice::pendingVoice(engine::VoiceId voice) {
+    for (Pending& p : pending_)
+        if (p.id == voice) return &p;
+    return nullptr;
+}
+
+engine::VoiceId DeferredAudioDevice::innerVoice(engine::VoiceId voice) const {
+    const auto it = voices_.find(voice);
+    return it == voices_.end() ? 0 : it->second;
+}
+
+void DeferredAudioDevice::stop(engine::VoiceId voice) {
+    poll();
+    if (state_ == State::Opening) {
+        std::erase_if(pending_, [voice](const Pending& p) { return p.id == voice; });
+        return;
+    }
+    if (const engine::VoiceId v = innerVoice(voice)) inner_->stop(v);
+    voices_.erase(voice);
+}
+
+void DeferredAudioDevice::setVolume(engine::VoiceId voice, float volume) {
+    poll();
+    if (Pending* p = pendingVoice(voice)) p->volume = volume;
+    if (const engine::VoiceId v = innerVoice(voice)) inner_->setVolume(v, volume);
+}
+
+void DeferredAudioDevice::setPaused(engine::VoiceId voice, bool paused) {
+    poll();
+    if (Pending* p = pendingVoice(voice)) p->paused = paused;
+    if (const engine::VoiceId v = innerVoice(voice)) inner_->setPaused(v, paused);
+}
+
+void DeferredAudioDevice::pauseAll(bool paused) {
+    poll();
+    allPaused_ = paused;
+    if (state_ == State::Open) inner_->pauseAll(paused);
 }
 
 }  // namespace backends::sdl

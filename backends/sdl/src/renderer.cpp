@@ -12,6 +12,7 @@
 #include "engine/core/log.hpp"
 #include "engine/render/render.hpp"
 #include "engine/core/world.hpp"
+#include <type_traits>
 
 #ifndef SPOTLESS_DEFAULT_FONT
 #define SPOTLESS_DEFAULT_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -236,7 +237,8 @@ void Renderer::upload(SDL_Texture* texture, const engine::Sprite& sprite, const 
     // Sprites hold RGBA bytes; textures are ARGB words, which every SDL renderer blends fast.
     const size_t n = static_cast<size_t>(rect.w) * rect.h;
     if (convert_.size() < n) convert_.resize(n);
-    const uint8_t* src = sprite.rgba.data();
+    const uint8_t* src = sprite.pixels();
+    if (!src) return;
     for (int y = 0; y < rect.h; ++y) {
         const uint8_t* row = src + (static_cast<size_t>(rect.y + y) * sprite.width + rect.x) * 4;
         uint32_t* dst = convert_.data() + static_cast<size_t>(y) * rect.w;
@@ -279,11 +281,15 @@ SDL_Texture* Renderer::spriteTexture(const engine::Sprite& sprite) {
     }
     upload(e.texture, sprite, SDL_Rect{0, 0, sprite.width, sprite.height});
     e.revision = sprite.revision;
+    // The texture holds the picture now; hit tests need only the alpha. (Erase layers are
+    // composed from the colour on every rub and decode it again when they need it.)
+    const_cast<engine::Sprite&>(sprite).keepAlphaOnly();
     return e.texture;
 }
 
 void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect r) {
     const engine::Sprite* sprite = item.sprite && item.sprite->hasPixels() ? item.sprite : nullptr;
+    const uint8_t* pixels = sprite ? sprite->pixels() : nullptr;
     const int mw = item.maskWidth, mh = item.maskHeight;
     const size_t n = static_cast<size_t>(r.w) * r.h;
     if (convert_.size() < n) convert_.resize(n);
@@ -309,7 +315,7 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
         tap(py, mh, height, y0, y1, ty);
         const uint8_t* row0 = item.mask + static_cast<size_t>(y0) * mw;
         const uint8_t* row1 = item.mask + static_cast<size_t>(y1) * mw;
-        const uint8_t* src = sprite ? sprite->rgba.data() + (static_cast<size_t>(py) * width + r.x) * 4 : nullptr;
+        const uint8_t* src = pixels ? pixels + (static_cast<size_t>(py) * width + r.x) * 4 : nullptr;
         uint32_t* dst = convert_.data() + static_cast<size_t>(y) * r.w;
         for (int x = 0; x < r.w; ++x) {
             const MaskTap& c = columnTaps_[static_cast<size_t>(x)];
@@ -730,6 +736,74 @@ void Renderer::drawToasts(engine::World& world) {
 }
 
 // ---- frame ------------------------------------------------------------------------------------
+
+namespace {
+// FNV-1a over the bytes of plain values.
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes(&v, sizeof v);
+    }
+    void add(const std::string& s) {
+        add(s.size());
+        bytes(s.data(), s.size());
+    }
+};
+}  // namespace
+
+uint64_t Renderer::frameSignature(engine::World& world, const engine::DrawList& list) const {
+    Digest d;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    d.add(ow);
+    d.add(oh);
+    const engine::Camera& cam = world.camera();
+    d.add(cam.position);
+    d.add(cam.screenSize());
+    d.add(cam.orthographicSize);
+    d.add(cam.backgroundColor);
+    d.add(list.items.size());
+    for (const engine::DrawItem& item : list.items) {
+        d.add(item.kind);
+        d.add(item.source);
+        d.add(item.sprite);
+        if (item.sprite) {
+            d.add(item.sprite->revision);
+            d.add(item.sprite->width);
+        }
+        d.add(item.color);
+        d.add(item.corners);
+        d.add(item.flipX);
+        d.add(item.flipY);
+        d.add(item.imageType);
+        d.add(item.fillMethod);
+        d.add(item.fillAmount);
+        d.add(item.fillOrigin);
+        d.add(item.fillClockwise);
+        if (item.text) d.add(*item.text);
+        d.add(item.fontSize);
+        d.add(item.alignment);
+        d.add(item.mask);
+        d.add(item.maskRevision);
+    }
+    for (const engine::GuiItem& g : world.gui().items()) {
+        d.add(g.rect);
+        d.add(g.color);
+        d.add(g.label);
+    }
+    for (const auto& t : world.host().visibleToasts()) {
+        d.add(t.id);
+        d.add(t.text);
+        d.add(unit(static_cast<float>(std::clamp(t.remaining / 0.3, 0.0, 1.0))));
+    }
+    return d.h;
+}
 
 void Renderer::drawFrame(engine::World& world) { drawFrame(world, engine::buildDrawList(world)); }
 

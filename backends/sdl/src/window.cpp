@@ -12,6 +12,9 @@
 #include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include <cctype>
+#include <filesystem>
+#include "engine/render/draw_list.hpp"
 
 namespace backends::sdl {
 
@@ -22,7 +25,43 @@ bool headlessDriver(const char* driver) {
            std::strcmp(driver, "evdev") == 0;
 }
 
+// A GPU is reachable only through a DRM device node; without one every GL is a software one,
+// and asking for it would load and run Mesa's rasteriser for nothing.
+bool gpuDevicePresent() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return false;
+}
+
+// The GL implementation behind a GL renderer, as the driver names it (empty for other APIs).
+std::string glRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : std::string();
+}
+
 }  // namespace
+
+bool softwareGlName(const std::string& glRenderer) {
+    std::string lower = glRenderer;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "lavapipe"})
+        if (lower.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+PresentPath choosePresentPath(const char* setting, bool gpuDevice) {
+    if (setting && std::strcmp(setting, "software") == 0) return PresentPath::Software;
+    if (setting && std::strcmp(setting, "accelerated") == 0) return PresentPath::Accelerated;
+    return gpuDevice ? PresentPath::Accelerated : PresentPath::Software;
+}
 
 bool Window::displayAvailable(std::string* why) {
     const auto set = [](const char* name) {
@@ -42,7 +81,9 @@ bool Window::displayAvailable(std::string* why) {
     const char* driver = SDL_GetCurrentVideoDriver();
     bool ok = !headlessDriver(driver) && SDL_GetNumVideoDisplays() > 0;
     if (!ok && why) *why = std::string("no display (video driver ") + (driver ? driver : "none") + ")";
-    if (!wasInit) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // A usable display stays open for the window that follows: connecting again costs time
+    // before the first frame. (SDL counts the extra start; it ends with the process.)
+    if (!wasInit && !ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
 
@@ -69,8 +110,33 @@ Window::Window(WindowOptions options) : options_(std::move(options)) {
         throw std::runtime_error("cannot open a window: " + err);
     }
     SDL_SetWindowMinimumSize(window_, 90, 160);
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // A real GPU presents with vsync. Without one (or when its GL turns out to be a software
+    // rasteriser) the plain software renderer draws into the window's own framebuffer: a
+    // software GL costs several times the CPU, tens of MB of libraries and extra texture copies.
+    const char* setting = std::getenv("SPOTLESS_RENDERER");
+    const bool forced = setting && std::strcmp(setting, "accelerated") == 0;
+    std::string why = "no GPU device";
+    if (choosePresentPath(setting, gpuDevicePresent()) == PresentPath::Accelerated) {
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        const std::string gl = sdlRenderer_ ? glRendererName(sdlRenderer_) : std::string();
+        if (sdlRenderer_ && !forced && softwareGlName(gl)) {
+            SDL_DestroyRenderer(sdlRenderer_);
+            sdlRenderer_ = nullptr;
+            why = "GL is " + gl;
+        } else if (sdlRenderer_) {
+            vsync_ = true;
+        } else {
+            why = std::string("no accelerated renderer: ") + SDL_GetError();
+        }
+    } else if (setting && *setting) {
+        why = std::string("SPOTLESS_RENDERER=") + setting;
+    }
+    if (!sdlRenderer_) {
+        // The window's framebuffer written directly, not through a GL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (sdlRenderer_) engine::logInfo("Window: software presenting (" + why + ")");
+    }
     if (!sdlRenderer_) {
         const std::string err = SDL_GetError();
         SDL_DestroyWindow(window_);
@@ -103,9 +169,31 @@ void Window::updateLayout() {
                      wh > 0 ? static_cast<float>(oh) / wh : 1, ow, oh);
 }
 
+bool Window::present(engine::World& world, bool force) {
+    if (auto* sound = dynamic_cast<DeferredAudioDevice*>(&world.audio().device())) sound->poll();
+    const engine::DrawList& list = engine::buildDrawList(world);
+    const uint64_t signature = renderer_->frameSignature(world, list);
+    // An unchanged picture is neither drawn nor presented: an idle menu costs only its steps.
+    // Any event (input, exposure, resize) draws the next frame whatever it shows.
+    if (!force && !redraw_ && presentedOnce_ && signature == presentedSignature_) {
+        ++skippedFrames_;
+        return false;
+    }
+    renderer_->drawFrame(world, list);
+    if (hooks_.overlay) hooks_.overlay(sdlRenderer_, renderer_->letterbox(), world);
+    SDL_RenderPresent(sdlRenderer_);
+    presentedSignature_ = signature;
+    if (!presentedOnce_) engine::logInfo("Window: first frame presented");
+    presentedOnce_ = true;
+    redraw_ = false;
+    ++presentedFrames_;
+    return true;
+}
+
 bool Window::pumpEvents(engine::World& world) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        redraw_ = true;
         switch (input_.handle(e, world)) {
             case WindowAction::Quit:
                 quit_ = true;
@@ -130,14 +218,13 @@ void Window::syncCursor(engine::World& world) {
 
 void Window::attach(engine::World& world, AttachOptions hooks) {
     using clock = std::chrono::steady_clock;
-    if (options_.sound) world.audio().setDevice(std::make_unique<MixerAudioDevice>());
+    if (options_.sound) world.audio().setDevice(std::make_unique<DeferredAudioDevice>());
     hooks_ = std::move(hooks);
     frameStart_ = clock::now();
     updateLayout();
     world.renderHook = [this](engine::World& w) {
-        renderer_->drawFrame(w);
-        if (hooks_.overlay) hooks_.overlay(sdlRenderer_, renderer_->letterbox(), w);
-        SDL_RenderPresent(sdlRenderer_);
+        // The scripted finger's mark moves on its own: frames with it down are always drawn.
+        present(w, hooks_.overlay && hooks_.pointerTaken && hooks_.pointerTaken());
         syncCursor(w);
         const auto workEnd = clock::now();
         stats_.add(std::chrono::duration<double, std::milli>(workEnd - frameStart_).count());
@@ -172,11 +259,8 @@ void Window::detach(engine::World& world) {
 
 void Window::run(engine::World& world) {
     using clock = std::chrono::steady_clock;
-    if (options_.sound) world.audio().setDevice(std::make_unique<MixerAudioDevice>());
-    world.renderHook = [this](engine::World& w) {
-        renderer_->drawFrame(w);
-        SDL_RenderPresent(sdlRenderer_);
-    };
+    if (options_.sound) world.audio().setDevice(std::make_unique<DeferredAudioDevice>());
+    world.renderHook = [this](engine::World& w) { present(w, false); };
     const double period = 1.0 / std::max(1, options_.targetFps);
     const int64_t startFrame = world.time().frameCount;
     const double startTime = world.time().time;
@@ -207,6 +291,8 @@ void Window::run(engine::World& world) {
         if (due > workEnd) std::this_thread::sleep_until(due);
     }
     world.renderHook = nullptr;
+    engine::logInfo("Window: " + std::to_string(presentedFrames_) + " frames presented, " +
+                    std::to_string(skippedFrames_) + " unchanged ones skipped");
     if (!cursorShown_) {
         SDL_ShowCursor(SDL_ENABLE);
         cursorShown_ = true;

@@ -12,9 +12,20 @@ namespace engine {
 // ---- Transform -----------------------------------------------------------------------------
 
 Affine Transform::localToWorld() const {
-    Affine local = Affine::trs(localPosition_, localEuler_, localScale_);
-    if (!parent_) return local;
-    return parent_->transform_.localToWorld() * local;
+    if (worldValid_) return world_;
+    const Affine local = Affine::trs(localPosition_, localEuler_, localScale_);
+    world_ = parent_ ? parent_->transform_.localToWorld() * local : local;
+    worldValid_ = true;
+    return world_;
+}
+
+void Transform::moved() {
+    // A stale matrix was not read since it went stale, so nothing derived from it can be
+    // current either: its version moved on then, and its descendants are stale already.
+    if (!worldValid_) return;
+    worldValid_ = false;
+    ++version_;
+    for (GameObject* c : children_) c->transform_.moved();
 }
 
 Vec3 Transform::position() const {
@@ -23,8 +34,8 @@ Vec3 Transform::position() const {
 }
 
 void Transform::setPosition(Vec3 p) {
-    if (!parent_) { localPosition_ = p; return; }
-    localPosition_ = parent_->transform_.worldToLocal().apply(p);
+    localPosition_ = parent_ ? parent_->transform_.worldToLocal().apply(p) : p;
+    moved();
 }
 
 Vec3 Transform::eulerAngles() const {
@@ -36,6 +47,7 @@ Vec3 Transform::eulerAngles() const {
 void Transform::setEulerAngles(Vec3 e) {
     Vec3 parentEuler = parent_ ? parent_->transform_.eulerAngles() : Vec3{};
     localEuler_ = e - parentEuler;
+    moved();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -64,12 +76,14 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     if (parent_) std::erase(parent_->transform_.children_, &owner_);
     parent_ = np;
     if (parent_) parent_->transform_.children_.push_back(&owner_);
+    moved();
     if (worldPositionStays) {
         setPosition(wp);
         setEulerAngles(we);
         const Vec3 ps = parent_ ? parent_->transform_.lossyScale() : Vec3{1, 1, 1};
         auto div = [](float a, float b) { return b == 0 ? a : a / b; };
         localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        moved();
     }
     owner_.world().reparented(owner_);
 }

@@ -96,6 +96,7 @@ GameObject* World::createObject(std::string name, Transform* parent) {
     if (parent) {
         raw->transform_.parent_ = &parent->gameObject();
         parent->children_.push_back(raw);
+        raw->transform_.moved();
     }
     if (loadBatch_ > 0) {
         batch_.push_back(raw);
@@ -305,6 +306,7 @@ void World::destroyImmediate(GameObject* obj) {
     scheduler_->stopAllOn(obj->ref());
     if (GameObject* p = obj->transform_.parent_) std::erase(p->transform_.children_, obj);
     obj->transform_.parent_ = nullptr;
+    obj->transform_.moved();
     std::replace(order_.begin(), order_.end(), obj, static_cast<GameObject*>(nullptr));
     Slot& s = slots_[obj->ref_.slot];
     ++s.generation;

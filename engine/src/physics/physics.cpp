@@ -79,6 +79,17 @@ RigidBody* Collider::attachedRigidBody() const {
 }
 
 OrientedBox BoxCollider::worldBox() const {
+    const Transform& t = transform();
+    if (boxValid_ && boxVersion_ == t.version() && boxOffset_ == offset && boxSize_ == size) return box_;
+    box_ = computeWorldBox();  // reads the world matrix, which is current from here on
+    boxVersion_ = t.version();
+    boxOffset_ = offset;
+    boxSize_ = size;
+    boxValid_ = true;
+    return box_;
+}
+
+OrientedBox BoxCollider::computeWorldBox() const {
     // The object's local axes through the whole parent chain; their lengths are the lossy scale.
     const Affine m = transform().localToWorld();
     const Vec2 colX{m.m[0], m.m[4]};

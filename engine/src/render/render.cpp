@@ -12,17 +12,53 @@ namespace engine {
 
 // ---- sprites ---------------------------------------------------------------------------------
 
+void Sprite::ensureDecoded(bool colour) const {
+    if (!source || decodeFailed_ || fullPixels()) return;
+    if (!colour && alpha_.size() == static_cast<size_t>(width) * height) return;
+    // The pixels are a cache of the file: filling them in does not change the picture.
+    auto& self = const_cast<Sprite&>(*this);
+    const bool alphaOnly = !colour && source->coverageOnly();
+    if (!source->decode(self, alphaOnly)) decodeFailed_ = true;
+    if (self.fullPixels()) {
+        self.alpha_.clear();
+        self.alpha_.shrink_to_fit();
+    }
+}
+
+const uint8_t* Sprite::pixels() const {
+    ensureDecoded(true);
+    return fullPixels() ? rgba.data() : nullptr;
+}
+
 uint8_t Sprite::alphaAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-    if (!hasPixels()) return 255;
-    return rgba[(static_cast<size_t>(y) * width + x) * 4 + 3];
+    ensureDecoded(false);
+    const size_t i = static_cast<size_t>(y) * width + x;
+    if (fullPixels()) return rgba[i * 4 + 3];
+    if (alpha_.size() == static_cast<size_t>(width) * height) return alpha_[i];
+    return 255;
 }
 
 Color Sprite::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
-    if (!hasPixels()) return {};
+    if (!pixels()) return {};
     const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Sprite::releasePixels() {
+    if (!source) return;
+    std::vector<uint8_t>().swap(rgba);
+    std::vector<uint8_t>().swap(alpha_);
+}
+
+void Sprite::keepAlphaOnly() {
+    if (!source || !fullPixels()) return;
+    const size_t n = static_cast<size_t>(width) * height;
+    std::vector<uint8_t> a(n);
+    for (size_t i = 0; i < n; ++i) a[i] = rgba[i * 4 + 3];
+    std::vector<uint8_t>().swap(rgba);
+    alpha_ = std::move(a);
 }
 
 Sprite Sprite::solid(std::string name, int w, int h, Color fill) {

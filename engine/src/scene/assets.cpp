@@ -7,6 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/motion/animation.hpp"
@@ -14,6 +16,9 @@
 #include "engine/core/log.hpp"
 #include "engine/render/render.hpp"
 #include "engine/core/world.hpp"
+#include "engine/core/object.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/particles.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -154,6 +159,60 @@ std::unique_ptr<Sprite> AssetLibrary::loadPng(const std::string& path, std::stri
     return s;
 }
 
+namespace {
+// The picture's size from the PNG header, without decoding it.
+bool pngSize(const std::string& path, int& w, int& h, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) {
+        why = in.is_open() || std::filesystem::exists(path) ? "the file is too short" : "the file cannot be opened";
+        return false;
+    }
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+        why = "not a PNG file";
+        return false;
+    }
+    const auto be32 = [](const unsigned char* p) {
+        return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    };
+    const uint32_t pw = be32(head + 16), ph = be32(head + 20);
+    if (pw == 0 || ph == 0 || pw > 16384 || ph > 16384) {
+        why = "picture size " + std::to_string(pw) + "x" + std::to_string(ph) + " is out of range";
+        return false;
+    }
+    w = static_cast<int>(pw);
+    h = static_cast<int>(ph);
+    return true;
+}
+}  // namespace
+
+bool AssetLibrary::Decoder::coverageOnly() const { return lib_.world_.options().coverageOnlySprites; }
+
+bool AssetLibrary::Decoder::decode(Sprite& sprite, bool alphaOnly) const {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(sprite.path.c_str(), &w, &h, &n, 4);
+    if (!px || w != sprite.width || h != sprite.height) {
+        logError("Cannot load sprite '" + sprite.name + "' from " + sprite.path + ": " +
+                 (px                                                ? "the picture changed size since it was first read"
+                  : stbi_failure_reason() && *stbi_failure_reason() ? stbi_failure_reason()
+                                                                    : "the file is damaged"));
+        stbi_image_free(px);
+        return false;
+    }
+    ++lib_.decodes_;
+    const size_t count = static_cast<size_t>(w) * h;
+    if (alphaOnly) {
+        std::vector<uint8_t>& a = sprite.alphaStore();
+        a.resize(count);
+        for (size_t i = 0; i < count; ++i) a[i] = px[i * 4 + 3];
+    } else {
+        sprite.rgba.assign(px, px + count * 4);
+    }
+    stbi_image_free(px);
+    return true;
+}
+
 std::unique_ptr<AudioClip> AssetLibrary::loadWav(const std::string& path, std::string name) {
     std::ifstream in(path, std::ios::binary);
     auto fail = [&](const std::string& why) -> std::unique_ptr<AudioClip> {
@@ -212,11 +271,20 @@ Sprite* AssetLibrary::sprite(std::string_view name) {
     if (f == spriteFiles_.end()) return nullptr;
     const std::string key = "sprite:" + std::string(name);
     if (failed_.count(key)) return nullptr;
-    auto s = loadPng(f->second, std::string(name));
-    if (!s) {
+    int w = 0, h = 0;
+    std::string why;
+    if (!pngSize(f->second, w, h, why)) {
+        logError("Cannot load sprite '" + std::string(name) + "' from " + f->second + ": " + why);
         failed_[key] = true;
         return nullptr;
     }
+    auto s = std::make_unique<Sprite>();
+    s->name = std::string(name);
+    s->path = f->second;
+    s->width = w;
+    s->height = h;
+    s->source = &decoder_;
+    readSidecar(f->second, *s);
     Sprite* raw = s.get();
     sprites_.emplace(std::string(name), std::move(s));
     return raw;
@@ -285,12 +353,70 @@ Sprite* AssetLibrary::addSprite(const Sprite& s) {
         const uint32_t rev = it->second->revision;
         *it->second = s;
         it->second->revision = rev + 1;
+        // Pixels made in code are the only copy: never released in favour of the file.
+        if (!s.rgba.empty()) it->second->source = nullptr;
         return it->second.get();
     }
     auto copy = std::make_unique<Sprite>(s);
+    if (!s.rgba.empty()) copy->source = nullptr;
     Sprite* raw = copy.get();
     sprites_.emplace(s.name, std::move(copy));
     return raw;
+}
+
+void AssetLibrary::releaseUnusedPixels() {
+    std::unordered_set<const Sprite*> shown;
+    for (GameObject* o : world_.objects())
+        for (const auto& c : o->components()) {
+            if (const auto* r = dynamic_cast<const SpriteRenderer*>(c.get()))
+                shown.insert(r->sprite);
+            else if (const auto* i = dynamic_cast<const Image*>(c.get()))
+                shown.insert(i->sprite);
+            else if (const auto* p = dynamic_cast<const ParticleSystem*>(c.get()))
+                shown.insert(p->sprite);
+        }
+    for (auto& [_, sp] : sprites_)
+        if (sp->source && sp->pixelsResident() && !shown.count(sp.get())) {
+            sp->releasePixels();
+            ++released_;
+        }
+}
+
+void AssetLibrary::decodeShownPixels() {
+    if (world_.options().coverageOnlySprites) return;
+    std::vector<Sprite*> todo;
+    std::unordered_set<const Sprite*> seen;
+    const auto want = [&](Sprite* sp) {
+        if (sp && sp->source && !sp->pixelsResident() && seen.insert(sp).second) todo.push_back(sp);
+    };
+    for (GameObject* o : world_.objects()) {
+        if (!o->activeInHierarchy()) continue;
+        for (const auto& c : o->components()) {
+            if (const auto* r = dynamic_cast<const SpriteRenderer*>(c.get()))
+                want(r->sprite);
+            else if (const auto* i = dynamic_cast<const Image*>(c.get()))
+                want(i->sprite);
+        }
+    }
+    if (todo.size() < 2) return;
+    // Each worker decodes whole sprites it takes from the list; sprites are independent.
+    const size_t workers = std::min<size_t>(todo.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < todo.size();) (void)todo[i]->pixels();
+    };
+    std::vector<std::thread> pool;
+    for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+}
+
+AssetLibrary::PixelStats AssetLibrary::pixelStats() const {
+    PixelStats st;
+    for (const auto& [_, sp] : sprites_) st.residentBytes += sp->pixelBytes();
+    st.decodes = decodes_;
+    st.released = released_;
+    return st;
 }
 
 AudioClip* AssetLibrary::declareAudioClip(std::string name, double durationSeconds) {

@@ -8,6 +8,7 @@
 #include "engine/core/process.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scene/assets.hpp"
 
 namespace engine {
 
@@ -65,26 +66,30 @@ struct FlagGuard {
 SceneManager::SceneManager(World& world) : world_(world) {}
 SceneManager::~SceneManager() = default;
 
+std::vector<std::string> SceneManager::readBuildList(const std::string& assetsRoot) {
+    std::vector<std::string> out;
+    const json doc = readJsonFile(assetsRoot + "/build.json", "build.json");
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+        throw SceneLoadError("build.json: expected {\"scenes\": [\"Name\", ...]}");
+    const json& scenes = doc["scenes"];
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        if (!scenes[i].is_string() || scenes[i].get<std::string>().empty())
+            throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: expected a scene name, got " +
+                                 scenes[i].dump());
+        const std::string name = scenes[i].get<std::string>();
+        if (std::find(out.begin(), out.end(), name) != out.end())
+            throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: scene '" + name + "' is listed twice");
+        out.push_back(name);
+    }
+    return out;
+}
+
 const std::vector<std::string>& SceneManager::list() const {
     if (listRead_) return list_;
     listRead_ = true;
     list_.clear();
-    const std::string path = world_.options().assetsRoot + "/build.json";
     try {
-        const json doc = readJsonFile(path, "build.json");
-        if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
-            throw SceneLoadError("build.json: expected {\"scenes\": [\"Name\", ...]}");
-        const json& scenes = doc["scenes"];
-        for (size_t i = 0; i < scenes.size(); ++i) {
-            if (!scenes[i].is_string() || scenes[i].get<std::string>().empty())
-                throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: expected a scene name, got " +
-                                     scenes[i].dump());
-            const std::string name = scenes[i].get<std::string>();
-            if (std::find(list_.begin(), list_.end(), name) != list_.end())
-                throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: scene '" + name +
-                                     "' is listed twice");
-            list_.push_back(name);
-        }
+        list_ = readBuildList(world_.options().assetsRoot);
     } catch (const SceneLoadError& e) {
         list_.clear();
         logError(std::string("Build list unavailable: ") + e.what());
@@ -158,6 +163,9 @@ void SceneManager::activate(const ScenePlan& plan, const SceneInfo& s) {
     });
     active_ = s;
     ++loads_;
+    // What the scene just left behind no longer needs its pixels.
+    world_.assets().releaseUnusedPixels();
+    world_.assets().decodeShownPixels();
     world_.trace().record("scene", {{"name", s.name}, {"index", s.buildIndex}});
     sceneLoaded.call(s);
     if (!afterHooksRan_) {

@@ -23,11 +23,20 @@ public:
     GameObject& gameObject() const { return owner_; }
 
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        moved();
+    }
     Vec3 localEulerAngles() const { return localEuler_; }
-    void setLocalEulerAngles(Vec3 e) { localEuler_ = e; }
+    void setLocalEulerAngles(Vec3 e) {
+        localEuler_ = e;
+        moved();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        moved();
+    }
 
     // World space, through the parents.
     Vec3 position() const;
@@ -55,11 +64,21 @@ public:
     void setAsFirstSibling();
     bool isChildOf(const Transform& other) const;
     Transform& root();
+    // Changes whenever this transform's world matrix may have changed since it was last read
+    // (its own local values, an ancestor's, or its parent), so world data derived from
+    // localToWorld() can be cached against it.
+    uint64_t version() const { return version_; }
 
 private:
     friend class GameObject;
     friend class World;
+    // Marks this transform and its descendants' world matrices stale. A stale transform's
+    // descendants are stale too, so the walk stops at one already marked.
+    void moved();
     GameObject& owner_;
+    mutable Affine world_{};
+    mutable bool worldValid_ = false;
+    uint64_t version_ = 0;
     Vec3 localPosition_{};
     Vec3 localEuler_{};
     Vec3 localScale_{1, 1, 1};

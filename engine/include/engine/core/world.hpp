@@ -44,6 +44,9 @@ struct WorldOptions {
     // A throw-away store in a fresh temporary folder (tests).
     bool temporaryStore = false;
     uint64_t seed = 1;
+    // Nothing is drawn (headless runs): sprites decode only the alpha that hit tests and erase
+    // coverage read.
+    bool coverageOnlySprites = false;
 };
 
 class World {

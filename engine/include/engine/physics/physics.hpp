@@ -75,7 +75,15 @@ private:
 class BoxCollider : public Collider {
 public:
     Vec2 size{1, 1};  // local size before the transform's scale
+    // Worked out again only when the transform, offset or size changed since the last call.
     OrientedBox worldBox() const override;
+
+private:
+    OrientedBox computeWorldBox() const;
+    mutable OrientedBox box_{};
+    mutable uint64_t boxVersion_ = 0;
+    mutable Vec2 boxOffset_{}, boxSize_{};
+    mutable bool boxValid_ = false;
 };
 
 // Dynamic bodies fall under gravity and move by their velocity; kinematic bodies move only by

@@ -10,11 +10,17 @@
 // Built-in sprites are always present: "square" (100x100 white, opaque) and "circle" (100x100
 // white disc, transparent corners). A name that is neither found nor built in answers null;
 // a file that cannot be read answers null and logs one line the first time it is asked for.
+//
+// A sprite's file is only opened for its size when it is asked for; its pixels are decoded
+// when first read (drawn, hit-tested). In a world without a picture (WorldOptions::
+// coverageOnlySprites) a sprite read only for hit tests and coverage keeps just its alpha.
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <atomic>
+#include "engine/render/render.hpp"
 
 namespace engine {
 
@@ -26,6 +32,13 @@ class AnimationClip;
 
 class AssetLibrary {
 public:
+    // Memory held by sprite pixels, for benchmarks and the log.
+    struct PixelStats {
+        size_t residentBytes = 0;  // decoded pixels held now
+        size_t decodes = 0;        // files decoded so far
+        size_t released = 0;       // sprites whose pixels were released on a scene change
+    };
+
     explicit AssetLibrary(World& world);
     ~AssetLibrary();
     AssetLibrary(const AssetLibrary&) = delete;
@@ -49,11 +62,31 @@ public:
     // Reads a WAV file's format and duration; null and a log line when it is not a WAV file.
     static std::unique_ptr<AudioClip> loadWav(const std::string& path, std::string name);
 
+    // Frees the decoded pixels of every file sprite that no object in the world shows (sprite
+    // renderers, images, particle systems); they decode again if used later. Called after
+    // each scene load.
+    void releaseUnusedPixels();
+    PixelStats pixelStats() const;
+    // Decodes, several at once, the pixels of every sprite an active object shows (in a world
+    // that draws), so the first frame of a scene does not decode them one after another.
+    // Called after each scene load.
+    void decodeShownPixels();
+
     // Forgets the file index so files added since are found (loaded assets stay).
     void rescan();
     const std::string& root() const { return root_; }
 
 private:
+    class Decoder : public PixelSource {
+    public:
+        explicit Decoder(AssetLibrary& lib) : lib_(lib) {}
+        bool decode(Sprite& sprite, bool alphaOnly) const override;
+        bool coverageOnly() const override;
+
+    private:
+        AssetLibrary& lib_;
+    };
+
     void ensureIndexed();
     void index(const std::string& folder, const char* extension, std::map<std::string, std::string, std::less<>>& out);
 
@@ -64,6 +97,9 @@ private:
     std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
     std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
     std::map<std::string, std::unique_ptr<AnimationClip>, std::less<>> anims_;
+    Decoder decoder_{*this};
+    mutable std::atomic<size_t> decodes_{0};
+    size_t released_ = 0;
     // Names whose file failed to load, so the failure is logged once.
     std::map<std::string, bool, std::less<>> failed_;
 };

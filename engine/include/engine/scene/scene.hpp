@@ -91,6 +91,9 @@ public:
 
     // ---- build list -------------------------------------------------------------------------
     int sceneCount() const;
+    // The build list of an assets folder (<assetsRoot>/build.json) without a world; throws
+    // SceneLoadError when it is missing or malformed.
+    static std::vector<std::string> readBuildList(const std::string& assetsRoot);
     // "" when out of range.
     std::string sceneNameAt(int index) const;
     // -1 when the name is not in the build list.

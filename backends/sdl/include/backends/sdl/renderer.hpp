@@ -47,6 +47,11 @@ public:
     // The same from a draw list already built for that world.
     void drawFrame(engine::World& world, const engine::DrawList& list);
 
+    // A digest of everything drawFrame would put on the output for this list (items, their
+    // pixels' revisions, masks, texts, controls, toasts, camera, output size): equal digests
+    // draw equal pictures, so a window can skip drawing and presenting an unchanged frame.
+    uint64_t frameSignature(engine::World& world, const engine::DrawList& list) const;
+
     // The letterbox of the current output size.
     Letterbox letterbox() const;
     const RenderStats& stats() const { return stats_; }

@@ -55,6 +55,15 @@ struct AttachOptions {
     std::function<void(SDL_Renderer*, const Letterbox&, engine::World&)> overlay;
 };
 
+// How the window presents: through the GPU with vsync, or by the software renderer straight
+// into the window's framebuffer. $SPOTLESS_RENDERER ("software" or "accelerated") decides;
+// otherwise a GPU device decides, and a GL that turns out to be a software rasteriser is
+// dropped for the software path.
+enum class PresentPath { Accelerated, Software };
+PresentPath choosePresentPath(const char* setting, bool gpuDevice);
+// Whether a GL_RENDERER string names a software rasteriser (llvmpipe, softpipe, swrast).
+bool softwareGlName(const std::string& glRenderer);
+
 class Window {
 public:
     // Opens the window; throws std::runtime_error when it cannot (no display, no renderer).
@@ -80,13 +89,18 @@ public:
     void detach(engine::World& world);
 
     const FrameStats& stats() const { return stats_; }
+    // Frames drawn and presented, and frames whose picture had not changed (not drawn).
+    uint64_t presentedFrames() const { return presentedFrames_; }
+    uint64_t skippedFrames() const { return skippedFrames_; }
+    // True when presenting waits for the display's refresh (an accelerated renderer).
+    bool vsync() const { return vsync_; }
     Renderer& renderer() { return *renderer_; }
     SDL_Window* sdl() const { return window_; }
     bool fullscreen() const;
     void toggleFullscreen();
 
     // Whether a window can be opened here: a real video driver with a display. `why` says what
-    // is missing otherwise.
+    // is missing otherwise. When it can, SDL's video stays started for the window to come.
     static bool displayAvailable(std::string* why = nullptr);
 
 private:
@@ -94,6 +108,9 @@ private:
     // Handles every waiting event; false when the window is to close.
     bool pumpEvents(engine::World& world);
     void syncCursor(engine::World& world);
+    // Draws and presents the world's frame unless it shows what is on screen already (and no
+    // event arrived since, and `force` is off); true when it presented.
+    bool present(engine::World& world, bool force);
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -102,6 +119,12 @@ private:
     InputSource input_;
     FrameStats stats_;
     bool quit_ = false;
+    bool vsync_ = false;
+    bool redraw_ = true;
+    bool presentedOnce_ = false;
+    uint64_t presentedSignature_ = 0;
+    uint64_t presentedFrames_ = 0;
+    uint64_t skippedFrames_ = 0;
     bool cursorShown_ = true;
     AttachOptions hooks_;
     std::chrono::steady_clock::time_point frameStart_{};
