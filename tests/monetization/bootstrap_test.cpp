@@ -7,13 +7,14 @@
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
+#include "clients/sandbox/sandbox_consent.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/platform/host.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
-#include "engine/scene/sample.hpp"
+#include "engine/platform/host.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/scene/sample.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_behaviour.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
@@ -31,8 +32,10 @@ protected:
         engine::registerEngineTypes();
         engine::registerSampleTypes();
         MonetizationInitializeOnLoad::RegisterBootstrap();
+        Monetization::Runtime::registerRuntimeTypes();
         Monetization::Runtime::registerRuntimeSteps();
         clients::sandbox::RegisterSandboxStep();
+        clients::sandbox::RegisterConsentTypes();
     }
     ~BootstrapTest() override {
         runner.reset();
