@@ -2,6 +2,7 @@
 
 #include "engine/core/reflection.hpp"
 #include "game/flow/boot_loader.hpp"
+#include "game/flow/dummy_splash_loading.hpp"
 #include "game/flow/drag_scroll.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/main_scroll.hpp"
@@ -74,4 +75,9 @@ void registerMenuTypes() {
         .method("Layout", &MapLayout::Layout);
     r.add<StartCall>("StartCall").field("onStart", &StartCall::onStart);
     r.add<BootLoader>("BootLoader").field("buildIndex", &BootLoader::buildIndex);
+    r.add<DummySplashLoading>("DummySplashLoading")
+        .field("fillImage", &DummySplashLoading::fillImage)
+        .field("loadingDuration", &DummySplashLoading::loadingDuration)
+        .field("progress", &DummySplashLoading::progress)
+        .method("LoadSplash", &DummySplashLoading::LoadSplash);
 }
