@@ -54,11 +54,13 @@ void SandboxConsent::RequestConsentInfoUpdate(const ump::ConsentRequestParameter
     nlohmann::json ids = nlohmann::json::array();
     if (p.DebugSettings)
         for (const auto& id : p.DebugSettings->TestDeviceHashedIds) ids.push_back(id);
-    hub_.record("client_call", "ump",
-                {{"call", "RequestConsentInfoUpdate"},
-                 {"tagForUnderAgeOfConsent", p.TagForUnderAgeOfConsent},
-                 {"debugGeography", p.DebugSettings ? ump::DebugGeographyName(p.DebugSettings->Geography) : nullptr},
-                 {"testDeviceHashedIds", ids}});
+    hub_.record(
+        "client_call", "ump",
+        {{"call", "RequestConsentInfoUpdate"},
+         {"tagForUnderAgeOfConsent", p.TagForUnderAgeOfConsent},
+         {"debugGeography",
+          p.DebugSettings ? nlohmann::json(ump::DebugGeographyName(p.DebugSettings->Geography)) : nlohmann::json()},
+         {"testDeviceHashedIds", ids}});
     const double delay = hub_.delay("consent", "updateDelay", 0.3);
     if (auto error = hub_.injectedError("ump", "RequestConsentInfoUpdate")) {
         hub_.deliver("ump", delay, [this, onFailure, message = *error] {

@@ -1,17 +1,20 @@
 // Headless scripts on the shipped game with the runtime started by itself over the sandbox
-// clients, as the app runs it: the remote level order and its cache, a failed fetch.
+// clients, as the app runs it: the remote level order and its cache, a failed fetch, the first
+// launch behind the privacy policy (online and offline) and a consent form whose purposes are
+// rejected.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
+#include "clients/sandbox/sandbox_consent.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/platform/host.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/process.hpp"
-#include "engine/scene/sample.hpp"
+#include "engine/platform/host.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/scene/sample.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
@@ -30,6 +33,7 @@ protected:
         Monetization::Runtime::registerRuntimeTypes();
         Monetization::Runtime::registerRuntimeSteps();
         clients::sandbox::RegisterSandboxStep();
+        clients::sandbox::RegisterConsentTypes();
         Monetization::Runtime::Sdk::MonetizationInitializeOnLoad::RegisterBootstrap();
     }
     ~RuntimeScriptsTest() override {
@@ -58,7 +62,9 @@ TEST_P(RuntimeScriptsTest, ScriptPasses) {
     EXPECT_TRUE(result.ok) << result.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest, ::testing::Values("remote_level_order.json", "fetch_fails.json"),
+INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest,
+                         ::testing::Values("remote_level_order.json", "fetch_fails.json", "first_launch_online.json",
+                                           "first_launch_offline.json", "eea_purposes_rejected.json"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));

@@ -8,16 +8,16 @@
 #include <fstream>
 #include <optional>
 
-#include "engine/scene/assets.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/scene/scene.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/scene/scene.hpp"
 #include "game/flow/data_handler.hpp"
-#include "monetization/consent/privacy_policy_panel.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "menu_driver.hpp"
+#include "monetization/consent/privacy_policy_panel.hpp"
 #include "testing/temp_dir.hpp"
 
 using nlohmann::json;
