@@ -1,6 +1,7 @@
 // The real program in a real window: spotless starts on an X server (Xvfb) and real X input
 // events (xdotool) play it, and the trace shows what the game saw: the sample scene's box dragged
-// onto its spot; and a player's way from the main menu to the map and into the toilet level,
+// onto its spot; and a first launch clicked through the privacy panel and the consent form, then a
+// player's way from the main menu to the map and into the toilet level,
 // which a walkthrough then plays in the window to its complete panel; and Escape as the back key.
 // Skipped, with the reason, only where Xvfb cannot start.
 #include <gtest/gtest.h>
@@ -162,10 +163,9 @@ protected:
         // Xvfb picks a free display and writes its number to the pipe.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1100x24",
-                                     "-nolisten", "tcp"},
-            std::vector<std::string>{}, (dir_ / "xvfb.log").string(), fds[1]);
+        server_ = std::make_unique<Child>(std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]),
+                                                                   "-screen", "0", "800x1100x24", "-nolisten", "tcp"},
+                                          std::vector<std::string>{}, (dir_ / "xvfb.log").string(), fds[1]);
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -190,9 +190,9 @@ protected:
 
     // Starts spotless on the server with its own data folder and trace.
     void startGame(std::vector<std::string> args) {
-        std::vector<std::string> argv = {program_.string(), "--assets", assetsDir(), "--data-dir",
-                                         (dir_ / "data").string(), "--trace", trace().string(), "--size", "540x960",
-                                         "-v"};  // the frame-time line on exit is an info line
+        std::vector<std::string> argv = {
+            program_.string(), "--assets", assetsDir(), "--data-dir", (dir_ / "data").string(), "--trace",
+            trace().string(),  "--size",   "540x960",   "-v"};  // the frame-time line on exit is an info line
         argv.insert(argv.end(), args.begin(), args.end());
         game_ = std::make_unique<Child>(argv, env_, (dir_ / "spotless.out").string());
         ASSERT_TRUE(game_->started());
@@ -227,8 +227,13 @@ protected:
     }
     // xdotool commands that move the pointer to a window point.
     std::vector<std::string> moveTo(engine::Vec2 p) const {
-        return {"mousemove", "--window", window_, std::to_string(static_cast<int>(std::lround(p.x))),
-                std::to_string(static_cast<int>(std::lround(p.y))), "sleep", "0.1"};
+        return {"mousemove",
+                "--window",
+                window_,
+                std::to_string(static_cast<int>(std::lround(p.x))),
+                std::to_string(static_cast<int>(std::lround(p.y))),
+                "sleep",
+                "0.1"};
     }
     void clickAt(engine::Vec2 p) {
         std::vector<std::string> cmd = moveTo(p);
@@ -254,7 +259,8 @@ protected:
         }
     }
     nlohmann::json waitForScene(const std::string& name, std::chrono::seconds limit) {
-        return waitForTrace("scene", [&](const nlohmann::json& e) { return e.value("name", "") == name; }, limit);
+        return waitForTrace(
+            "scene", [&](const nlohmann::json& e) { return e.value("name", "") == name; }, limit);
     }
 
     fs::path trace() const { return dir_ / "trace.jsonl"; }
@@ -293,8 +299,9 @@ TEST_F(WindowSmokeTest, MouseDragsTheBoxOntoTheSpotAndPressesTheButtonInARealWin
     ASSERT_EQ(xdotool(cmd, &xout), 0) << xout;
 
     // The game records the entry and the reset; wait for them (the window runs on its own clock).
-    waitForTrace("sample", [](const nlohmann::json& e) { return e.value("event", "") == "spotReset"; },
-                 std::chrono::seconds(20));
+    waitForTrace(
+        "sample", [](const nlohmann::json& e) { return e.value("event", "") == "spotReset"; },
+        std::chrono::seconds(20));
     game_->kill(SIGTERM);  // as closing the window does: SDL turns it into a quit
     const int rc = game_->wait(std::chrono::seconds(20));
     EXPECT_EQ(rc, 0) << said();
@@ -317,7 +324,19 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
         nlohmann::json::parse(readFile(assetsDir() + "/walkthroughs/ToiletClean.json"), nullptr, false);
     ASSERT_TRUE(walkthrough.is_object() && walkthrough["steps"].is_array()) << "walkthroughs/ToiletClean.json";
     nlohmann::json steps = nlohmann::json::array({
-        {{"do", "waitUntil"}, {"scene", "MainMenu"}, {"timeout", 10}},
+        // A first launch in the EEA: the privacy policy, then the consent form over the menu.
+        {{"do", "waitUntil"}, {"active", "@PrivacyPolicyPanel/privacyAccept"}, {"timeout", 10}},
+        {{"do", "wait"}, {"frames", 1}},
+        {{"do", "locate"}, {"at", "@PrivacyPolicyPanel/privacyAccept"}},
+        {{"do", "waitUntil"}, {"scene", "MainMenu"}, {"timeout", 90}},
+        {{"do", "waitUntil"}, {"trace", "consent_form"}, {"with", {{"shown", true}}}, {"timeout", 10}},
+        {{"do", "wait"}, {"frames", 1}},
+        {{"do", "locate"}, {"at", "@ConsentForm/consentReject"}},
+        {{"do", "waitUntil"}, {"trace", "consent_form"}, {"with", {{"shown", false}}}, {"timeout", 90}},
+        {{"do", "waitUntil"},
+         {"trace", "runtime_log"},
+         {"with", {{"line", "[AppCycle] TimeScale : 1"}}},
+         {"timeout", 5}},
         {{"do", "wait"}, {"frames", 1}},
         {{"do", "locate"}, {"at", "@playButton"}},
         {{"do", "waitUntil"}, {"scene", "Selection"}, {"timeout", 90}},
@@ -331,17 +350,35 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
     const fs::path script = dir_ / "menu_to_toilet.json";
     std::ofstream(script) << nlohmann::json{{"steps", steps}}.dump(1);
 
+    const fs::path eea = dir_ / "eea.json";
+    std::ofstream(eea) << R"({"consent": {"geography": "eea"}})";
     // --seconds 0: the window closes as soon as the script has ended.
-    ASSERT_NO_FATAL_FAILURE(startGame({"--script", script.string(), "--seconds", "0"}));
+    ASSERT_NO_FATAL_FAILURE(startGame({"--script", script.string(), "--seconds", "0", "--sandbox", eea.string()}));
     ASSERT_NO_FATAL_FAILURE(findWindow());
 
     const auto locate = [&](const std::string& id) {
-        return waitForTrace("locate", [&](const nlohmann::json& e) { return e.value("at", "") == "@" + id; },
-                            std::chrono::seconds(60));
+        return waitForTrace(
+            "locate", [&](const nlohmann::json& e) { return e.value("at", "") == "@" + id; }, std::chrono::seconds(60));
     };
     const auto canvasPoint = [](const nlohmann::json& e) {
         return engine::Vec2{e["canvas"][0].get<float>(), e["canvas"][1].get<float>()};
     };
+
+    const nlohmann::json accept = locate("PrivacyPolicyPanel/privacyAccept");
+    ASSERT_TRUE(accept.is_object() && accept.contains("canvas")) << "the privacy panel's accept button:\n" << said();
+    ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(1)).is_null()) << "the splash went on before the click";
+    ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(accept))));
+    ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(30)).is_object())
+        << "the click on Accept did not let the splash go on:\n"
+        << said();
+    const nlohmann::json reject = locate("ConsentForm/consentReject");
+    ASSERT_TRUE(reject.is_object() && reject.contains("canvas")) << "the consent form:\n" << said();
+    ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(reject))));
+    const nlohmann::json answered = waitForTrace(
+        "consent_form", [](const nlohmann::json& e) { return e.value("shown", true) == false; },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(answered.is_object()) << "the click on the consent form did not answer it:\n" << said();
+    EXPECT_EQ(answered.value("choice", ""), "rejectAll");
 
     const nlohmann::json play = locate("playButton");
     ASSERT_TRUE(play.is_object() && play.contains("canvas")) << "the main menu's play button:\n" << said();
