@@ -276,7 +276,7 @@ protected:
 };
 
 TEST_F(WindowSmokeTest, MouseDragsTheBoxOntoTheSpotAndPressesTheButtonInARealWindow) {
-    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "Sample"}));
+    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "Sample", "--sandbox", "policy_accepted"}));
     ASSERT_NO_FATAL_FAILURE(findWindow());
 
     engine::Camera cam;
@@ -430,7 +430,7 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
 // The Escape key in a real window is the phone's back button: in a level it opens the pause
 // panel and closes it again.
 TEST_F(WindowSmokeTest, EscapePausesTheLevelAndResumesItInARealWindow) {
-    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "ToiletClean"}));
+    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "ToiletClean", "--sandbox", "policy_accepted"}));
     ASSERT_NO_FATAL_FAILURE(findWindow());
     ASSERT_TRUE(waitForScene("ToiletClean", std::chrono::seconds(30)).is_object()) << said();
     const auto adRequest = [&](const std::string& format, const std::string& placement) {
