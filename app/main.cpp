@@ -180,6 +180,9 @@ int main(int argc, char** argv) {
     }
 
     registerTypes();
+    // The walkthroughs and the pictures of every scene show the game of a returning player: the
+    // privacy policy was accepted on an earlier launch, so its panel covers nothing.
+    if ((autoplay || !screenshotsDir.empty()) && sandboxProfile == "default") sandboxProfile = "policy_accepted";
     if (!registerRuntimeClients(c.assetsDir, sandboxProfile)) return kBadArguments;
 
     if (listScenes) return app::listScenes(c);
