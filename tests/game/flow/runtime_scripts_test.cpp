@@ -100,7 +100,8 @@ TEST_F(RuntimeScriptsTest, OfflineMidLevelTheUpdateLoopPanelFreezesTheGameUntilO
 
 INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest,
                          ::testing::Values("remote_level_order.json", "fetch_fails.json", "first_launch_online.json",
-                                           "first_launch_offline.json", "eea_purposes_rejected.json", "rate_panel.json"),
+                                           "first_launch_offline.json", "eea_purposes_rejected.json",
+                                           "rate_panel.json"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));
