@@ -7,6 +7,7 @@
 #include "clients/sandbox/sandbox_consent.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/object.hpp"
+#include "engine/platform/host.hpp"
 #include "engine/platform/store.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/configurations/monetization_preferences.hpp"
@@ -197,6 +198,35 @@ TEST_F(ConsentFlowTest, PrivacyOptionsAreRequiredOnlyInTheAreaAfterTheUpdate) {
     EXPECT_FALSE(ConsentManager::UMP().PrivacyOptionsRequired()) << "unknown before the update";
     steps(1);
     EXPECT_TRUE(ConsentManager::UMP().PrivacyOptionsRequired());
+}
+
+TEST_F(ConsentFlowTest, ThePrivacyOptionsButtonShowsWhereRequiredIgnoresASecondPressAndPropagatesTheAnswer) {
+    start({{"consent", {{"geography", "eea"}}}});
+    steps(1);
+    ASSERT_TRUE(hub->consent().Answer("acceptAll"));
+    steps(0.5);
+    const size_t sharedBefore = calls("adjust", "TrackThirdPartySharing").size();
+    engine::GameObject* parent = world.createObject("privacyOptions");
+    parent->setActive(false);
+    auto* button =
+        world.createObject("privacyButton")->addComponent<Monetization::Runtime::Consent::ConsentPreferencesButton>();
+    button->buttonParent = parent;
+    steps(0.1);
+    EXPECT_TRUE(parent->activeSelf()) << "required in the area";
+    button->OpenSettings();
+    button->OpenSettings();
+    EXPECT_TRUE(button->isLoading);
+    ASSERT_EQ(world.host().visibleToasts().size(), 1u);
+    EXPECT_EQ(world.host().visibleToasts()[0].text, "Loading Consent!");
+    steps(1);
+    EXPECT_EQ(calls("ump", "ShowPrivacyOptionsForm").size(), 1u);
+    ASSERT_TRUE(hub->consent().Answer("rejectAll"));
+    steps(0.5);
+    EXPECT_FALSE(button->isLoading);
+    EXPECT_FALSE(MonetizationPreferences::PersonalizedAds.Get());
+    const auto sharing = calls("adjust", "TrackThirdPartySharing");
+    ASSERT_EQ(sharing.size(), sharedBefore + 1);
+    EXPECT_EQ(sharing.back()["granular"]["google_dma"]["ad_personalization"], "0");
 }
 
 }  // namespace
