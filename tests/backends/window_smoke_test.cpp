@@ -328,8 +328,9 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
         {{"do", "waitUntil"}, {"active", "@PrivacyPolicyPanel/privacyAccept"}, {"timeout", 10}},
         {{"do", "wait"}, {"frames", 1}},
         {{"do", "locate"}, {"at", "@PrivacyPolicyPanel/privacyAccept"}},
-        {{"do", "waitUntil"}, {"scene", "MainMenu"}, {"timeout", 90}},
-        {{"do", "waitUntil"}, {"trace", "consent_form"}, {"with", {{"shown", true}}}, {"timeout", 10}},
+        // The form may come up while the splash still fills (it freezes the game): the splash
+        // goes on once the form is answered.
+        {{"do", "waitUntil"}, {"trace", "consent_form"}, {"with", {{"shown", true}}}, {"timeout", 90}},
         {{"do", "wait"}, {"frames", 1}},
         {{"do", "locate"}, {"at", "@ConsentForm/consentReject"}},
         {{"do", "waitUntil"}, {"trace", "consent_form"}, {"with", {{"shown", false}}}, {"timeout", 90}},
@@ -337,6 +338,7 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
          {"trace", "runtime_log"},
          {"with", {{"line", "[AppCycle] TimeScale : 1"}}},
          {"timeout", 5}},
+        {{"do", "waitUntil"}, {"scene", "MainMenu"}, {"timeout", 10}},
         {{"do", "wait"}, {"frames", 1}},
         {{"do", "locate"}, {"at", "@playButton"}},
         {{"do", "waitUntil"}, {"scene", "Selection"}, {"timeout", 90}},
@@ -368,9 +370,6 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
     ASSERT_TRUE(accept.is_object() && accept.contains("canvas")) << "the privacy panel's accept button:\n" << said();
     ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(1)).is_null()) << "the splash went on before the click";
     ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(accept))));
-    ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(30)).is_object())
-        << "the click on Accept did not let the splash go on:\n"
-        << said();
     const nlohmann::json reject = locate("ConsentForm/consentReject");
     ASSERT_TRUE(reject.is_object() && reject.contains("canvas")) << "the consent form:\n" << said();
     ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(reject))));
@@ -379,6 +378,9 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
         std::chrono::seconds(30));
     ASSERT_TRUE(answered.is_object()) << "the click on the consent form did not answer it:\n" << said();
     EXPECT_EQ(answered.value("choice", ""), "rejectAll");
+    ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(30)).is_object())
+        << "the splash did not go on after the policy and the form:\n"
+        << said();
 
     const nlohmann::json play = locate("playButton");
     ASSERT_TRUE(play.is_object() && play.contains("canvas")) << "the main menu's play button:\n" << said();

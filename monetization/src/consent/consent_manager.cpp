@@ -44,7 +44,6 @@ Managers& managers() {
 const bool kResetRegistered = [] {
     engine::ProcessRegistry::registerReset("ConsentManager", [] {
         auto& m = managers();
-        if (m.ump && m.ump->tryingToLoadAndShowConsent) m.ump->tryingToLoadAndShowConsent = false;
         m.ump.reset();
         m.services.clear();
     });
