@@ -259,6 +259,10 @@ void ConsentManager::ApplyStoredConsent() {
 
 void ConsentPreferencesButton::start() { DisableButtonIfCosentNotRequired(); }
 
+// The requirement is known only once the consent information has been updated, which may come
+// after this object first started: each showing of the panel asks again.
+void ConsentPreferencesButton::onEnable() { DisableButtonIfCosentNotRequired(); }
+
 void ConsentPreferencesButton::DisableButtonIfCosentNotRequired() {
     if (buttonParent) buttonParent->setActive(ConsentManager::UMP().PrivacyOptionsRequired());
 }

@@ -95,6 +95,7 @@ public:
 class ConsentPreferencesButton : public engine::Component {
 public:
     void start() override;
+    void onEnable() override;
     void DisableButtonIfCosentNotRequired();
     void OpenSettings();
 
