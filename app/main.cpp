@@ -2,12 +2,17 @@
 // headless run, screenshots, or the autoplay of every walkthrough.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <optional>
 #include <string>
 
 #include "backends/sdl/window.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
+#include "engine/platform/paths.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/scene/scene.hpp"
 #include "engine/scene/sample.hpp"
 #include "src/app.hpp"
 #include "src/runtime_clients.hpp"
@@ -55,6 +60,27 @@ CLI::Validator nonNegative(const std::string& what) {
             return {};
         },
         what);
+}
+
+// True when the run's first scene is the first of the build (the splash): no scene named anywhere
+// in the window, or the splash named. Headless runs without a scene start on the main menu.
+bool startsOnSplash(const app::Common& c, bool fixedStep) {
+    std::string scene = c.scene;
+    if (scene.empty() && !c.scriptFile.empty()) {
+        try {
+            scene = engine::ScenarioScript::load(c.scriptFile).scene;
+        } catch (const std::exception&) {
+            // the mode reports the script's fault
+        }
+    }
+    if (scene.empty()) return !fixedStep;
+    try {
+        const std::vector<std::string> build =
+            engine::SceneManager::readBuildList(engine::resolveAssetsRoot(c.assetsDir));
+        return !build.empty() && build.front() == scene;
+    } catch (const std::exception&) {
+        return false;  // the mode reports the build list's fault
+    }
 }
 
 const char* kFooter = R"(In the window:
@@ -114,10 +140,11 @@ int main(int argc, char** argv) {
     cli.add_option("--assets", c.assetsDir, "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)")
         ->type_name("DIR");
     cli.add_option("--seed", c.seed, "Seed of the world's random generator")->type_name("N");
-    std::string sandboxProfile = "default";
+    std::string sandboxProfile;
     cli.add_option("--sandbox", sandboxProfile,
                    "Sandbox profile of the vendor clients: a name under assets/sandbox/ or a JSON file (default: "
-                   "default)")
+                   "\"default\", a first install, for a run that starts on the splash as a player's does; "
+                   "\"policy_accepted\", a returning player, for one that starts on another scene)")
         ->type_name("PROFILE");
     auto* shotOpt = cli.add_option("--screenshot", screenshot,
                                    "Draw the scene offscreen (no display needed) and write this PNG file")
@@ -180,6 +207,17 @@ int main(int argc, char** argv) {
     }
 
     registerTypes();
+    // A run that starts where a player's does (the splash) meets the first install's privacy
+    // panel; one that opens a scene directly (a level, the map, the walkthroughs, the pictures of
+    // every scene) plays as a returning player, whose policy was accepted on an earlier launch, so
+    // the panel covers nothing.
+    // Every mode plays from the assets folder, the clients' profiles included: a folder that is
+    // not there is said as exactly that before anything else.
+    if (app::checkedAssets(c.assetsDir).empty()) return kFailed;
+    if (sandboxProfile.empty())
+        sandboxProfile = autoplay || !screenshotsDir.empty() || !startsOnSplash(c, headless || !screenshot.empty())
+                             ? "policy_accepted"
+                             : "default";
     if (!registerRuntimeClients(c.assetsDir, sandboxProfile)) return kBadArguments;
 
     if (listScenes) return app::listScenes(c);

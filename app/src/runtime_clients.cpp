@@ -5,9 +5,10 @@
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
-#include "engine/platform/paths.hpp"
+#include "clients/sandbox/sandbox_consent.hpp"
 #include "engine/core/process.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/paths.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
@@ -24,13 +25,14 @@ bool registerRuntimeClients(const std::string& assetsRoot, const std::string& pr
         auto hub = clients::sandbox::SandboxHub::Create(
             world, clients::sandbox::LoadProfile(world.options().assetsRoot, profile));
         clients::BindClients(hub->Clients());
-        // A scripted player who accepts the privacy policy as soon as it is asked (until the
-        // panel exists, the only way a run without a script gets past it).
+        // A scripted player who accepts the privacy policy before it is asked (the panel is then
+        // never shown).
         if (hub->setting("user", "acceptsPrivacyPolicy", false).get<bool>())
             Monetization::Runtime::Consent::PrivacyPolicyPanel::AcceptPolicy();
     });
     Monetization::Runtime::Sdk::MonetizationInitializeOnLoad::RegisterBootstrap();
     clients::sandbox::RegisterSandboxStep();
+    clients::sandbox::RegisterConsentTypes();
     Monetization::Runtime::registerRuntimeSteps();
     return true;
 }

@@ -111,3 +111,17 @@ std::string adjust::AdjustAttribution::ToJson() const {
 }
 
 }  // namespace clients
+
+#include "clients/ump.hpp"
+
+const char* clients::ump::DebugGeographyName(DebugGeography g) {
+    switch (g) {
+        case DebugGeography::DEBUG_GEOGRAPHY_EEA:
+            return "EEA";
+        case DebugGeography::DEBUG_GEOGRAPHY_OTHER:
+            return "OTHER";
+        case DebugGeography::DEBUG_GEOGRAPHY_DISABLED:
+            break;
+    }
+    return "DISABLED";
+}

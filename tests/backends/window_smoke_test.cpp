@@ -1,9 +1,10 @@
 // The real program in a real window: spotless starts on an X server (Xvfb) and real X input
 // events (xdotool) play it, and the trace shows what the game saw: the sample scene's box dragged
-// onto its spot; a player's way from the main menu to the map and into the toilet level, which a
-// walkthrough then plays in the window to its complete panel; and whole levels played to their
-// complete panels by the mouse alone, their walkthroughs' fingers taken out; and Escape as the back
-// key. Skipped, with the reason, only where Xvfb cannot start.
+// onto its spot; a first launch clicked through the privacy panel and the consent form, then a
+// player's way from the main menu to the map and into the toilet level, which a walkthrough then
+// plays in the window to its complete panel; whole levels played to their complete panels by the
+// mouse alone, their walkthroughs' fingers taken out; and Escape as the back key. Skipped, with
+// the reason, only where Xvfb cannot start.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -459,7 +460,7 @@ protected:
 };
 
 TEST_F(WindowSmokeTest, MouseDragsTheBoxOntoTheSpotAndPressesTheButtonInARealWindow) {
-    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "Sample"}));
+    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "Sample", "--sandbox", "policy_accepted"}));
     ASSERT_NO_FATAL_FAILURE(findWindow());
 
     engine::Camera cam;
@@ -507,6 +508,20 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
         nlohmann::json::parse(readFile(assetsDir() + "/walkthroughs/ToiletClean.json"), nullptr, false);
     ASSERT_TRUE(walkthrough.is_object() && walkthrough["steps"].is_array()) << "walkthroughs/ToiletClean.json";
     nlohmann::json steps = nlohmann::json::array({
+        // A first launch in the EEA: the privacy policy, then the consent form over the menu.
+        {{"do", "waitUntil"}, {"active", "@PrivacyPolicyPanel/privacyAccept"}, {"timeout", 10}},
+        {{"do", "wait"}, {"frames", 1}},
+        {{"do", "locate"}, {"at", "@PrivacyPolicyPanel/privacyAccept"}},
+        // The form may come up while the splash still fills (it freezes the game): the splash
+        // goes on once the form is answered.
+        {{"do", "waitUntil"}, {"trace", "consent_form"}, {"with", {{"shown", true}}}, {"timeout", 90}},
+        {{"do", "wait"}, {"frames", 1}},
+        {{"do", "locate"}, {"at", "@ConsentForm/consentReject"}},
+        {{"do", "waitUntil"}, {"trace", "consent_form"}, {"with", {{"shown", false}}}, {"timeout", 90}},
+        {{"do", "waitUntil"},
+         {"trace", "runtime_log"},
+         {"with", {{"line", "[AppCycle] TimeScale : 1"}}},
+         {"timeout", 5}},
         {{"do", "waitUntil"}, {"scene", "MainMenu"}, {"timeout", 10}},
         {{"do", "wait"}, {"frames", 1}},
         {{"do", "locate"}, {"at", "@playButton"}},
@@ -521,8 +536,10 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
     const fs::path script = dir_ / "menu_to_toilet.json";
     std::ofstream(script) << nlohmann::json{{"steps", steps}}.dump(1);
 
+    const fs::path eea = dir_ / "eea.json";
+    std::ofstream(eea) << R"({"consent": {"geography": "eea"}})";
     // --seconds 0: the window closes as soon as the script has ended.
-    ASSERT_NO_FATAL_FAILURE(startGame({"--script", script.string(), "--seconds", "0"}));
+    ASSERT_NO_FATAL_FAILURE(startGame({"--script", script.string(), "--seconds", "0", "--sandbox", eea.string()}));
     ASSERT_NO_FATAL_FAILURE(findWindow());
 
     const auto locate = [&](const std::string& id) {
@@ -532,6 +549,22 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
     const auto canvasPoint = [](const nlohmann::json& e) {
         return engine::Vec2{e["canvas"][0].get<float>(), e["canvas"][1].get<float>()};
     };
+
+    const nlohmann::json accept = locate("PrivacyPolicyPanel/privacyAccept");
+    ASSERT_TRUE(accept.is_object() && accept.contains("canvas")) << "the privacy panel's accept button:\n" << said();
+    ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(1)).is_null()) << "the splash went on before the click";
+    ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(accept))));
+    const nlohmann::json reject = locate("ConsentForm/consentReject");
+    ASSERT_TRUE(reject.is_object() && reject.contains("canvas")) << "the consent form:\n" << said();
+    ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(reject))));
+    const nlohmann::json answered = waitForTrace(
+        "consent_form", [](const nlohmann::json& e) { return e.value("shown", true) == false; },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(answered.is_object()) << "the click on the consent form did not answer it:\n" << said();
+    EXPECT_EQ(answered.value("choice", ""), "rejectAll");
+    ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(30)).is_object())
+        << "the splash did not go on after the policy and the form:\n"
+        << said();
 
     const nlohmann::json play = locate("playButton");
     ASSERT_TRUE(play.is_object() && play.contains("canvas")) << "the main menu's play button:\n" << said();
@@ -583,7 +616,7 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
 // The Escape key in a real window is the phone's back button: in a level it opens the pause
 // panel and closes it again.
 TEST_F(WindowSmokeTest, EscapePausesTheLevelAndResumesItInARealWindow) {
-    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "ToiletClean"}));
+    ASSERT_NO_FATAL_FAILURE(startGame({"--scene", "ToiletClean", "--sandbox", "policy_accepted"}));
     ASSERT_NO_FATAL_FAILURE(findWindow());
     ASSERT_TRUE(waitForScene("ToiletClean", std::chrono::seconds(30)).is_object()) << said();
     const auto adRequest = [&](const std::string& format, const std::string& placement) {
@@ -638,7 +671,7 @@ TEST_P(WindowMouseLevelTest, TheRealMousePlaysTheLevelToItsCompletePanel) {
     std::ofstream(script) << nlohmann::json{{"scene", level}, {"steps", m.steps}}.dump(1);
 
     // --seconds 0: the window closes as soon as the script has ended.
-    ASSERT_NO_FATAL_FAILURE(startGame({"--script", script.string(), "--seconds", "0"}));
+    ASSERT_NO_FATAL_FAILURE(startGame({"--script", script.string(), "--seconds", "0", "--sandbox", "policy_accepted"}));
     ASSERT_NO_FATAL_FAILURE(findWindow());
     ASSERT_NO_FATAL_FAILURE(playMouse(m));
 

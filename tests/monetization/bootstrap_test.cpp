@@ -7,13 +7,18 @@
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
+#include "clients/sandbox/sandbox_consent.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/platform/host.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
-#include "engine/scene/sample.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/scene/sample.hpp"
+#include "monetization/ads/ads_manager.hpp"
+#include "monetization/consent/privacy_policy_panel.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_behaviour.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
@@ -31,8 +36,10 @@ protected:
         engine::registerEngineTypes();
         engine::registerSampleTypes();
         MonetizationInitializeOnLoad::RegisterBootstrap();
+        Monetization::Runtime::registerRuntimeTypes();
         Monetization::Runtime::registerRuntimeSteps();
         clients::sandbox::RegisterSandboxStep();
+        clients::sandbox::RegisterConsentTypes();
     }
     ~BootstrapTest() override {
         runner.reset();
@@ -205,6 +212,49 @@ TEST_F(BootstrapTest, TheSameScriptGivesTheSameTraceOnEveryRun) {
     const auto second = runOnce();
     ASSERT_GT(first.size(), 20u);
     EXPECT_EQ(first, second);
+}
+
+TEST_F(BootstrapTest, ThePanelIsShownOnlyOnTheFirstLaunchAndItsAcceptHidesIt) {
+    ASSERT_TRUE(play(R"({"steps": [{"do": "wait", "frames": 2}]})").ok);
+    auto* panel = runner->world().findObjectOfType<Monetization::Runtime::Consent::PrivacyPolicyPanel>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->m_Canvas, nullptr);
+    EXPECT_TRUE(panel->m_Canvas->enabled());
+    EXPECT_NE(runner->world().find("MonetizationDebugger"), nullptr) << "the panel brings the hidden log switch";
+    panel->Accept();
+    EXPECT_FALSE(panel->m_Canvas->enabled());
+    EXPECT_TRUE(runner->world().store().getInt("QMPrefs_PrivacyPolicy") == 1);
+    auto r = play(R"({"steps": [{"do": "relaunch"}, {"do": "wait", "frames": 2}]})");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(runner->world().findObjectOfType<Monetization::Runtime::Consent::PrivacyPolicyPanel>(), nullptr);
+}
+
+TEST_F(BootstrapTest, ThePanelsLinkOpensThePolicyAsOneArgumentAndPushesBackTheAppOpenAd) {
+    setenv("SPOTLESS_OPENER", "true", 1);
+    ASSERT_TRUE(play(R"({"steps": [{"do": "wait", "seconds": 1}]})").ok);
+    auto* panel = runner->world().findObjectOfType<Monetization::Runtime::Consent::PrivacyPolicyPanel>();
+    ASSERT_NE(panel, nullptr);
+    panel->VisitLink();
+    runner->world().host().waitForSpawned();
+    unsetenv("SPOTLESS_OPENER");
+    const auto opened = where("open_url", json::object());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["url"], "https://privacy.sandbox.example/spotless");
+    EXPECT_NEAR(Monetization::Runtime::Ads::AdsManager::AppOpenTimer(), runner->world().time().time + 5, 0.05);
+}
+
+TEST_F(BootstrapTest, PauseAndFocusAreLoggedAndFocusIsRaisedWithItsState) {
+    ASSERT_TRUE(play(R"({"steps": [{"do": "wait", "seconds": 4}]})").ok);
+    std::vector<bool> focus;
+    Monetization::Runtime::Sdk::MonetizationBehaviour::SubscribeOnAppFocus([&](bool f) { focus.push_back(f); });
+    auto r = play(R"({"steps": [{"do": "app", "event": "pause"}, {"do": "app", "event": "resume"},
+                               {"do": "app", "event": "blur"}, {"do": "app", "event": "focus"}, {"do": "wait", "frames": 1}]})");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(where("runtime_log", {{"line", "[AppCycle] OnApplicationPause : True"}}).size(), 1u);
+    EXPECT_EQ(where("runtime_log", {{"line", "[AppCycle] OnApplicationPause : False"}}).size(), 1u);
+    EXPECT_EQ(focus, (std::vector<bool>{false, true}));
+    // The resume asked for an app-open ad: its timer moved on from the start value.
+    EXPECT_GT(Monetization::Runtime::Ads::AdsManager::AppOpenTimer(), 4.0f);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "clients/firebase_analytics.hpp"
 #include "clients/firebase_app.hpp"
 #include "clients/firebase_remote_config.hpp"
+#include "clients/review.hpp"
+#include "clients/ump.hpp"
 
 namespace clients {
 
@@ -27,6 +29,8 @@ struct ClientSet {
     std::shared_ptr<firebase::analytics::Analytics> analytics;
     std::shared_ptr<appmetrica::AppMetrica> appMetrica;
     std::shared_ptr<adjust::Adjust> adjust;
+    std::shared_ptr<ump::ConsentInformation> consent;
+    std::shared_ptr<review::ReviewManager> review;
     std::shared_ptr<ClientHost> host;
 };
 

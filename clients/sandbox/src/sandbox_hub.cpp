@@ -3,9 +3,10 @@
 #include <fstream>
 
 #include "clients/sandbox/sandbox.hpp"
+#include "clients/sandbox/sandbox_consent.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/scenario/scenario.hpp"
-#include "engine/core/trace.hpp"
 
 namespace clients::sandbox {
 
@@ -62,6 +63,8 @@ std::shared_ptr<SandboxHub> SandboxHub::Create(engine::World& world, nlohmann::j
     hub->analytics_ = std::make_shared<SandboxAnalytics>(*hub);
     hub->appMetrica_ = std::make_shared<SandboxAppMetrica>(*hub);
     hub->adjust_ = std::make_shared<SandboxAdjust>(*hub);
+    hub->consent_ = std::make_shared<SandboxConsent>(*hub);
+    hub->review_ = std::make_shared<SandboxReview>(*hub);
     std::weak_ptr<SandboxHub> weak = hub;
     hub->hookId_ = world.addFrameStartHook([weak](engine::World& w) {
         if (auto h = weak.lock()) h->handOver(w);
@@ -76,7 +79,7 @@ SandboxHub::SandboxHub(engine::World& world, nlohmann::json profile) : world_(wo
     if (!profile_.is_object()) profile_ = nlohmann::json::object();
     now_ = world.time().unscaledTime;
     // One thread per client, in the order their callbacks are handed over.
-    for (const char* name : {"firebase", "remoteconfig", "appmetrica", "adjust"})
+    for (const char* name : {"firebase", "remoteconfig", "appmetrica", "adjust", "ump", "review"})
         threads_.push_back(std::make_unique<ClientThread>(name));
 }
 
@@ -89,6 +92,8 @@ ClientSet SandboxHub::Clients() {
     set.analytics = analytics_;
     set.appMetrica = appMetrica_;
     set.adjust = adjust_;
+    set.consent = consent_;
+    set.review = review_;
     set.host = shared_from_this();
     return set;
 }
@@ -191,6 +196,17 @@ void SandboxHub::handOver(engine::World& w) {
     for (auto& thread : threads_)
         if (size_t n = thread->deliverDue(t + engine::Time::kEpsilon)) delivered[thread->name()] = n;
     if (!delivered.empty()) w.trace().record("handover", {{"deliveries", delivered}});
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard lock(mutex_);
+        actions.swap(mainQueue_);
+    }
+    for (auto& a : actions) a();
+}
+
+void SandboxHub::postToMain(std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    if (!shutDown_ && action) mainQueue_.push_back(std::move(action));
 }
 
 // ---- the scenario step ------------------------------------------------------------------------

@@ -3,9 +3,11 @@
 #include "engine/core/reflection.hpp"
 #include "game/flow/boot_loader.hpp"
 #include "game/flow/drag_scroll.hpp"
+#include "game/flow/dummy_splash_loading.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/main_scroll.hpp"
 #include "game/flow/map_layout.hpp"
+#include "game/flow/rate_us.hpp"
 #include "game/flow/scene_unlock.hpp"
 #include "game/flow/scroll.hpp"
 #include "game/flow/start_call.hpp"
@@ -74,4 +76,21 @@ void registerMenuTypes() {
         .method("Layout", &MapLayout::Layout);
     r.add<StartCall>("StartCall").field("onStart", &StartCall::onStart);
     r.add<BootLoader>("BootLoader").field("buildIndex", &BootLoader::buildIndex);
+    r.add<DummySplashLoading>("DummySplashLoading")
+        .field("fillImage", &DummySplashLoading::fillImage)
+        .field("loadingDuration", &DummySplashLoading::loadingDuration)
+        .field("progress", &DummySplashLoading::progress)
+        .method("LoadSplash", &DummySplashLoading::LoadSplash);
+    r.add<RateUsP>("RateUsP")
+        .field("rateUs", &RateUsP::rateUs)
+        .field("shineStar", &RateUsP::shineStar)
+        .field("star", &RateUsP::star)
+        .field("starNo", &RateUsP::starNo)
+        .method("SubmitRating", &RateUsP::SubmitRating)
+        .method("RateWait", &RateUsP::RateWait)
+        .method("CloseRatePanel", &RateUsP::CloseRatePanel)
+        .method("ratus", &RateUsP::ratus);
+    r.add<InAppReview>("InAppReview")
+        .method("ShowInGameRating", &InAppReview::ShowInGameRating)
+        .method("RequestAppReview", &InAppReview::RequestAppReview);
 }

@@ -4,16 +4,15 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "engine/platform/host.hpp"
+#include "ads_support.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
-#include "ads_support.hpp"
+#include "engine/platform/host.hpp"
 #include "monetization/internet/internet_panel_manager.hpp"
 #include "monetization/logger/message.hpp"
 
 namespace Monetization::Runtime::Ads {
-
 
 namespace {
 
@@ -132,6 +131,17 @@ void AdsManager::ShowRewarded(const std::string& placementName, std::function<vo
 // ---- app-open -----------------------------------------------------------------------------------
 
 void AdsManager::ExtendAppOpenTime() { appOpenTimer_ = static_cast<float>(now() + NextAppOpenDelay); }
+
+void AdsManager::Initialize(const Configurations::AdUnitsConfiguration&) {
+    // The networks start with the advertising work; the start request is recorded so the
+    // start-up order can be followed in the trace.
+    if (engine::World* w = engine::World::current()) w->trace().record("ads_manager", {{"call", "Initialize"}});
+}
+
+void AdsManager::ShowAppOpenOnLoad(bool value) {
+    if (engine::World* w = engine::World::current())
+        w->trace().record("ads_manager", {{"call", "ShowAppOpenOnLoad"}, {"value", value}});
+}
 
 void AdsManager::ShowAppOpen() {
     if (!(now() > appOpenTimer_.get())) return;

@@ -4,10 +4,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/platform/store.hpp"
 #include "monetization/configurations/monetization_preferences.hpp"
+#include "monetization/sdk/monetization_initialize_on_load.hpp"
+#include "monetization/utilities/monetization_debugger.hpp"
 
 namespace Monetization::Runtime::Consent {
 
@@ -61,5 +65,18 @@ void PrivacyPolicyPanel::AcceptPolicy() {
     const auto callbacks = waiting().callbacks;
     for (const auto& cb : callbacks) cb.second();
 }
+
+void PrivacyPolicyPanel::start() {
+    world().createObject("MonetizationDebugger")->addComponent<Utilities::MonetizationDebugger>();
+}
+
+void PrivacyPolicyPanel::onDestroy() { waiting().callbacks.clear(); }
+
+void PrivacyPolicyPanel::Accept() {
+    AcceptPolicy();
+    if (m_Canvas) m_Canvas->setEnabled(false);
+}
+
+void PrivacyPolicyPanel::VisitLink() { Sdk::MonetizationInitializeOnLoad::VisitPrivacyPolicy(); }
 
 }  // namespace Monetization::Runtime::Consent

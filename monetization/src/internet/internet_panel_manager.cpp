@@ -1,7 +1,7 @@
 #include "monetization/internet/internet_panel_manager.hpp"
 
-#include "engine/platform/host.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/host.hpp"
 
 namespace Monetization::Runtime::Internet {
 
@@ -13,6 +13,22 @@ bool InternetPanelManager::InternetAvailable() {
 
 void InternetPanelManager::ShowIfNoInternetAvailable() {
     if (!InternetAvailable()) TogglePanel(false);
+}
+
+void InternetPanelManager::OnRetryButtonClicked() {
+    if (InternetAvailable()) TogglePanel(true);
+}
+
+void InternetPanelManager::Tick() {
+    auto* w = engine::World::current();
+    if (!w) return;
+    timer += w->time().unscaledDeltaTime;
+    if (!(timer > 1.0f)) return;
+    timer = 0;
+    const bool now = InternetAvailable();
+    if (now == status) return;
+    status = now;
+    TogglePanel(status);
 }
 
 }  // namespace Monetization::Runtime::Internet

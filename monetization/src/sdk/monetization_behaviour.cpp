@@ -7,6 +7,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
 #include "monetization/ads/ads_manager.hpp"
+#include "monetization/internet/internet_panel_manager.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
 #include "monetization/utilities/delayed_action_manager.hpp"
@@ -58,6 +59,12 @@ void MonetizationBehaviour::UnsubscribeOnAppFocus(FocusId id) {
 void MonetizationBehaviour::start() {
     tickables.push_back(&Utilities::ThreadDispatcher::GetTickable());
     tickables.push_back(&Utilities::DelayedActionManager::GetTickable());
+    using Visibility = Configurations::InternetPanelConfiguration::PanelVisibility;
+    if (Internet::InternetPanelManager::configuration().Visibility == Visibility::UpdateLoop &&
+        RemoteConfig::RemoteConfigManager::Configuration().ShowInternetPopup) {
+        internetWatcher_ = std::make_unique<Internet::InternetPanelManager>();
+        tickables.push_back(internetWatcher_.get());
+    }
     tickablesCount = tickables.size();
     gameObject().dontDestroyOnLoad();
 }

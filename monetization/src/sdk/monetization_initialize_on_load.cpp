@@ -3,19 +3,22 @@
 #include <string>
 
 #include "clients/client_set.hpp"
-#include "engine/platform/host.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
+#include "engine/core/world.hpp"
+#include "engine/platform/host.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene_loader.hpp"
-#include "engine/core/world.hpp"
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
+#include "monetization/configurations/ad_units_configuration.hpp"
 #include "monetization/configurations/configuration_loader.hpp"
+#include "monetization/configurations/consent_configuration.hpp"
 #include "monetization/configurations/monetization_preferences.hpp"
 #include "monetization/configurations/privacy_configuration.hpp"
 #include "monetization/configurations/remote_configuration.hpp"
 #include "monetization/configurations/sdk_configuration.hpp"
+#include "monetization/consent/consent_manager.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"
 #include "monetization/internet/internet_panel_manager.hpp"
 #include "monetization/logger/message.hpp"
@@ -87,10 +90,14 @@ void MonetizationInitializeOnLoad::LoadPrivacyPolicyPanel() {
     }
     auto privacy = LoadConfiguration<Configurations::PrivacyConfiguration>();
     engine::World* w = engine::World::current();
-    // The panel object comes with the consent work; without it the acceptance still starts the
-    // rest (a test step or the splash may accept).
-    if (privacy && w && !privacy->PanelPath.empty() && w->resources().exists(privacy->PanelPath))
+    if (!privacy || !w) return;  // logged by the loader; the sequence ends here
+    try {
         engine::SceneLoader::instantiateResource(*w, privacy->PanelPath);
+    } catch (const std::exception& e) {
+        // A broken panel resource ends the sequence here, as any failed step does.
+        Message::LogError(Tag::SDK, std::string("Privacy policy panel could not be created : ") + e.what());
+        return;
+    }
     Consent::PrivacyPolicyPanel::SubscribeOnPolicyAccepted([] { OnAccepted(); });
 }
 
@@ -100,6 +107,25 @@ void MonetizationInitializeOnLoad::OnAccepted() {
         return;
     }
     Analytics::AnalyticsManager::Initialize();
+    // Real time, so a frozen game still starts its ads and consent.
+    Utilities::DelayedActionManager::Add([] { InitAds(); }, 1.0f, true);
+    Utilities::DelayedActionManager::Add([] { GatherConsent(); }, 2.0f, true);
+}
+
+void MonetizationInitializeOnLoad::InitAds() {
+    auto adUnits = LoadConfiguration<Configurations::AdUnitsConfiguration>();
+    if (!adUnits) return;
+    Ads::AdsManager::Initialize(*adUnits);
+}
+
+void MonetizationInitializeOnLoad::GatherConsent() {
+    Message::Log(Tag::Consent, "GatherConsent");
+    auto settings = LoadConfiguration<Configurations::ConsentConfiguration>();
+    if (!settings) return;
+    Consent::ConsentManager::UMP().Initialize(*settings, [](const std::string& message) {
+        Message::Log(Tag::Consent, "Response : " + message);
+        Consent::ConsentManager::UpdateConsentOnMainThread();
+    });
 }
 
 void MonetizationInitializeOnLoad::VisitPrivacyPolicy() {

@@ -1,8 +1,12 @@
 #include "monetization/runtime_types.hpp"
 
 #include "engine/core/reflection.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "monetization/consent/consent_manager.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"
+#include "monetization/internet/internet_panel_manager.hpp"
 #include "monetization/utilities/event_system.hpp"
 #include "monetization/utilities/event_system_enabler.hpp"
 #include "monetization/utilities/monetization_debugger.hpp"
@@ -22,13 +26,29 @@ void registerRuntimeTypes() {
         .field("width", &MonetizationDebugger::width)
         .field("height", &MonetizationDebugger::height)
         .field("transparent", &MonetizationDebugger::transparent);
+    r.add<Consent::PrivacyPolicyPanel>("PrivacyPolicyPanel")
+        .field("m_Canvas", &Consent::PrivacyPolicyPanel::m_Canvas)
+        .method("Accept", &Consent::PrivacyPolicyPanel::Accept)
+        .method("VisitLink", &Consent::PrivacyPolicyPanel::VisitLink);
+    r.add<Consent::ConsentPreferencesButton>("ConsentPreferencesButton")
+        .field("buttonParent", &Consent::ConsentPreferencesButton::buttonParent)
+        .field("isLoading", &Consent::ConsentPreferencesButton::isLoading)
+        .method("OpenSettings", &Consent::ConsentPreferencesButton::OpenSettings);
+    r.add<Internet::InternetPanelObject>("InternetPanelObject")
+        .method("PanelRetryButton", &Internet::InternetPanelObject::PanelRetryButton)
+        .method("ShowToast", &Internet::InternetPanelObject::ShowToast)
+        .method("OpenWifiSettings", &Internet::InternetPanelObject::OpenWifiSettings);
 }
 
 void registerRuntimeSteps() {
     engine::ScenarioRunner::registerStep("acceptPrivacyPolicy", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({});
-        return [](engine::StepContext&) {
-            Consent::PrivacyPolicyPanel::AcceptPolicy();
+        return [](engine::StepContext& ctx) {
+            // The panel's own button when it is up, so it hides as it would for the player.
+            if (auto* panel = ctx.world().findObjectOfType<Consent::PrivacyPolicyPanel>())
+                panel->Accept();
+            else
+                Consent::PrivacyPolicyPanel::AcceptPolicy();
             return engine::StepStatus::Done;
         };
     });

@@ -10,6 +10,7 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "testing/temp_dir.hpp"
+#include "monetization/runtime_types.hpp"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +40,7 @@ SceneControl* currentControl(engine::World& w) { return w.findObjectOfType<Scene
 void registerAll() {
     engine::registerEngineTypes();
     registerFlowTypes();
+    Monetization::Runtime::registerRuntimeTypes();  // the menu's privacy-options button
     auto& r = engine::TypeRegistry::instance();
     r.add<TestLevelScript>("TestLevelScript")
         .field("sceneControl", &TestLevelScript::sceneControl)

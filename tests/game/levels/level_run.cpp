@@ -16,6 +16,7 @@
 #include "game/game_types.hpp"
 #include "testing/shipped_assets.hpp"
 #include "testing/temp_dir.hpp"
+#include "monetization/runtime_types.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -29,6 +30,7 @@ const fs::path kSource = SPOTLESS_SOURCE_DIR;
 void registerAll() {
     engine::registerEngineTypes();
     registerGameTypes();
+    Monetization::Runtime::registerRuntimeTypes();  // the menu's privacy-options button
     engine::setLogToStderr(false);
 }
 

@@ -8,15 +8,16 @@
 #include <fstream>
 #include <optional>
 
-#include "engine/scene/assets.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/scene/scene.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/scene/scene.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "menu_driver.hpp"
+#include "monetization/consent/privacy_policy_panel.hpp"
 #include "testing/temp_dir.hpp"
 
 using nlohmann::json;
@@ -208,10 +209,33 @@ TEST_F(MainMenuScreen, TheCarWashButtonMeetsTheSceneManagersError) {
                                       "Scene 'PCarWash' couldn't be loaded because it is not in the build list"));
 }
 
-TEST_F(MainMenuScreen, TheBuildPlaceholderOpensTheMainMenu) {
-    open("SplashPlaceholder");
-    ASSERT_TRUE(d->reach("MainMenu", 3));
+// The splash: the bar waits for the privacy policy, fills over loadingDuration (2 s) of game time
+// and then opens build index 1.
+TEST_F(MainMenuScreen, TheSplashFillsItsBarOnceThePolicyWasAcceptedAndOpensTheMainMenu) {
+    open("Splash", {{"QMPrefs_PrivacyPolicy", 1}});
+    auto& fill = d->get<engine::Image>("loadingFill");
+    d->frames(59);  // one second in
+    EXPECT_EQ(d->world().scenes().activeSceneName(), "Splash");
+    EXPECT_NEAR(fill.fillAmount, 0.5f, 0.02f);
+    ASSERT_TRUE(d->reach("MainMenu", 70));
     EXPECT_EQ(d->world().scenes().activeSceneIndex(), 1);
+    EXPECT_NEAR(d->world().time().time, 2.0, 0.05);
+}
+
+TEST_F(MainMenuScreen, TheSplashWaitsForTheAcceptanceAndLoadsOnlyOnceAfterIt) {
+    open("Splash");
+    d->frames(180);
+    EXPECT_EQ(d->world().scenes().activeSceneName(), "Splash");
+    EXPECT_EQ(d->get<engine::Image>("loadingFill").fillAmount, 0.0f);
+    Monetization::Runtime::Consent::PrivacyPolicyPanel::AcceptPolicy();
+    Monetization::Runtime::Consent::PrivacyPolicyPanel::AcceptPolicy();  // a second press
+    d->frames(60);
+    EXPECT_EQ(d->world().scenes().activeSceneName(), "Splash");
+    ASSERT_TRUE(d->reach("MainMenu", 70));
+    int loads = 0;
+    for (const auto& e : d->runner().trace())
+        if (e.kind == "scene" && e.details.value("name", "") == "MainMenu") ++loads;
+    EXPECT_EQ(loads, 1);
 }
 
 TEST(ShippedBuildList, KeepsIndexZeroForTheSplashAndOneForTheMainMenu) {

@@ -50,7 +50,7 @@ const std::string& assetsRoot() {
         const fs::path fixture = kSource / "tests/fixtures/menu";
         fs::copy_file(fixture / "build.json", d->path() / "build.json");
         fs::create_directory(d->path() / "scenes");
-        for (const char* shipped : {"MainMenu", "Selection", "SplashPlaceholder"})
+        for (const char* shipped : {"MainMenu", "Selection", "Splash"})
             fs::create_symlink(kSource / "assets/scenes" / (std::string(shipped) + ".json"),
                                d->path() / "scenes" / (std::string(shipped) + ".json"));
         for (const auto& entry : fs::directory_iterator(fixture / "scenes"))

@@ -9,12 +9,18 @@
 #include <string>
 
 #include "engine/core/process.hpp"
+#include "monetization/configurations/ad_units_configuration.hpp"
 
 namespace Monetization::Runtime::Ads {
 
 class AdsManager {
 public:
     AdsManager() = delete;
+
+    // Starts the networks with the ad units of the configuration; once per run (the bootstrap).
+    static void Initialize(const Configurations::AdUnitsConfiguration& adUnits);
+    // Whether an app-open ad loaded in this run may show as soon as it has loaded.
+    static void ShowAppOpenOnLoad(bool value);
 
     static void ShowBanner();
     static void HideBanner();

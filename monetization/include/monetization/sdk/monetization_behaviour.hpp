@@ -1,9 +1,10 @@
 #pragma once
 // The runtime's one persistent scene object ("MonetizationObject"): ticks the runtime every frame
-// (dispatcher, then delayed actions), reports pause and focus changes and disposes the remote
-// configuration when it goes.
+// (dispatcher, delayed actions, then the no-internet watcher when enabled), reports pause and focus changes and
+// disposes the remote configuration when it goes.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -27,6 +28,9 @@ public:
     std::vector<Utilities::ITickable*> tickables;
     // Fixed when the component starts: the frame loop ticks exactly that many.
     size_t tickablesCount = 0;
+
+private:
+    std::unique_ptr<Utilities::ITickable> internetWatcher_;
 };
 
 }  // namespace Monetization::Runtime::Sdk

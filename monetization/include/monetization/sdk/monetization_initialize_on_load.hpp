@@ -30,8 +30,10 @@ public:
     static void SetDefaultRemoteValues();
     static void LoadPrivacyPolicyPanel();
     // After acceptance: waits (polling once a second, on real time) until the device is online,
-    // then starts analytics.
+    // then starts analytics, ads one second and consent two seconds later (real time).
     static void OnAccepted();
+    static void InitAds();
+    static void GatherConsent();
 };
 
 }  // namespace Monetization::Runtime::Sdk

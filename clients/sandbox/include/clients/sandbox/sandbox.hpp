@@ -37,6 +37,8 @@ class SandboxRemoteConfig;
 class SandboxAnalytics;
 class SandboxAppMetrica;
 class SandboxAdjust;
+class SandboxConsent;
+class SandboxReview;
 
 class SandboxHub : public ClientHost, public std::enable_shared_from_this<SandboxHub> {
 public:
@@ -70,6 +72,12 @@ public:
     SandboxAnalytics& analytics() { return *analytics_; }
     SandboxAppMetrica& appMetrica() { return *appMetrica_; }
     SandboxAdjust& adjust() { return *adjust_; }
+    SandboxConsent& consent() { return *consent_; }
+    SandboxReview& review() { return *review_; }
+    // Runs `action` on the main thread at the next hand-over, after the client deliveries (what
+    // a client puts on the screen). Any thread.
+    void postToMain(std::function<void()> action);
+    engine::World& world() { return world_; }
     size_t pendingDeliveries() const;
 
 private:
@@ -91,6 +99,9 @@ private:
     std::shared_ptr<SandboxAnalytics> analytics_;
     std::shared_ptr<SandboxAppMetrica> appMetrica_;
     std::shared_ptr<SandboxAdjust> adjust_;
+    std::shared_ptr<SandboxConsent> consent_;
+    std::shared_ptr<SandboxReview> review_;
+    std::vector<std::function<void()>> mainQueue_;
 };
 
 class SandboxFirebaseApp : public firebase::App {
