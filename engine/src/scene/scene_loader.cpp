@@ -11,6 +11,7 @@
 #include "engine/scene/assets.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/engine_types.hpp"
+#include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
@@ -84,22 +85,9 @@ size_t ScenePlan::objectCount() const { return d_->count; }
 
 json parseJsonText(std::string_view text, const std::string& file) {
     try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // The parser reports the byte offset just past the offending character.
-        const size_t at = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        size_t line = 1, lineStart = 0;
-        for (size_t i = 0; i < at; ++i)
-            if (text[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
-        std::string reason = e.what();
-        // Drop the parser's own "[json.exception...] parse error at line ..., column ...: " prefix.
-        if (auto p = reason.find(": "); p != std::string::npos && reason.find("parse error") < p)
-            reason = reason.substr(p + 2);
-        throw SceneLoadError(file + ": line " + std::to_string(line) + ", column " +
-                             std::to_string(at - lineStart + 1) + ": " + reason);
+        return parseJsonDocument(text, file);
+    } catch (const JsonInputError& e) {
+        throw SceneLoadError(e.what());
     }
 }
 
