@@ -152,12 +152,12 @@ void applyProperty(ObjectSpec& s, const std::string& key, const json& v, const s
         } else if (key == "rotation") {
             // A single number is the rotation about z, all a 2D scene usually needs.
             if (v.is_number())
-                s.rotation = {0, 0, v.get<float>()};
+                s.rotation = {0, 0, readNumber<float>(v)};
             else
                 FieldCodec<Vec3>::read(s.rotation, v, noContext);
         } else if (key == "scale") {
             if (v.is_number()) {
-                const float k = v.get<float>();
+                const float k = readNumber<float>(v);
                 s.scale = {k, k, k};
             } else {
                 FieldCodec<Vec3>::read(s.scale, v, noContext);
