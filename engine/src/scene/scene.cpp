@@ -8,6 +8,8 @@
 #include "engine/core/process.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/scene/scene_loader.hpp"
 
 namespace engine {
 
@@ -80,6 +82,11 @@ const std::vector<std::string>& SceneManager::list() const {
                 throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: expected a scene name, got " +
                                      scenes[i].dump());
             const std::string name = scenes[i].get<std::string>();
+            // The name becomes a file path (the scene, a screenshot): it may not leave its folder.
+            if (!Resources::checkPath(name).empty())
+                throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: scene name " + scenes[i].dump() +
+                                     " must stay inside the scenes folder (no \"..\", no absolute path, no control "
+                                     "characters)");
             if (std::find(list_.begin(), list_.end(), name) != list_.end())
                 throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: scene '" + name +
                                      "' is listed twice");

@@ -93,7 +93,13 @@ json parseJsonText(std::string_view text, const std::string& file) {
 
 json readJsonFile(const std::string& path, const std::string& file) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw SceneLoadError(file + ": file not found (" + path + ")");
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) throw SceneLoadError(file + ": file not found (" + path + ")");
+    // Opening a FIFO would wait for a writer; a folder reads as nothing. Say which it is.
+    if (std::filesystem::is_directory(status))
+        throw SceneLoadError(file + ": is a folder, not a file (" + path + ")");
+    if (!std::filesystem::is_regular_file(status))
+        throw SceneLoadError(file + ": is not a regular file but a FIFO, socket or device (" + path + ")");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SceneLoadError(file + ": cannot be read (" + path + ")");
     std::ostringstream ss;

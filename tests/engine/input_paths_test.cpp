@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "engine/core/log.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
+#include "engine/scene/scene.hpp"
+#include "testing/temp_dir.hpp"
+
+using namespace engine;
+using testing_support::TempDir;
+
+namespace {
+
+struct InputPaths : ::testing::Test {
+    InputPaths() { setLogToStderr(false); }
+    ~InputPaths() override { setLogToStderr(true); }
+    TempDir root;
+    std::vector<std::string> errorLines(World& w) {
+        std::vector<std::string> out;
+        for (auto& e : w.trace().ofKind("log"))
+            if (e.details.value("level", "") == "error") out.push_back(e.details.value("message", ""));
+        return out;
+    }
+};
+
+TEST_F(InputPaths, BuildListSceneNamesStayInsideTheScenesFolder) {
+    const std::string scene = R"({"name": "evil", "objects": [{"id": "x"}]})";
+    root.write("outside/evil.json", scene);
+    root.write("assets/scenes/Good.json", R"({"name": "Good", "objects": []})");
+    for (const std::string name :
+         {"../../outside/evil", "/etc/passwd", "sub/../../../outside/evil", "..\\\\x", "bad\\nname"}) {
+        root.write("assets/build.json", "{\"scenes\": [\"Good\", \"" + name + "\"]}");
+        World world{WorldOptions{.assetsRoot = (root / "assets").string(), .temporaryStore = true}};
+        EXPECT_EQ(world.scenes().sceneCount(), 0) << name;
+        EXPECT_THROW(world.scenes().loadNow(1), SceneLoadError) << name;
+        const auto lines = errorLines(world);
+        ASSERT_FALSE(lines.empty()) << name;
+        EXPECT_NE(lines[0].find("build.json: scenes[1]: scene name"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("must stay inside the scenes folder"), std::string::npos) << lines[0];
+        EXPECT_EQ(world.findById("x"), nullptr);
+    }
+    root.write("assets/build.json", R"({"scenes": ["Good", "Levels/Good"]})");
+    root.write("assets/scenes/Levels/Good.json", R"({"objects": []})");
+    World world{WorldOptions{.assetsRoot = (root / "assets").string(), .temporaryStore = true}};
+    EXPECT_EQ(world.scenes().sceneCount(), 2);
+    world.scenes().loadNow("Levels/Good");
+    EXPECT_EQ(world.scenes().activeSceneName(), "Levels/Good");
+}
+
+TEST_F(InputPaths, ASceneThatIsAFolderOrAFifoIsReportedAsExactlyThat) {
+    root.write("build.json", R"({"scenes": ["Dir", "Pipe", "Gone"]})");
+    std::filesystem::create_directories(root / "scenes/Dir.json");
+    ASSERT_EQ(mkfifo((root / "scenes/Pipe.json").c_str(), 0600), 0);
+    World world{WorldOptions{.assetsRoot = root.str(), .temporaryStore = true}};
+    struct Case {
+        const char* scene;
+        const char* message;
+    } cases[] = {{"Dir", "scenes/Dir.json: is a folder, not a file"},
+                 {"Pipe", "scenes/Pipe.json: is not a regular file but a FIFO, socket or device"},
+                 {"Gone", "scenes/Gone.json: file not found"}};
+    for (const auto& c : cases) {
+        try {
+            world.scenes().loadNow(c.scene);
+            ADD_FAILURE() << c.scene << " loaded";
+        } catch (const SceneLoadError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+}
+
+}  // namespace
