@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/log.hpp"
@@ -49,6 +51,7 @@ TEST(JsonInput, EveryKindOfFaultIsOneMessageWithFileAndPlace) {
         {"\n" + deepObjects, "f.json: line 2, column 1281: nested deeper than 256 levels"},
         {"\"\xff\"", "f.json: line 1, column 2: "},
         {"", "f.json: line 1, column 1: "},
+        {std::string("[1]\0x", 5), "f.json: line 1, column 4: a NUL byte"},
     };
     for (const auto& c : cases) {
         const std::string e = parseError(c.text);
@@ -130,6 +133,60 @@ TEST_F(JsonEntryPoints, RecordsAndBuildListAnswerNothingAndLogTheMessage) {
     EXPECT_EQ(lines[1], "Resources: Resources/Deep.json: line 1, column 1281: nested deeper than 256 levels");
     EXPECT_NE(lines[2].find("build.json: line 1, column 267: nested deeper than 256 levels"), std::string::npos)
         << lines[2];
+}
+
+}  // namespace
+
+namespace {
+
+// The JSON Parsing Test Suite's cases (scripts/json-test-suite fetches them): every entry point
+// accepts the y_ cases, refuses the n_ cases with one message naming the file and place, and
+// answers one or the other for the i_ cases, never anything else.
+TEST(JsonTestSuite, EveryEntryPointAcceptsTheValidCasesAndRefusesTheInvalidOnes) {
+    const char* dir = std::getenv("SPOTLESS_JSON_SUITE");
+    if (!dir) GTEST_SKIP() << "SPOTLESS_JSON_SUITE is not set (scripts/json-test-suite sets it)";
+    setLogToStderr(false);
+    TempDir assets;
+    World world{WorldOptions{.assetsRoot = assets.str(), .temporaryStore = true}};
+    int cases = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        const std::string text = TempDir::read(entry.path());
+        const char kind = name[0];
+        ++cases;
+        std::string error;
+        const bool parsed = tryParseJsonDocument(text, name, &error).has_value();
+        if (kind == 'y') {
+            EXPECT_TRUE(parsed) << name << ": " << error;
+        } else if (kind == 'n') {
+            EXPECT_FALSE(parsed) << name;
+        }
+        if (!parsed) {
+            EXPECT_EQ(error.rfind(name + ": line ", 0), 0u) << error;
+        }
+        // The scene loader, the script parser and the records answer the same way.
+        try {
+            parseJsonText(text, "scenes/" + name);
+            EXPECT_TRUE(parsed) << name;
+        } catch (const SceneLoadError& e) {
+            EXPECT_FALSE(parsed) << name;
+            EXPECT_EQ(std::string(e.what()).rfind("scenes/" + name + ": line ", 0), 0u) << e.what();
+        }
+        try {
+            ScenarioScript::parseText(text, name);
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(name + ": ", 0), 0u) << e.what();
+        }
+        assets.write("Resources/Suite/" + name, text);
+        const std::string path = "Suite/" + name.substr(0, name.size() - 5);
+        EXPECT_EQ(world.resources().load(path) != nullptr, parsed) << name;
+        try {
+            world.scenes().loadNowFromText(text, "scenes/" + name);
+        } catch (const SceneLoadError&) {
+        }
+    }
+    EXPECT_GT(cases, 300);
+    setLogToStderr(true);
 }
 
 }  // namespace

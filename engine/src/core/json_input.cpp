@@ -96,6 +96,8 @@ std::optional<json> tryParseJsonDocument(std::string_view text, const std::strin
     };
     if (size_t deep = firstTooDeep(text); deep != std::string_view::npos)
         return fail(deep, "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    // The library's parser takes a NUL byte for the end of the text and would accept "1<NUL>x".
+    if (size_t nul = text.find('\0'); nul != std::string_view::npos) return fail(nul, "a NUL byte");
     json out;
     Builder builder(out);
     try {
