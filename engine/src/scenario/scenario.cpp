@@ -1,6 +1,7 @@
 #include "engine/scenario/scenario.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +161,9 @@ double StepArgs::number(std::string_view field, double fallback) const {
 int64_t StepArgs::integer(std::string_view field) const {
     const json& j = require(field);
     if (!j.is_number_integer()) fail(field, "expected a whole number, got " + j.dump());
+    // Above the largest int64 the library keeps an unsigned value; it must not wrap to negative.
+    if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+        fail(field, "expected a whole number of at most " + std::to_string(INT64_MAX) + ", got " + j.dump());
     return j.get<int64_t>();
 }
 
@@ -313,6 +317,17 @@ StepFunction makeTap(const StepArgs& a) {
     };
 }
 
+// A step lasts at most a day of game time: beyond that a script is wrong, and the frame counts
+// derived from seconds must stay well inside int64.
+constexpr double kLongestStepSeconds = 86400;
+constexpr int64_t kMostStepFrames = 86400LL * 240;
+constexpr int kLargestMemoryMb = 1 << 20;
+
+std::string tooLong(double seconds) {
+    return "expected at most " + std::to_string(static_cast<int64_t>(kLongestStepSeconds)) + " seconds, got " +
+           json(seconds).dump();
+}
+
 // Press at "from", move along "via" to "to" over "seconds" (one move per frame), release there.
 StepFunction makeDrag(const StepArgs& a) {
     a.allowOnly({"from", "to", "via", "seconds"});
@@ -322,6 +337,7 @@ StepFunction makeDrag(const StepArgs& a) {
     if (a.has("via")) via = a.targets("via");
     const double seconds = a.number("seconds", 0.5);
     if (seconds < 0) a.fail("seconds", "must not be negative");
+    if (seconds > kLongestStepSeconds) a.fail("seconds", tooLong(seconds));
     struct State {
         int phase = 0;
         int64_t frames = 1, k = 0;
@@ -380,9 +396,12 @@ StepFunction makeWait(const StepArgs& a) {
     if (byFrames) {
         frames = a.integer("frames");
         if (frames < 0) a.fail("frames", "must not be negative");
+        if (frames > kMostStepFrames)
+            a.fail("frames", "expected at most " + std::to_string(kMostStepFrames) + " frames, got " + std::to_string(frames));
     }
     double seconds = bySeconds ? a.number("seconds") : 0;
     if (seconds < 0) a.fail("seconds", "must not be negative");
+    if (seconds > kLongestStepSeconds) a.fail("seconds", tooLong(seconds));
     return [frames, seconds, bySeconds](StepContext& ctx) {
         // Waits count frames of the fixed step (real time), so a time scale does not stretch them.
         const int64_t n = bySeconds ? std::llround(seconds / ctx.runner().frameSeconds()) : frames;
@@ -395,6 +414,7 @@ StepFunction makeWaitUntil(const StepArgs& a) {
     ScenarioCondition c = a.condition();
     const double timeout = a.number("timeout", 30.0);
     if (timeout < 0) a.fail("timeout", "must not be negative");
+    if (timeout > kLongestStepSeconds) a.fail("timeout", tooLong(timeout));
     return [c, timeout](StepContext& ctx) {
         if (ctx.runner().check(c)) return StepStatus::Done;
         const double waited = static_cast<double>(ctx.framesWaited()) * ctx.runner().frameSeconds();
@@ -427,7 +447,8 @@ StepFunction makeSet(const StepArgs& a) {
     if (a.has("network")) network = a.choice("network", {"offline", "wifi", "carrier"});
     if (a.has("memory")) {
         memory = a.number("memory");
-        if (*memory <= 0) a.fail("memory", "expected a positive size in MB");
+        if (*memory <= 0 || *memory > kLargestMemoryMb)
+            a.fail("memory", "expected a size in MB above 0 and at most " + std::to_string(kLargestMemoryMb));
     }
     if (a.has("language")) {
         language = a.string("language");
