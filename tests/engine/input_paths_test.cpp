@@ -6,6 +6,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -69,6 +70,24 @@ TEST_F(InputPaths, ASceneThatIsAFolderOrAFifoIsReportedAsExactlyThat) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
         }
     }
+}
+
+// A data folder whose name is not UTF-8 (a Latin-1 byte): the traced run passes and the trace
+// file shows the byte as U+FFFD.
+TEST_F(InputPaths, ATracedRunOnANonUtf8DataFolderPasses) {
+    root.write("build.json", R"({"scenes": ["Empty"]})");
+    root.write("scenes/Empty.json", R"({"name": "Empty", "objects": []})");
+    ScenarioOptions o;
+    o.world.assetsRoot = root.str();
+    o.world.dataDir = (root / "caf\xe9").string();
+    o.traceFile = (root / "trace.jsonl").string();
+    ScenarioRunner runner(o);
+    const auto r = runner.run(ScenarioScript::parseText(
+        R"({"scene": "Empty", "steps": [{"do": "wait", "frames": 2}, {"do": "log", "message": "done"}]})", "walk.json"));
+    EXPECT_TRUE(r.ok) << r.error;
+    const std::string trace = TempDir::read(root / "trace.jsonl");
+    EXPECT_NE(trace.find("caf\xef\xbf\xbd"), std::string::npos);
+    EXPECT_NE(trace.find("\"passed\""), std::string::npos);
 }
 
 }  // namespace

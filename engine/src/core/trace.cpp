@@ -20,7 +20,9 @@ void Trace::record(std::string kind, nlohmann::json details) {
     if (clock_) std::tie(e.frame, e.time) = clock_();
     e.kind = std::move(kind);
     e.details = std::move(details);
-    if (file_) *file_ << e.toJson().dump() << '\n' << std::flush;
+    // Paths and names from the system need not be UTF-8 (a data folder with a Latin-1 byte):
+    // the line shows U+FFFD for such a byte rather than failing the run.
+    if (file_) *file_ << e.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
     entries_.push_back(std::move(e));
     if (limit_ && entries_.size() > limit_) entries_.erase(entries_.begin(), entries_.begin() + (entries_.size() - limit_));
 }
