@@ -252,8 +252,9 @@ public:
             problem = sqlite3_errmsg(db_);
             return false;
         }
+        using Point = KeyValueStore::KillPoint;
         for (const Op& op : ops_) {
-            if (killHook && killHook()) killNow();
+            if (killHook && killHook(Point::BeforeWrite)) killNow();
             sqlite3_stmt* st = stmts_[op.all ? DeleteAll : op.value.deleted ? Delete : Upsert];
             sqlite3_bind_text(st, 1, op.ns.data(), static_cast<int>(op.ns.size()), SQLITE_STATIC);
             if (!op.all) sqlite3_bind_text(st, 2, op.key.data(), static_cast<int>(op.key.size()), SQLITE_STATIC);
@@ -276,13 +277,13 @@ public:
                 return false;
             }
         }
-        if (killHook && killHook()) killNow();
+        if (killHook && killHook(Point::BeforeCommit)) killNow();
         if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
             problem = sqlite3_errmsg(db_);
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             return false;
         }
-        if (killHook && killHook()) killNow();
+        if (killHook && killHook(Point::AfterCommit)) killNow();
         ops_.clear();
         overlay_.clear();
         cleared_.clear();
@@ -305,7 +306,7 @@ public:
 
     // Fault injection for the kill tests: asked before each write statement and around the
     // commit; answering true ends the process on the spot, as a kill -9 would.
-    std::function<bool()> killHook;
+    std::function<bool(KeyValueStore::KillPoint)> killHook;
 
     // Save trouble the player has not been told about yet (taken once).
     std::string takeNewTrouble() { return std::exchange(newTrouble_, {}); }
@@ -494,7 +495,7 @@ std::string KeyValueStore::takeSaveTrouble() {
     return db_->takeNewTrouble();
 }
 
-void KeyValueStore::setKillHook(std::function<bool()> hook) {
+void KeyValueStore::setKillHook(std::function<bool(KillPoint)> hook) {
     std::lock_guard lock(db_->mutex());
     db_->killHook = std::move(hook);
 }

@@ -58,8 +58,10 @@ public:
     std::string takeSaveTrouble();
     // Commits, then folds the journal into the main file.
     void save();
-    // Fault injection (kill tests): asked before each write statement and around the commit.
-    void setKillHook(std::function<bool()> hook);
+    // Fault injection (kill tests): asked before each write statement, before the commit and
+    // after it; answering true ends the process there as a kill -9 would.
+    enum class KillPoint { BeforeWrite, BeforeCommit, AfterCommit };
+    void setKillHook(std::function<bool(KillPoint)> hook);
 
     // Keys of this namespace, sorted.
     std::vector<std::string> keys() const;
