@@ -459,6 +459,12 @@ TEST(StoreFile, UnusableDataFolderFallsBackToMemoryWithAnError) {
     world.store().setInt("k", 3);
     EXPECT_EQ(world.store().getInt("k"), 3);
     EXPECT_TRUE(fs::is_directory(dir / "prefs.sqlite" / "inside"));
+    // The player is told once that progress will not be kept.
+    world.step(1.0 / 60);
+    world.step(1.0 / 60);
+    ASSERT_EQ(world.trace().count("toast"), 1u);
+    EXPECT_TRUE(logLines(world, "info").empty());
+    EXPECT_NE(world.trace().ofKind("toast")[0].details.value("text", "").find("Progress cannot be saved"), std::string::npos);
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ public:
             }
             close();
             logError("Key-value store: cannot use " + file_ + " (" + problem + "); keeping preferences in memory");
+            // Progress made now is lost at exit: the player hears it once, with the first frame.
+            troubled_ = true;
+            newTrouble_ = "cannot use " + file_ + " (" + problem + ")";
             file_.clear();
         }
         std::string problem;
@@ -312,8 +315,11 @@ public:
     std::string takeNewTrouble() { return std::exchange(newTrouble_, {}); }
     void noteCommit(bool ok, const std::string& problem) {
         if (ok) {
-            if (troubled_) logInfo("Key-value store: progress is being saved again");
-            troubled_ = false;
+            // A store that fell back to memory commits fine but still keeps nothing.
+            if (troubled_ && !file_.empty()) {
+                logInfo("Key-value store: progress is being saved again");
+                troubled_ = false;
+            }
             return;
         }
         if (troubled_) return;
