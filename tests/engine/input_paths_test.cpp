@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/log.hpp"
@@ -88,6 +89,34 @@ TEST_F(InputPaths, ATracedRunOnANonUtf8DataFolderPasses) {
     const std::string trace = TempDir::read(root / "trace.jsonl");
     EXPECT_NE(trace.find("caf\xef\xbf\xbd"), std::string::npos);
     EXPECT_NE(trace.find("\"passed\""), std::string::npos);
+}
+
+// A streamed trace keeps only the newest entries in memory; the file has every line and the
+// counts cover every entry, across a relaunch too.
+TEST_F(InputPaths, AStreamedTraceKeepsMemoryBoundedAndTheFileWhole) {
+    root.write("build.json", R"({"scenes": ["Empty"]})");
+    root.write("scenes/Empty.json", R"({"name": "Empty", "objects": []})");
+    ScenarioOptions o;
+    o.world.assetsRoot = root.str();
+    o.world.temporaryStore = true;
+    o.traceFile = (root / "trace.jsonl").string();
+    o.traceMemoryLimit = 20;
+    json steps = json::array();
+    for (int i = 0; i < 300; ++i) {
+        steps.push_back({{"do", "log"}, {"message", "n" + std::to_string(i)}});
+        if (i == 150) steps.push_back({{"do", "relaunch"}});
+    }
+    ScenarioRunner runner(o);
+    const auto r = runner.run(ScenarioScript::parse(json{{"scene", "Empty"}, {"steps", steps}}, "long.json"));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.traceKinds.at("note"), 300u);
+    EXPECT_EQ(runner.traceCount("note"), 300u);
+    EXPECT_LE(runner.trace().size(), 40u);
+    EXPECT_EQ(runner.trace().back().kind, "scenario");
+    const std::string file = TempDir::read(root / "trace.jsonl");
+    EXPECT_NE(file.find("\"n0\""), std::string::npos);
+    EXPECT_NE(file.find("\"n299\""), std::string::npos);
+    EXPECT_GE(std::count(file.begin(), file.end(), '\n'), 600);
 }
 
 }  // namespace

@@ -634,6 +634,7 @@ void ScenarioRunner::makeWorld() {
     world_ = std::make_unique<World>(options_.world);
     ++launches_;
     Trace& t = world_->trace();
+    t.setMemoryLimit(options_.traceMemoryLimit);
     if (!options_.traceFile.empty()) {
         // The first launch starts the file afresh; the next ones continue it.
         if (!t.openFile(options_.traceFile, traceOpened_))
@@ -663,6 +664,8 @@ void ScenarioRunner::endWorld() {
     if (!world_) return;
     const auto& entries = world_->trace().entries();
     history_.insert(history_.end(), entries.begin(), entries.end());
+    while (options_.traceMemoryLimit && history_.size() > options_.traceMemoryLimit) history_.pop_front();
+    for (const auto& [kind, n] : world_->trace().kindCounts()) historyCounts_[kind] += n;
     world_->trace().closeFile();
     world_.reset();
 }
@@ -839,14 +842,14 @@ ScenarioResult ScenarioRunner::summary() const {
     r.stepsDone = stepsDone_;
     r.launches = launches_;
     if (world_) r.scene = scenario_bridge::activeSceneName(*world_);
-    for (const auto& e : history_) ++r.traceKinds[e.kind];
+    for (const auto& [kind, n] : historyCounts_) r.traceKinds[kind] += n;
     if (world_)
-        for (const auto& e : world_->trace().entries()) ++r.traceKinds[e.kind];
+        for (const auto& [kind, n] : world_->trace().kindCounts()) r.traceKinds[kind] += n;
     return r;
 }
 
 std::vector<TraceEntry> ScenarioRunner::trace() const {
-    std::vector<TraceEntry> out = history_;
+    std::vector<TraceEntry> out(history_.begin(), history_.end());
     if (world_) {
         const auto& now = world_->trace().entries();
         out.insert(out.end(), now.begin(), now.end());
@@ -855,10 +858,9 @@ std::vector<TraceEntry> ScenarioRunner::trace() const {
 }
 
 size_t ScenarioRunner::traceCount(std::string_view kind) const {
-    size_t n = 0;
-    for (const auto& e : history_) n += e.kind == kind;
-    if (world_)
-        for (const auto& e : world_->trace().entries()) n += e.kind == kind;
+    auto it = historyCounts_.find(kind);
+    size_t n = it == historyCounts_.end() ? 0 : it->second;
+    if (world_) n += world_->trace().count(kind);
     return n;
 }
 
