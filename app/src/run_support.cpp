@@ -25,6 +25,8 @@ engine::ScenarioOptions scenarioOptions(const Common& c) {
         options.world.dataDir = c.dataDir;
     options.startScene = c.scene;
     options.traceFile = c.traceFile;
+    // A streamed trace is on disk: memory keeps only the latest entries, however long the run.
+    if (!c.traceFile.empty()) options.traceMemoryLimit = 10000;
     return options;
 }
 

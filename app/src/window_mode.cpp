@@ -116,6 +116,7 @@ int runWindow(const Common& c, bool fullscreen) {
         fail(e.what());
         return kFailed;
     }
+    if (!c.traceFile.empty()) world->trace().setMemoryLimit(10000);  // the file has it all
     if (!c.traceFile.empty() && !world->trace().openFile(c.traceFile)) {
         fail("cannot write the trace to " + c.traceFile);
         return kFailed;

@@ -1,5 +1,6 @@
 #include "engine/render/erase_mask.hpp"
 
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -261,6 +262,46 @@ INSTANTIATE_TEST_SUITE_P(Speeds, SwipeTest,
                          ::testing::Values(SwipeCase{"ThreeHugeMoves", 3}, SwipeCase{"OneMove", 1},
                                            SwipeCase{"TinyMovesShorterThanTheSpacing", 300}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A path to a point far off the layer: the stamps along the part that crosses the layer are all
+// made (the far part is skipped, not spread thin), in either direction, and the move ends. Far
+// enough out a float position could no longer advance by the spacing.
+TEST_F(EraseTest, AStrokeToAFarPointErasesAcrossTheLayerAndEnds) {
+    makeLayer(nullptr, {8, 8}, 0.05f);
+    const Vec2 a{-3.5f, 0.0f}, far{1e7f, 0.0f}, back{-3.5f, 1.0f};
+    surface->strokeTo(a);
+    surface->strokeTo(far);
+    surface->strokeTo(back);
+    surface->endStroke();
+    const CoverageMask& m = layer->mask();
+    int near = 0;
+    for (int y = 0; y < m.height(); ++y)
+        for (int x = 0; x < m.width(); ++x) {
+            const Vec2 c = cellCentreWorld(x, y);
+            if (c.x < a.x + 0.1f) continue;
+            const float d = std::min(distanceToSegment(c, a, far), distanceToSegment(c, far, back));
+            if (d < 0.9f * 0.05f) {
+                ++near;
+                ASSERT_TRUE(m.erased(x, y)) << "gap at cell " << x << "," << y;
+            }
+        }
+    EXPECT_GT(near, 400);
+}
+
+TEST_F(EraseTest, ABrushFarBelowACellOrAPointAtInfinityEndsTheMove) {
+    makeLayer(nullptr, {8, 8}, 1e-6f);
+    surface->strokeTo({-3, 0});
+    surface->strokeTo({3, 0});
+    surface->strokeTo({1e9f, 2});
+    surface->strokeTo({std::numeric_limits<float>::infinity(), 0});
+    EXPECT_FALSE(surface->stroking());
+    surface->brushRadius = 0.25f;
+    surface->strokeTo({std::nanf(""), 0});
+    EXPECT_FALSE(surface->stroking());
+    surface->strokeTo({0, 0});
+    EXPECT_TRUE(surface->stroking());
+    EXPECT_GT(layer->progress(), 0.0f);
+}
 
 struct MarginCase {
     int margin;  // transparent pixels around the opaque part

@@ -550,6 +550,24 @@ TEST_F(OpenUrlTest, RefusesEmptyAndControlCharacterUrls) {
     EXPECT_EQ(logLines("warning"), 5u);
 }
 
+TEST_F(OpenUrlTest, OnlyWebAndStoreAddressesReachTheOpener) {
+    ScopedEnv env("SPOTLESS_OPENER", opener.string());
+    for (std::string bad : {"--manual", "-h", "file:///etc/passwd", "FILE:///etc/passwd", "/etc/passwd", "javascript:alert(1)",
+                            "ftp://a.example/", "https:/a.example", "https://", "http:///etc/passwd", "smb://host/share",
+                            "mailto:a@b.example", " https://a.example/", "xhttps://a.example/"}) {
+        EXPECT_FALSE(host.openUrl(bad)) << bad;
+    }
+    EXPECT_EQ(host.waitForSpawned(), 0);
+    EXPECT_FALSE(fs::exists(argvFile));
+    EXPECT_EQ(world.trace().count("open_url"), 0u);
+    for (std::string good : {"https://play.google.com/store/apps/details?id=org.spotless.game", "HTTP://a.example",
+                             "market://details?id=org.spotless.game"}) {
+        ASSERT_TRUE(host.openUrl(good)) << good;
+        EXPECT_EQ(host.waitForSpawned(), 1);
+        EXPECT_EQ(received(), (std::vector<std::string>{"1", good}));
+    }
+}
+
 TEST_F(OpenUrlTest, OpenerThatCannotStartLogsOneLine) {
     ScopedEnv env("SPOTLESS_OPENER", (tmp / "no-such-opener").string());
     EXPECT_FALSE(host.openUrl("https://example.com/"));

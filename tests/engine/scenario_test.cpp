@@ -243,7 +243,19 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptErrorCase{"BadMemory", R"({"steps": [{"do": "set", "memory": 0}]})", {"field \"memory\""}},
         ScriptErrorCase{"BadApp", R"({"steps": [{"do": "app", "event": "sleep"}]})", {"step 0 (app)", "field \"event\"", "pause"}},
         ScriptErrorCase{"RelaunchTakesNoFields", R"({"steps": [{"do": "relaunch", "scene": "X"}]})", {"step 0 (relaunch)", "field \"scene\""}},
-        ScriptErrorCase{"LogWithoutMessage", R"({"steps": [{"do": "log"}]})", {"field \"message\"", "missing"}}),
+        ScriptErrorCase{"LogWithoutMessage", R"({"steps": [{"do": "log"}]})", {"field \"message\"", "missing"}},
+        ScriptErrorCase{"WaitAgeOfTheUniverse", R"({"steps": [{"do": "wait", "seconds": 1e308}]})",
+                        {"step 0 (wait)", "field \"seconds\"", "at most 86400 seconds"}},
+        ScriptErrorCase{"DragForever", R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "seconds": 1e308}]})",
+                        {"step 0 (drag)", "field \"seconds\"", "at most 86400 seconds"}},
+        ScriptErrorCase{"TimeoutForever", R"({"steps": [{"do": "waitUntil", "scene": "S", "timeout": 1e300}]})",
+                        {"field \"timeout\"", "at most 86400 seconds"}},
+        ScriptErrorCase{"HugeMemory", R"({"steps": [{"do": "set", "memory": 1e300}]})",
+                        {"field \"memory\"", "at most 1048576"}},
+        ScriptErrorCase{"HugeFrames", R"({"steps": [{"do": "wait", "frames": 18446744073709551615}]})",
+                        {"field \"frames\"", "at most 9223372036854775807"}},
+        ScriptErrorCase{"TooManyFrames", R"({"steps": [{"do": "wait", "frames": 9000000000}]})",
+                        {"field \"frames\"", "at most 20736000 frames"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScenarioTest, MissingScriptFileNamesThePath) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -246,17 +250,76 @@ TEST(StoreFile, ValuesSurviveARelaunchOnTheSameDataDir) {
     EXPECT_EQ(fs::path(second.store().filePath()), dir / "prefs.sqlite");
 }
 
-TEST(StoreFile, EachWriteIsCommittedAtOnceInWalMode) {
+TEST(StoreFile, AFramesWritesReachTheFileTogetherAtItsEnd) {
     QuietLog quiet;
     TempDir dir;
     World world{WorldOptions{.dataDir = dir.str()}};
     world.store().setString("Level", "Toilet");
-    // Another connection sees the value while the world still runs: nothing waits in a transaction.
+    world.store().setInt("LvlNo", 2);
+    world.sharedPreferences().setString("IABTCF_gdprApplies", "1");
+    // Readers in the game see the writes at once; the file only at the end of the frame.
+    EXPECT_EQ(world.store().getString("Level"), "Toilet");
+    EXPECT_EQ(world.store().keys(), (std::vector<std::string>{"Level", "LvlNo"}));
+    EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Level"), std::nullopt);
+    world.step(1.0 / 60);
     EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Level"), "Toilet");
-    world.store().setString("Level", "Pool");
-    EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Level"), "Pool");
+    EXPECT_EQ(readRaw(dir / "prefs.sqlite", "shared", "IABTCF_gdprApplies"), "1");
+    world.store().deleteAll();
+    EXPECT_FALSE(world.store().hasKey("Level"));
+    EXPECT_TRUE(world.sharedPreferences().hasKey("IABTCF_gdprApplies"));
+    world.store().setInt("LvlNo", 3);
+    EXPECT_EQ(world.store().keys(), (std::vector<std::string>{"LvlNo"}));
+    world.step(1.0 / 60);
+    EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Level"), std::nullopt);
     world.store().save();
     EXPECT_EQ(journalMode(dir / "prefs.sqlite"), "wal");
+}
+
+// Another process holding the write lock, or a folder that turned read-only: no frame waits,
+// nothing is dropped, the player is told once, and the writes land when the store can be used.
+TEST(StoreFile, AFailedCommitKeepsTheWritesRetriesAndTellsThePlayerOnce) {
+    QuietLog quiet;
+    TempDir dir;
+    World world{WorldOptions{.dataDir = dir.str()}};
+    world.store().setInt("warm", 1);
+    world.step(1.0 / 60);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "prefs.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    world.store().setInt("LvlNo", 5);
+    world.store().setInt("Star5", 3);
+    for (int i = 0; i < 10; ++i) world.step(1.0 / 60);
+    EXPECT_TRUE(world.store().hasUnsaved());
+    EXPECT_EQ(world.store().getInt("LvlNo"), 5);
+    EXPECT_EQ(world.trace().count("toast"), 1u);
+    EXPECT_EQ(logLines(world, "warning").size(), 1u);
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    world.step(1.0 / 60);
+    EXPECT_FALSE(world.store().hasUnsaved());
+    EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "LvlNo"), "5");
+    EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Star5"), "3");
+}
+
+TEST(StoreFile, ASecondGameOnTheSameDataFolderOpensItReadOnlyWithAWarning) {
+    QuietLog quiet;
+    TempDir dir;
+    World first{WorldOptions{.dataDir = dir.str()}};
+    first.store().setInt("LvlNo", 4);
+    first.step(1.0 / 60);
+    {
+        World second{WorldOptions{.dataDir = dir.str()}};
+        EXPECT_EQ(second.store().getInt("LvlNo"), 4);
+        ASSERT_FALSE(logLines(second, "warning").empty());
+        EXPECT_NE(logLines(second, "warning")[0].details.value("message", "").find("another running game uses"),
+                  std::string::npos);
+        second.store().setInt("LvlNo", 9);
+        second.step(1.0 / 60);
+        EXPECT_TRUE(second.store().hasUnsaved());
+        EXPECT_EQ(second.trace().count("toast"), 1u);
+    }
+    EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "LvlNo"), "4");
+    EXPECT_EQ(first.store().getInt("LvlNo"), 4);
 }
 
 TEST(StoreFile, TemporaryStoreIsRemovedWhenTheWorldCloses) {
@@ -396,6 +459,12 @@ TEST(StoreFile, UnusableDataFolderFallsBackToMemoryWithAnError) {
     world.store().setInt("k", 3);
     EXPECT_EQ(world.store().getInt("k"), 3);
     EXPECT_TRUE(fs::is_directory(dir / "prefs.sqlite" / "inside"));
+    // The player is told once that progress will not be kept.
+    world.step(1.0 / 60);
+    world.step(1.0 / 60);
+    ASSERT_EQ(world.trace().count("toast"), 1u);
+    EXPECT_TRUE(logLines(world, "info").empty());
+    EXPECT_NE(world.trace().ofKind("toast")[0].details.value("text", "").find("Progress cannot be saved"), std::string::npos);
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ std::string argToString(const Arg& a) {
 Arg argFromJson(const json& j) {
     if (j.is_null()) return std::monostate{};
     if (j.is_boolean()) return j.get<bool>();
-    if (j.is_number_integer()) return j.get<int>();
-    if (j.is_number()) return j.get<float>();
+    if (j.is_number_integer()) return readNumber<int>(j);
+    if (j.is_number()) return readNumber<float>(j);
     if (j.is_string()) return j.get<std::string>();
     throw FieldError("an argument must be a number, string or bool, got " + j.dump());
 }
@@ -88,7 +88,12 @@ bool convertArg(const Arg& in, ArgKind kind, Arg& out) {
         case ArgKind::None: out = std::monostate{}; return true;
         case ArgKind::Int:
             if (auto* i = std::get_if<int>(&in)) { out = *i; return true; }
-            if (auto* f = std::get_if<float>(&in)) { out = static_cast<int>(*f); return true; }
+            // Only a whole float an int can hold; 2.5 or 1e30 is no int argument.
+            if (auto* f = std::get_if<float>(&in)) {
+                if (*f != std::trunc(*f) || !(std::fabs(*f) < 2147483648.0f)) return false;
+                out = static_cast<int>(*f);
+                return true;
+            }
             return false;
         case ArgKind::Float:
             if (auto* f = std::get_if<float>(&in)) { out = *f; return true; }
@@ -125,17 +130,28 @@ bool invokeMethod(Component& c, std::string_view method, const Arg& arg) {
 
 static float num(const json& j, size_t i, const char* what) {
     if (i >= j.size() || !j[i].is_number()) throw FieldError(std::string("expected ") + what + ", got " + j.dump());
-    return j[i].get<float>();
+    return readNumber<float>(j[i]);
+}
+
+// {"x": 1, "y": 2} form: a missing member is 0.
+static float member(const json& j, const char* name) {
+    auto it = j.find(name);
+    if (it == j.end()) return 0.0f;
+    try {
+        return readNumber<float>(*it);
+    } catch (const FieldError& e) {
+        throw FieldError(std::string("\"") + name + "\": " + e.what());
+    }
 }
 
 void FieldCodec<Vec2>::read(Vec2& v, const json& j, const FieldContext&) {
-    if (j.is_object()) { v = {j.value("x", 0.0f), j.value("y", 0.0f)}; return; }
+    if (j.is_object()) { v = {member(j, "x"), member(j, "y")}; return; }
     if (!j.is_array() || j.size() != 2) throw FieldError("expected [x, y], got " + j.dump());
     v = {num(j, 0, "[x, y]"), num(j, 1, "[x, y]")};
 }
 
 void FieldCodec<Vec3>::read(Vec3& v, const json& j, const FieldContext&) {
-    if (j.is_object()) { v = {j.value("x", 0.0f), j.value("y", 0.0f), j.value("z", 0.0f)}; return; }
+    if (j.is_object()) { v = {member(j, "x"), member(j, "y"), member(j, "z")}; return; }
     if (!j.is_array() || (j.size() != 2 && j.size() != 3)) throw FieldError("expected [x, y] or [x, y, z], got " + j.dump());
     v = {num(j, 0, "[x, y, z]"), num(j, 1, "[x, y, z]"), j.size() == 3 ? num(j, 2, "[x, y, z]") : 0.0f};
 }

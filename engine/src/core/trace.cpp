@@ -20,9 +20,12 @@ void Trace::record(std::string kind, nlohmann::json details) {
     if (clock_) std::tie(e.frame, e.time) = clock_();
     e.kind = std::move(kind);
     e.details = std::move(details);
-    if (file_) *file_ << e.toJson().dump() << '\n' << std::flush;
+    // Paths and names from the system need not be UTF-8 (a data folder with a Latin-1 byte):
+    // the line shows U+FFFD for such a byte rather than failing the run.
+    if (file_) *file_ << e.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    ++counts_[e.kind];
     entries_.push_back(std::move(e));
-    if (limit_ && entries_.size() > limit_) entries_.erase(entries_.begin(), entries_.begin() + (entries_.size() - limit_));
+    while (limit_ && entries_.size() > limit_) entries_.pop_front();
 }
 
 std::vector<TraceEntry> Trace::ofKind(std::string_view kind) const {
@@ -35,7 +38,8 @@ std::vector<TraceEntry> Trace::ofKind(std::string_view kind) const {
 
 size_t Trace::count(std::string_view kind) const {
     std::lock_guard lock(mutex_);
-    return std::count_if(entries_.begin(), entries_.end(), [&](const TraceEntry& e) { return e.kind == kind; });
+    auto it = counts_.find(kind);
+    return it == counts_.end() ? 0 : it->second;
 }
 
 void Trace::visit(const std::function<void(const TraceEntry&)>& f) const {

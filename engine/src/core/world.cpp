@@ -427,7 +427,17 @@ void World::step(double realDelta) {
     compact();
     // 9. interface pass (immediate-mode controls), then render
     gui_->pass();
+    // 10. what this frame wrote reaches the store file in one transaction; the player hears once
+    // when it cannot (the writes are kept and tried again next frame).
+    commitStores();
     if (renderHook) renderHook(*this);
+}
+
+void World::commitStores() {
+    store_->commit();
+    sharedPrefs_->commit();
+    if (std::string trouble = store_->takeSaveTrouble(); !trouble.empty())
+        host_->showToast("Progress cannot be saved: " + trouble, true);
 }
 
 void World::broadcast(const std::function<void(Component&)>& f) {

@@ -402,6 +402,20 @@ int HostPlatform::waitForSpawned() {
     return n;
 }
 
+// The game's links are web pages and the store's own pages. Anything else handed to the desktop
+// opener could run or reveal something local (file:, a custom handler), and text starting with
+// '-' would arrive as an option. A scheme starts with a letter, so neither can pass.
+static bool openableUrl(std::string_view url) {
+    const size_t sep = url.find("://");
+    if (sep == std::string_view::npos) return false;
+    std::string scheme(url.substr(0, sep));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https" && scheme != "market") return false;
+    // A host (or, for the store, a page) must follow.
+    const std::string_view rest = url.substr(sep + 3);
+    return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
+}
+
 bool HostPlatform::openUrl(std::string_view url) {
     if (url.empty()) {
         logWarning("openUrl: refused an empty URL");
@@ -413,6 +427,10 @@ bool HostPlatform::openUrl(std::string_view url) {
             logWarning("openUrl: refused a URL with control characters");
             return false;
         }
+    }
+    if (!openableUrl(url)) {
+        logWarning("openUrl: refused '" + std::string(url) + "': only http://, https:// and market:// addresses are opened");
+        return false;
     }
     world_.trace().record("open_url", {{"url", std::string(url)}});
     const char* opener = std::getenv("SPOTLESS_OPENER");

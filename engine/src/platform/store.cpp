@@ -3,7 +3,17 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -41,6 +51,7 @@ public:
 
     ~StoreDatabase() {
         close();
+        if (lockFd_ >= 0) ::close(lockFd_);
         if (removeDirectory_ && !directory_.empty()) {
             std::error_code ec;
             fs::remove_all(directory_, ec);
@@ -62,6 +73,9 @@ public:
             }
             close();
             logError("Key-value store: cannot use " + file_ + " (" + problem + "); keeping preferences in memory");
+            // Progress made now is lost at exit: the player hears it once, with the first frame.
+            troubled_ = true;
+            newTrouble_ = "cannot use " + file_ + " (" + problem + ")";
             file_.clear();
         }
         std::string problem;
@@ -77,13 +91,6 @@ public:
     const std::string& directory() const { return directory_; }
     const std::string& file() const { return file_; }
 
-    // Logs a failed write once per distinct error so a full disk does not flood the log.
-    void reportWriteError(const char* what, int rc) {
-        if (rc == lastWriteError_) return;
-        lastWriteError_ = rc;
-        logError(std::string("Key-value store: ") + what + " failed: " + sqlite3_errmsg(db_));
-    }
-    void writeSucceeded() { lastWriteError_ = SQLITE_OK; }
 
 private:
     static constexpr int kOpened = 0, kDamaged = 1, kFailed = 2;
@@ -95,7 +102,8 @@ private:
             problem = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             return kFailed;
         }
-        sqlite3_busy_timeout(db_, 2000);
+        // Never wait for another process's lock on the main thread: a busy commit is retried later.
+        sqlite3_busy_timeout(db_, 0);
         sqlite3_extended_result_codes(db_, 0);
         // The first statements read the header: a file that is not a database fails here.
         rc = exec("PRAGMA journal_mode=WAL", problem);
@@ -198,13 +206,149 @@ private:
         return true;
     }
 
+public:
+    // ---- writes waiting for the next commit ----
+    // A write lands here first and reaches the file with every other write of the same frame in
+    // one transaction (commit()), so a kill leaves the state before or after a game action,
+    // never half of it; a failed commit keeps them for the next try. Reads see them at once.
+    struct Pending {
+        bool deleted = false;
+        StoreValueType type = StoreValueType::Int;
+        int64_t i = 0;
+        double f = 0;
+        std::string s;
+    };
+    struct Op {
+        std::string ns, key;  // key empty with `all`: every key of the namespace
+        bool all = false;
+        Pending value;
+    };
+    // Caller holds the mutex.
+    void stage(Op op) {
+        if (op.all) {
+            std::erase_if(overlay_, [&](const auto& e) { return e.first.first == op.ns; });
+            cleared_.insert(op.ns);
+        } else {
+            overlay_[{op.ns, op.key}] = op.value;
+        }
+        ops_.push_back(std::move(op));
+    }
+    // The staged value of a key: null when nothing is staged for it (read the file).
+    const Pending* staged(std::string_view ns, std::string_view key, bool& clearedNs) const {
+        clearedNs = cleared_.count(std::string(ns)) > 0;
+        auto it = overlay_.find({std::string(ns), std::string(key)});
+        return it == overlay_.end() ? nullptr : &it->second;
+    }
+    const std::map<std::pair<std::string, std::string>, Pending>& overlay() const { return overlay_; }
+    bool cleared(std::string_view ns) const { return cleared_.count(std::string(ns)) > 0; }
+    bool hasStaged() const { return !ops_.empty(); }
+
+    // Writes every staged op in one transaction. Never waits for a lock another process holds:
+    // a busy or failing commit is rolled back and everything stays staged. Caller holds the mutex.
+    bool commit(std::string& problem) {
+        if (ops_.empty()) return true;
+        if (readOnly_) {
+            problem = readOnlyReason_;
+            return false;
+        }
+        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            problem = sqlite3_errmsg(db_);
+            return false;
+        }
+        using Point = KeyValueStore::KillPoint;
+        for (const Op& op : ops_) {
+            if (killHook && killHook(Point::BeforeWrite)) killNow();
+            sqlite3_stmt* st = stmts_[op.all ? DeleteAll : op.value.deleted ? Delete : Upsert];
+            sqlite3_bind_text(st, 1, op.ns.data(), static_cast<int>(op.ns.size()), SQLITE_STATIC);
+            if (!op.all) sqlite3_bind_text(st, 2, op.key.data(), static_cast<int>(op.key.size()), SQLITE_STATIC);
+            if (!op.all && !op.value.deleted) {
+                sqlite3_bind_int(st, 3, static_cast<int>(op.value.type));
+                switch (op.value.type) {
+                    case StoreValueType::Int: sqlite3_bind_int64(st, 4, op.value.i); break;
+                    case StoreValueType::Float: sqlite3_bind_double(st, 4, op.value.f); break;
+                    case StoreValueType::String:
+                        sqlite3_bind_text(st, 4, op.value.s.data(), static_cast<int>(op.value.s.size()), SQLITE_STATIC);
+                        break;
+                }
+            }
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            if (rc != SQLITE_DONE) {
+                problem = sqlite3_errmsg(db_);
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                return false;
+            }
+        }
+        if (killHook && killHook(Point::BeforeCommit)) killNow();
+        if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            problem = sqlite3_errmsg(db_);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        if (killHook && killHook(Point::AfterCommit)) killNow();
+        ops_.clear();
+        overlay_.clear();
+        cleared_.clear();
+        return true;
+    }
+
+    // One running game per data folder: an exclusive lock on a file beside the store, held while
+    // the store is open. False when another process holds it.
+    bool lockFolder() {
+        const std::string path = (fs::path(directory_) / ".prefs.lock").string();
+        lockFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lockFd_ < 0) return true;  // an unwritable folder shows up at the first commit
+        return ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    }
+
+    void setReadOnly(std::string reason) {
+        readOnly_ = true;
+        readOnlyReason_ = std::move(reason);
+    }
+
+    // Fault injection for the kill tests: asked before each write statement and around the
+    // commit; answering true ends the process on the spot, as a kill -9 would.
+    std::function<bool(KeyValueStore::KillPoint)> killHook;
+
+    // Save trouble the player has not been told about yet (taken once).
+    std::string takeNewTrouble() { return std::exchange(newTrouble_, {}); }
+    void noteCommit(bool ok, const std::string& problem) {
+        if (ok) {
+            // A store that fell back to memory commits fine but still keeps nothing.
+            if (troubled_ && !file_.empty()) {
+                logInfo("Key-value store: progress is being saved again");
+                troubled_ = false;
+            }
+            return;
+        }
+        if (troubled_) return;
+        troubled_ = true;
+        newTrouble_ = problem;
+        logWarning("Key-value store: progress cannot be saved (" + problem + "); keeping it and trying again");
+    }
+
+private:
+    [[noreturn]] static void killNow() {
+        ::kill(::getpid(), SIGKILL);
+        std::_Exit(137);
+    }
+
+    std::map<std::pair<std::string, std::string>, Pending> overlay_;
+    std::set<std::string> cleared_;
+    std::vector<Op> ops_;
+    bool readOnly_ = false;
+    std::string readOnlyReason_;
+    bool troubled_ = false;
+    std::string newTrouble_;
+
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmts_[Count] = {};
     std::string directory_;
     std::string file_;
     bool removeDirectory_;
-    int lastWriteError_ = SQLITE_OK;
+    int lockFd_ = -1;
 };
 
 }  // namespace detail
@@ -213,11 +357,11 @@ namespace {
 
 using detail::StoreDatabase;
 
-// Binds, runs and resets one cached statement under the connection's lock.
+// Binds, runs and resets one cached statement; the caller holds the connection's lock.
 class Use {
 public:
     Use(StoreDatabase& db, StoreDatabase::Stmt which, std::string_view ns, std::string_view key)
-        : lock_(db.mutex()), st_(db.stmt(which)) {
+        : st_(db.stmt(which)) {
         sqlite3_bind_text(st_, 1, ns.data(), static_cast<int>(ns.size()), SQLITE_STATIC);
         if (which != StoreDatabase::DeleteAll && which != StoreDatabase::Keys)
             sqlite3_bind_text(st_, 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -229,117 +373,164 @@ public:
     sqlite3_stmt* operator*() const { return st_; }
 
 private:
-    std::lock_guard<std::mutex> lock_;
     sqlite3_stmt* st_;
 };
+
+using Pending = StoreDatabase::Pending;
+
+// The value of a key as a reader sees it: staged, or from the file. False when absent.
+bool lookUp(StoreDatabase& db, std::string_view ns, std::string_view key, Pending& out) {
+    bool cleared = false;
+    if (const Pending* p = db.staged(ns, key, cleared)) {
+        out = *p;
+        return !p->deleted;
+    }
+    if (cleared) return false;
+    Use u(db, StoreDatabase::Get, ns, key);
+    if (sqlite3_step(*u) != SQLITE_ROW) return false;
+    out.type = static_cast<StoreValueType>(sqlite3_column_int(*u, 0));
+    switch (out.type) {
+        case StoreValueType::Int: out.i = sqlite3_column_int64(*u, 1); break;
+        case StoreValueType::Float: out.f = sqlite3_column_double(*u, 1); break;
+        case StoreValueType::String: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(*u, 1));
+            out.s = text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(*u, 1))) : std::string();
+            break;
+        }
+        default: return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 KeyValueStore::KeyValueStore(std::shared_ptr<detail::StoreDatabase> db, std::string ns, Trace* trace)
     : db_(std::move(db)), ns_(std::move(ns)), trace_(trace) {}
 
-KeyValueStore::~KeyValueStore() = default;
+KeyValueStore::~KeyValueStore() {
+    // The last namespace to close writes what is still staged.
+    if (db_.use_count() == 1) commit();
+}
 
 const std::string& KeyValueStore::directory() const { return db_->directory(); }
 const std::string& KeyValueStore::filePath() const { return db_->file(); }
 
 int KeyValueStore::getInt(std::string_view key, int defaultValue) const {
-    Use u(*db_, StoreDatabase::Get, ns_, key);
-    if (sqlite3_step(*u) != SQLITE_ROW || sqlite3_column_int(*u, 0) != static_cast<int>(StoreValueType::Int)) return defaultValue;
-    return static_cast<int>(sqlite3_column_int64(*u, 1));
+    std::lock_guard lock(db_->mutex());
+    Pending v;
+    if (!lookUp(*db_, ns_, key, v) || v.type != StoreValueType::Int) return defaultValue;
+    return static_cast<int>(v.i);
 }
 
 float KeyValueStore::getFloat(std::string_view key, float defaultValue) const {
-    Use u(*db_, StoreDatabase::Get, ns_, key);
-    if (sqlite3_step(*u) != SQLITE_ROW || sqlite3_column_int(*u, 0) != static_cast<int>(StoreValueType::Float)) return defaultValue;
-    return static_cast<float>(sqlite3_column_double(*u, 1));
+    std::lock_guard lock(db_->mutex());
+    Pending v;
+    if (!lookUp(*db_, ns_, key, v) || v.type != StoreValueType::Float) return defaultValue;
+    return static_cast<float>(v.f);
 }
 
 std::string KeyValueStore::getString(std::string_view key, std::string_view defaultValue) const {
-    Use u(*db_, StoreDatabase::Get, ns_, key);
-    if (sqlite3_step(*u) != SQLITE_ROW || sqlite3_column_int(*u, 0) != static_cast<int>(StoreValueType::String))
-        return std::string(defaultValue);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(*u, 1));
-    const int n = sqlite3_column_bytes(*u, 1);
-    return text ? std::string(text, static_cast<size_t>(n)) : std::string();
+    std::lock_guard lock(db_->mutex());
+    Pending v;
+    if (!lookUp(*db_, ns_, key, v) || v.type != StoreValueType::String) return std::string(defaultValue);
+    return v.s;
 }
 
 bool KeyValueStore::hasKey(std::string_view key) const {
-    Use u(*db_, StoreDatabase::Has, ns_, key);
-    return sqlite3_step(*u) == SQLITE_ROW;
+    std::lock_guard lock(db_->mutex());
+    Pending v;
+    return lookUp(*db_, ns_, key, v);
 }
 
 void KeyValueStore::setInt(std::string_view key, int value) {
     {
-        Use u(*db_, StoreDatabase::Upsert, ns_, key);
-        sqlite3_bind_int(*u, 3, static_cast<int>(StoreValueType::Int));
-        sqlite3_bind_int64(*u, 4, value);
-        const int rc = sqlite3_step(*u);
-        if (rc != SQLITE_DONE) db_->reportWriteError("setInt", rc);
-        else db_->writeSucceeded();
+        std::lock_guard lock(db_->mutex());
+        db_->stage({ns_, std::string(key), false, Pending{false, StoreValueType::Int, value, 0, {}}});
     }
     record("set", std::string(key), "int", value);
 }
 
 void KeyValueStore::setFloat(std::string_view key, float value) {
     {
-        Use u(*db_, StoreDatabase::Upsert, ns_, key);
-        sqlite3_bind_int(*u, 3, static_cast<int>(StoreValueType::Float));
-        sqlite3_bind_double(*u, 4, static_cast<double>(value));
-        const int rc = sqlite3_step(*u);
-        if (rc != SQLITE_DONE) db_->reportWriteError("setFloat", rc);
-        else db_->writeSucceeded();
+        std::lock_guard lock(db_->mutex());
+        db_->stage({ns_, std::string(key), false, Pending{false, StoreValueType::Float, 0, static_cast<double>(value), {}}});
     }
     record("set", std::string(key), "float", value);
 }
 
 void KeyValueStore::setString(std::string_view key, std::string_view value) {
     {
-        Use u(*db_, StoreDatabase::Upsert, ns_, key);
-        sqlite3_bind_int(*u, 3, static_cast<int>(StoreValueType::String));
-        sqlite3_bind_text(*u, 4, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(*u);
-        if (rc != SQLITE_DONE) db_->reportWriteError("setString", rc);
-        else db_->writeSucceeded();
+        std::lock_guard lock(db_->mutex());
+        db_->stage({ns_, std::string(key), false, Pending{false, StoreValueType::String, 0, 0, std::string(value)}});
     }
     record("set", std::string(key), "string", std::string(value));
 }
 
 void KeyValueStore::deleteKey(std::string_view key) {
     {
-        Use u(*db_, StoreDatabase::Delete, ns_, key);
-        const int rc = sqlite3_step(*u);
-        if (rc != SQLITE_DONE) db_->reportWriteError("deleteKey", rc);
-        else db_->writeSucceeded();
+        std::lock_guard lock(db_->mutex());
+        db_->stage({ns_, std::string(key), false, Pending{true, StoreValueType::Int, 0, 0, {}}});
     }
     record("delete", std::string(key), nullptr, nullptr);
 }
 
 void KeyValueStore::deleteAll() {
     {
-        Use u(*db_, StoreDatabase::DeleteAll, ns_, {});
-        const int rc = sqlite3_step(*u);
-        if (rc != SQLITE_DONE) db_->reportWriteError("deleteAll", rc);
-        else db_->writeSucceeded();
+        std::lock_guard lock(db_->mutex());
+        db_->stage({ns_, {}, true, {}});
     }
     record("deleteAll", nullptr, nullptr, nullptr);
 }
 
+bool KeyValueStore::commit() {
+    std::lock_guard lock(db_->mutex());
+    if (!db_->hasStaged()) return true;
+    std::string problem;
+    const bool ok = db_->commit(problem);
+    db_->noteCommit(ok, problem);
+    return ok;
+}
+
+bool KeyValueStore::hasUnsaved() const {
+    std::lock_guard lock(db_->mutex());
+    return db_->hasStaged();
+}
+
+std::string KeyValueStore::takeSaveTrouble() {
+    std::lock_guard lock(db_->mutex());
+    return db_->takeNewTrouble();
+}
+
+void KeyValueStore::setKillHook(std::function<bool(KillPoint)> hook) {
+    std::lock_guard lock(db_->mutex());
+    db_->killHook = std::move(hook);
+}
+
 void KeyValueStore::save() {
+    commit();
     std::lock_guard lock(db_->mutex());
     if (db_->file().empty()) return;
-    const int rc = sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    if (rc != SQLITE_OK) db_->reportWriteError("save", rc);
+    sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 std::vector<std::string> KeyValueStore::keys() const {
-    std::vector<std::string> out;
-    Use u(*db_, StoreDatabase::Keys, ns_, {});
-    while (sqlite3_step(*u) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(*u, 0));
-        out.emplace_back(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(*u, 0)));
+    std::lock_guard lock(db_->mutex());
+    std::set<std::string> out;
+    if (!db_->cleared(ns_)) {
+        Use u(*db_, StoreDatabase::Keys, ns_, {});
+        while (sqlite3_step(*u) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(*u, 0));
+            out.emplace(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(*u, 0)));
+        }
     }
-    return out;
+    for (const auto& [k, v] : db_->overlay()) {
+        if (k.first != ns_) continue;
+        if (v.deleted)
+            out.erase(k.second);
+        else
+            out.insert(k.second);
+    }
+    return {out.begin(), out.end()};
 }
 
 void KeyValueStore::record(const char* op, nlohmann::json key, const char* type, nlohmann::json value) const {
@@ -370,6 +561,11 @@ StorePair openStores(const WorldOptions& options, Trace& trace) {
     std::string file;
     if (!directory.empty()) file = (fs::path(directory) / KeyValueStore::kFileName).string();
     auto db = std::make_shared<detail::StoreDatabase>(directory, file, temporary);
+    if (!file.empty() && !temporary && !db->lockFolder()) {
+        logWarning("Key-value store: another running game uses " + directory +
+                   "; this one opens it read-only and will not save progress");
+        db->setReadOnly("another running game uses this data folder");
+    }
     db->open();
     StorePair pair;
     pair.prefs = std::make_unique<KeyValueStore>(db, KeyValueStore::kPrefsNamespace, &trace);

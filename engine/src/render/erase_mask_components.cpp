@@ -183,6 +183,11 @@ void EraseSurface::endStroke() {
 
 void EraseSurface::strokeTo(Vec2 p) {
     if (!layer || !(brushRadius > 0)) return;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+        // No place to stroke to; the next real point starts afresh.
+        stroking_ = false;
+        return;
+    }
     const EraseLayer::Mapping m = layer->mapping();
     if (!stroking_) {
         stroking_ = true;
@@ -192,17 +197,58 @@ void EraseSurface::strokeTo(Vec2 p) {
         return;
     }
     // Stamps every quarter of the diameter along the path; the remainder carries over, so the
-    // spacing holds across frames however fast the pointer moves.
-    const float spacing = brushRadius * 0.5f;
-    const Vec2 d = p - last_;
-    const float dist = d.length();
-    if (dist > 0) {
-        const Vec2 dir = d / dist;
-        float at = spacing - carried_;
-        for (; at <= dist; at += spacing) layer->stampWorld(m, last_ + dir * at, brushRadius, mode);
-        carried_ = dist - (at - spacing);
+    // spacing holds across frames however fast the pointer moves. Stamps are counted by an
+    // integer index in double precision: a float position stops advancing once the spacing drops
+    // below half its step (a tiny brush, a far point). Only the part of the path that reaches the
+    // mask is walked, and no move stamps more than kMaxStampsPerMove times.
+    const double spacing = brushRadius * 0.5;
+    const double dx = static_cast<double>(p.x) - last_.x, dy = static_cast<double>(p.y) - last_.y;
+    const double dist = std::hypot(dx, dy);
+    const double first = std::max(0.0, spacing - carried_);
+    if (dist > 0 && first <= dist) {
+        const double last = std::floor((dist - first) / spacing);  // index of the last stamp
+        carried_ = static_cast<float>(dist - (first + last * spacing));
+        double lo = 0, hi = last;
+        if (clipToMask(m, last_, p, dist, lo, hi, first, spacing)) {
+            double step = 1;
+            if (hi - lo + 1 > kMaxStampsPerMove) step = (hi - lo) / (kMaxStampsPerMove - 1);
+            const int count = static_cast<int>(std::min<double>(kMaxStampsPerMove, std::floor((hi - lo) / step) + 1));
+            for (int k = 0; k < count; ++k) {
+                const double at = first + (lo + k * step) * spacing;
+                const Vec2 q{static_cast<float>(last_.x + dx / dist * at), static_cast<float>(last_.y + dy / dist * at)};
+                layer->stampWorld(m, q, brushRadius, mode);
+            }
+        }
+    } else if (dist > 0) {
+        carried_ += static_cast<float>(dist);
     }
     last_ = p;
+}
+
+// Narrows the stamp indexes [lo, hi] of the path a -> b to those whose brush can touch the mask
+// (the mask's rectangle grown by the brush, in cells; the mapping is affine, so the segment's
+// parameter carries over). Answers false when none can.
+bool EraseSurface::clipToMask(const EraseLayer::Mapping& m, Vec2 a, Vec2 b, double dist, double& lo, double& hi,
+                              double first, double spacing) const {
+    if (!m.valid) return false;
+    const CoverageMask& mask = layer->mask();
+    const Vec2 ca = m.toCell(a), cb = m.toCell(b);
+    const double rx = std::fabs(brushRadius * m.radiusX) + 1, ry = std::fabs(brushRadius * m.radiusY) + 1;
+    double t0 = 0, t1 = 1;
+    auto clip = [&](double from, double delta, double min, double max) {
+        if (delta == 0) return from >= min && from <= max;
+        double e = (min - from) / delta, x = (max - from) / delta;
+        if (e > x) std::swap(e, x);
+        t0 = std::max(t0, e);
+        t1 = std::min(t1, x);
+        return t0 <= t1;
+    };
+    if (!clip(ca.x, static_cast<double>(cb.x) - ca.x, -rx, mask.width() + rx) ||
+        !clip(ca.y, static_cast<double>(cb.y) - ca.y, -ry, mask.height() + ry))
+        return false;
+    lo = std::max(lo, std::ceil((t0 * dist - first) / spacing));
+    hi = std::min(hi, std::floor((t1 * dist - first) / spacing));
+    return lo <= hi;
 }
 
 int EraseSurface::addProgressListener(std::function<void(float)> f) {

@@ -1,6 +1,7 @@
 #include "engine/scenario/scenario.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -163,6 +164,9 @@ double StepArgs::number(std::string_view field, double fallback) const {
 int64_t StepArgs::integer(std::string_view field) const {
     const json& j = require(field);
     if (!j.is_number_integer()) fail(field, "expected a whole number, got " + j.dump());
+    // Above the largest int64 the library keeps an unsigned value; it must not wrap to negative.
+    if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+        fail(field, "expected a whole number of at most " + std::to_string(INT64_MAX) + ", got " + j.dump());
     return j.get<int64_t>();
 }
 
@@ -338,6 +342,17 @@ StepFunction makeTap(const StepArgs& a) {
     };
 }
 
+// A step lasts at most a day of game time: beyond that a script is wrong, and the frame counts
+// derived from seconds must stay well inside int64.
+constexpr double kLongestStepSeconds = 86400;
+constexpr int64_t kMostStepFrames = 86400LL * 240;
+constexpr int kLargestMemoryMb = 1 << 20;
+
+std::string tooLong(double seconds) {
+    return "expected at most " + std::to_string(static_cast<int64_t>(kLongestStepSeconds)) + " seconds, got " +
+           json(seconds).dump();
+}
+
 // Press at "from", move along "via" to "to" over "seconds" (one move per frame), release there.
 StepFunction makeDrag(const StepArgs& a) {
     a.allowOnly({"from", "to", "via", "seconds"});
@@ -347,6 +362,7 @@ StepFunction makeDrag(const StepArgs& a) {
     if (a.has("via")) via = a.targets("via");
     const double seconds = a.number("seconds", 0.5);
     if (seconds < 0) a.fail("seconds", "must not be negative");
+    if (seconds > kLongestStepSeconds) a.fail("seconds", tooLong(seconds));
     struct State {
         int phase = 0;
         int64_t frames = 1, k = 0;
@@ -405,9 +421,12 @@ StepFunction makeWait(const StepArgs& a) {
     if (byFrames) {
         frames = a.integer("frames");
         if (frames < 0) a.fail("frames", "must not be negative");
+        if (frames > kMostStepFrames)
+            a.fail("frames", "expected at most " + std::to_string(kMostStepFrames) + " frames, got " + std::to_string(frames));
     }
     double seconds = bySeconds ? a.number("seconds") : 0;
     if (seconds < 0) a.fail("seconds", "must not be negative");
+    if (seconds > kLongestStepSeconds) a.fail("seconds", tooLong(seconds));
     return [frames, seconds, bySeconds](StepContext& ctx) {
         // Waits count frames of the fixed step (real time), so a time scale does not stretch them.
         const int64_t n = bySeconds ? std::llround(seconds / ctx.runner().frameSeconds()) : frames;
@@ -420,6 +439,7 @@ StepFunction makeWaitUntil(const StepArgs& a) {
     ScenarioCondition c = a.condition();
     const double timeout = a.number("timeout", 30.0);
     if (timeout < 0) a.fail("timeout", "must not be negative");
+    if (timeout > kLongestStepSeconds) a.fail("timeout", tooLong(timeout));
     return [c, timeout](StepContext& ctx) {
         if (ctx.runner().check(c)) return StepStatus::Done;
         const double waited = static_cast<double>(ctx.framesWaited()) * ctx.runner().frameSeconds();
@@ -452,7 +472,8 @@ StepFunction makeSet(const StepArgs& a) {
     if (a.has("network")) network = a.choice("network", {"offline", "wifi", "carrier"});
     if (a.has("memory")) {
         memory = a.number("memory");
-        if (*memory <= 0) a.fail("memory", "expected a positive size in MB");
+        if (*memory <= 0 || *memory > kLargestMemoryMb)
+            a.fail("memory", "expected a size in MB above 0 and at most " + std::to_string(kLargestMemoryMb));
     }
     if (a.has("language")) {
         language = a.string("language");
@@ -651,6 +672,7 @@ void ScenarioRunner::makeWorld() {
     world_ = std::make_unique<World>(options_.world);
     ++launches_;
     Trace& t = world_->trace();
+    t.setMemoryLimit(options_.traceMemoryLimit);
     if (!options_.traceFile.empty()) {
         // The first launch starts the file afresh; the next ones continue it.
         if (!t.openFile(options_.traceFile, traceOpened_))
@@ -680,6 +702,8 @@ void ScenarioRunner::endWorld() {
     if (!world_) return;
     const auto& entries = world_->trace().entries();
     history_.insert(history_.end(), entries.begin(), entries.end());
+    while (options_.traceMemoryLimit && history_.size() > options_.traceMemoryLimit) history_.pop_front();
+    for (const auto& [kind, n] : world_->trace().kindCounts()) historyCounts_[kind] += n;
     world_->trace().closeFile();
     world_.reset();
 }
@@ -884,14 +908,14 @@ ScenarioResult ScenarioRunner::summary() const {
     r.stepsDone = stepsDone_;
     r.launches = launches_;
     if (world_) r.scene = scenario_bridge::activeSceneName(*world_);
-    for (const auto& e : history_) ++r.traceKinds[e.kind];
+    for (const auto& [kind, n] : historyCounts_) r.traceKinds[kind] += n;
     if (world_)
-        for (const auto& e : world_->trace().entries()) ++r.traceKinds[e.kind];
+        for (const auto& [kind, n] : world_->trace().kindCounts()) r.traceKinds[kind] += n;
     return r;
 }
 
 std::vector<TraceEntry> ScenarioRunner::trace() const {
-    std::vector<TraceEntry> out = history_;
+    std::vector<TraceEntry> out(history_.begin(), history_.end());
     if (world_) {
         const auto& now = world_->trace().entries();
         out.insert(out.end(), now.begin(), now.end());
@@ -900,10 +924,9 @@ std::vector<TraceEntry> ScenarioRunner::trace() const {
 }
 
 size_t ScenarioRunner::traceCount(std::string_view kind) const {
-    size_t n = 0;
-    for (const auto& e : history_) n += e.kind == kind;
-    if (world_)
-        for (const auto& e : world_->trace().entries()) n += e.kind == kind;
+    auto it = historyCounts_.find(kind);
+    size_t n = it == historyCounts_.end() ? 0 : it->second;
+    if (world_) n += world_->trace().count(kind);
     return n;
 }
 

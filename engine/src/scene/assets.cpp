@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 
 #include "engine/motion/animation.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/render.hpp"
 #include "engine/core/world.hpp"
@@ -55,6 +57,13 @@ Sprite makeCircle() {
     return s;
 }
 
+std::string readText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 uint32_t le32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -66,9 +75,14 @@ void readSidecar(const fs::path& png, Sprite& s) {
     side.replace_extension(".json");
     std::error_code ec;
     if (!fs::exists(side, ec)) return;
-    std::ifstream in(side);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    std::string error;
+    const auto doc = tryParseJsonDocument(readText(side), side.string(), &error);
+    if (!doc) {
+        logError("Sprite settings " + error + "; using defaults");
+        return;
+    }
+    const nlohmann::json& j = *doc;
+    if (!j.is_object()) {
         logError("Sprite settings " + side.string() + " are not a JSON object; using defaults");
         return;
     }
@@ -315,13 +329,13 @@ AnimationClip* AssetLibrary::animationClip(std::string_view name) {
     const std::string key = "anim:" + std::string(name);
     if (failed_.count(key)) return nullptr;
     std::unique_ptr<AnimationClip> clip;
-    std::ifstream in(f->second);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded()) {
-        logError("Animation clip '" + std::string(name) + "' in " + f->second + " is not valid JSON");
+    std::string error;
+    const auto j = tryParseJsonDocument(readText(f->second), f->second, &error);
+    if (!j) {
+        logError("Animation clip '" + std::string(name) + "': " + error);
     } else {
         try {
-            clip = AnimationClip::fromJson(j, std::string(name));
+            clip = AnimationClip::fromJson(*j, std::string(name));
         } catch (const std::exception& e) {
             logError("Animation clip '" + std::string(name) + "' in " + f->second + ": " + e.what());
         }

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include <nlohmann/json.hpp>
@@ -71,14 +72,13 @@ const nlohmann::json* Resources::load(std::string_view path) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    auto parsed = std::make_unique<nlohmann::json>();
-    try {
-        *parsed = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        // The message carries the line and column; the byte offset helps with one-line files.
-        logError("Resources: cannot parse " + file.string() + " at byte " + std::to_string(e.byte) + ": " + e.what());
+    std::string error;
+    auto doc = tryParseJsonDocument(text.str(), "Resources/" + std::string(path) + ".json", &error);
+    if (!doc) {
+        logError("Resources: " + error);
         return nullptr;
     }
+    auto parsed = std::make_unique<nlohmann::json>(std::move(*doc));
     const nlohmann::json* out = parsed.get();
     cache_.emplace(std::string(path), std::move(parsed));
     return out;

@@ -9,6 +9,8 @@
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/scene/scene_loader.hpp"
 
 namespace engine {
 
@@ -77,6 +79,11 @@ std::vector<std::string> SceneManager::readBuildList(const std::string& assetsRo
             throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: expected a scene name, got " +
                                  scenes[i].dump());
         const std::string name = scenes[i].get<std::string>();
+        // The name becomes a file path (the scene, a screenshot): it may not leave its folder.
+        if (!Resources::checkPath(name).empty())
+            throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: scene name " + scenes[i].dump() +
+                                 " must stay inside the scenes folder (no \"..\", no absolute path, no control "
+                                 "characters)");
         if (std::find(out.begin(), out.end(), name) != out.end())
             throw SceneLoadError("build.json: scenes[" + std::to_string(i) + "]: scene '" + name + "' is listed twice");
         out.push_back(name);

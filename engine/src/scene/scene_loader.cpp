@@ -11,6 +11,7 @@
 #include "engine/scene/assets.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/engine_types.hpp"
+#include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
@@ -84,28 +85,21 @@ size_t ScenePlan::objectCount() const { return d_->count; }
 
 json parseJsonText(std::string_view text, const std::string& file) {
     try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // The parser reports the byte offset just past the offending character.
-        const size_t at = std::min(e.byte > 0 ? e.byte - 1 : 0, text.size());
-        size_t line = 1, lineStart = 0;
-        for (size_t i = 0; i < at; ++i)
-            if (text[i] == '\n') {
-                ++line;
-                lineStart = i + 1;
-            }
-        std::string reason = e.what();
-        // Drop the parser's own "[json.exception...] parse error at line ..., column ...: " prefix.
-        if (auto p = reason.find(": "); p != std::string::npos && reason.find("parse error") < p)
-            reason = reason.substr(p + 2);
-        throw SceneLoadError(file + ": line " + std::to_string(line) + ", column " +
-                             std::to_string(at - lineStart + 1) + ": " + reason);
+        return parseJsonDocument(text, file);
+    } catch (const JsonInputError& e) {
+        throw SceneLoadError(e.what());
     }
 }
 
 json readJsonFile(const std::string& path, const std::string& file) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw SceneLoadError(file + ": file not found (" + path + ")");
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) throw SceneLoadError(file + ": file not found (" + path + ")");
+    // Opening a FIFO would wait for a writer; a folder reads as nothing. Say which it is.
+    if (std::filesystem::is_directory(status))
+        throw SceneLoadError(file + ": is a folder, not a file (" + path + ")");
+    if (!std::filesystem::is_regular_file(status))
+        throw SceneLoadError(file + ": is not a regular file but a FIFO, socket or device (" + path + ")");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SceneLoadError(file + ": cannot be read (" + path + ")");
     std::ostringstream ss;
@@ -164,12 +158,12 @@ void applyProperty(ObjectSpec& s, const std::string& key, const json& v, const s
         } else if (key == "rotation") {
             // A single number is the rotation about z, all a 2D scene usually needs.
             if (v.is_number())
-                s.rotation = {0, 0, v.get<float>()};
+                s.rotation = {0, 0, readNumber<float>(v)};
             else
                 FieldCodec<Vec3>::read(s.rotation, v, noContext);
         } else if (key == "scale") {
             if (v.is_number()) {
-                const float k = v.get<float>();
+                const float k = readNumber<float>(v);
                 s.scale = {k, k, k};
             } else {
                 FieldCodec<Vec3>::read(s.scale, v, noContext);

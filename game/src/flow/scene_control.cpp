@@ -1,5 +1,6 @@
 #include "game/flow/scene_control.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,9 @@ std::string twoDigits(int v) {
 }  // namespace
 
 std::string SceneControl::FormatTime(float seconds) {
+    // A timer set from a scene can be anything a float holds; the minutes must fit an int.
+    constexpr float kLongest = 1e6f;
+    seconds = std::isnan(seconds) ? 0.0f : std::clamp(seconds, -kLongest, kLongest);
     // On the frame the time runs out it is a little below zero; the label shows the clock at
     // zero rather than "-01:-01", which does not fit the timer either.
     if (!(seconds > 0)) return "00:00";
@@ -133,8 +137,10 @@ void SceneControl::update() {
     }
     timeToDisplay -= static_cast<float>(world().time().deltaTime);
     showTime();
-    const int minutes = static_cast<int>(std::floor(timeToDisplay / 60.0f));
-    const int secs = static_cast<int>(std::floor(std::fmod(timeToDisplay, 60.0f)));
+    // Only the last ten seconds matter here; a huge timer must not overflow the int minutes.
+    const float left = std::min(timeToDisplay, 3600.0f);
+    const int minutes = static_cast<int>(std::floor(left / 60.0f));
+    const int secs = static_cast<int>(std::floor(std::fmod(left, 60.0f)));
     if (minutes <= 0 && secs <= 9 && !timer) TimingCheck();
 }
 

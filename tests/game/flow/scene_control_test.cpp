@@ -166,7 +166,8 @@ TEST(SceneControlFormat, TwoDigitsEachAndZeroOnceTheTimeHasRunOut) {
         const char* shown;
     };
     for (const Case c : {Case{0, "00:00"}, Case{9.99f, "00:09"}, Case{59.98f, "00:59"}, Case{60, "01:00"},
-                         Case{125.2f, "02:05"}, Case{-0.01f, "00:00"}, Case{-75, "00:00"}}) {
+                         Case{125.2f, "02:05"}, Case{-0.01f, "00:00"}, Case{-75, "00:00"},
+                         Case{1e30f, "16666:40"}, Case{-1e30f, "00:00"}}) {
         EXPECT_EQ(SceneControl::FormatTime(c.seconds), c.shown) << c.seconds;
     }
 }

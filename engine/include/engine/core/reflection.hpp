@@ -7,7 +7,9 @@
 //   void registerCounter(TypeRegistry& r) {
 //       r.add<Counter>("Counter").field("count", &Counter::count).method("Bump", &Counter::Bump);
 //   }
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -78,12 +80,41 @@ struct HasEnumNames<T, std::void_t<decltype(EnumNames<T>::names)>> : std::true_t
 template <class T, class = void>
 struct FieldCodec;
 
+// A JSON number as T, refused (FieldError) unless T holds it exactly: a whole number in range for
+// an integer type (2.7 is not 2, 1e30 is not anything), a finite number in range for a float type.
+template <class T>
+T readNumber(const json& j) {
+    static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+    using L = std::numeric_limits<T>;
+    if (!j.is_number()) throw FieldError("expected a number, got " + j.dump());
+    if constexpr (std::is_integral_v<T>) {
+        if (j.is_number_unsigned()) {
+            if (const auto u = j.get<uint64_t>(); u <= static_cast<uint64_t>(L::max())) return static_cast<T>(u);
+        } else if (j.is_number_integer()) {
+            const auto i = j.get<int64_t>();
+            if (i >= 0 ? static_cast<uint64_t>(i) <= static_cast<uint64_t>(L::max())
+                       : L::is_signed && i >= static_cast<int64_t>(L::min()))
+                return static_cast<T>(i);
+        } else {
+            const double d = j.get<double>();
+            // 2^digits is exact as a double; the largest value is one below it.
+            const double above = std::ldexp(1.0, L::digits);
+            if (d == std::trunc(d) && d < above && d >= (L::is_signed ? -above : 0.0)) return static_cast<T>(d);
+            if (std::isfinite(d) && d != std::trunc(d)) throw FieldError("expected a whole number, got " + j.dump());
+        }
+        throw FieldError("expected a whole number from " + std::to_string(L::min()) + " to " +
+                         std::to_string(L::max()) + ", got " + j.dump());
+    } else {
+        const double d = j.get<double>();
+        if (!(std::fabs(d) <= static_cast<double>(L::max())))
+            throw FieldError("expected a number of at most " + json(L::max()).dump() + " either way, got " + j.dump());
+        return static_cast<T>(d);
+    }
+}
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
-    static void read(T& v, const json& j, const FieldContext&) {
-        if (!j.is_number()) throw FieldError("expected a number, got " + j.dump());
-        v = j.get<T>();
-    }
+    static void read(T& v, const json& j, const FieldContext&) { v = readNumber<T>(j); }
     static json write(const T& v) { return v; }
 };
 template <>
@@ -120,7 +151,16 @@ struct FieldCodec<Color> {
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void read(E& v, const json& j, const FieldContext&) {
-        if (j.is_number_integer()) { v = static_cast<E>(j.get<int>()); return; }
+        if (j.is_number()) {
+            const int i = readNumber<int>(j);
+            if constexpr (HasEnumNames<E>::value) {
+                if (i < 0 || i >= static_cast<int>(std::size(EnumNames<E>::names)))
+                    throw FieldError("expected a value from 0 to " + std::to_string(std::size(EnumNames<E>::names) - 1) +
+                                     ", got " + j.dump());
+            }
+            v = static_cast<E>(i);
+            return;
+        }
         if constexpr (HasEnumNames<E>::value) {
             if (j.is_string()) {
                 int i = 0;

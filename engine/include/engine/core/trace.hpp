@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -25,12 +27,22 @@ class Trace {
 public:
     void record(std::string kind, nlohmann::json details = nlohmann::json::object());
     // Read from the main thread between frames.
-    const std::vector<TraceEntry>& entries() const { return entries_; }
+    const std::deque<TraceEntry>& entries() const { return entries_; }
     std::vector<TraceEntry> ofKind(std::string_view kind) const;
+    // Entries of that kind recorded since the start (or clear()), also those the memory limit
+    // has dropped.
     size_t count(std::string_view kind) const;
     // Calls `f` on every entry, in order, under the trace's lock (safe while other threads record).
     void visit(const std::function<void(const TraceEntry&)>& f) const;
-    void clear() { std::lock_guard l(mutex_); entries_.clear(); }
+    std::map<std::string, size_t, std::less<>> kindCounts() const {
+        std::lock_guard l(mutex_);
+        return counts_;
+    }
+    void clear() {
+        std::lock_guard l(mutex_);
+        entries_.clear();
+        counts_.clear();
+    }
     // false when it cannot be opened; `append` continues an existing file (the next launch).
     bool openFile(const std::string& path, bool append = false);
     void closeFile();
@@ -41,7 +53,8 @@ public:
 
 private:
     mutable std::mutex mutex_;  // log lines may come from client threads
-    std::vector<TraceEntry> entries_;
+    std::deque<TraceEntry> entries_;
+    std::map<std::string, size_t, std::less<>> counts_;
     std::unique_ptr<std::ofstream> file_;
     std::function<std::pair<int64_t, double>()> clock_;
     size_t limit_ = 0;

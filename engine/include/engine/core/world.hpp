@@ -119,6 +119,8 @@ public:
     Camera& camera() { return *camera_; }
     TweenManager& tweens() { return *tweens_; }
     Scheduler& scheduler() { return *scheduler_; }
+    // Writes what the stores staged (each frame does at its end; also for start-up code).
+    void commitStores();
     KeyValueStore& store() { return *store_; }
     // The device's default shared preferences: a second namespace of the same store.
     KeyValueStore& sharedPreferences() { return *sharedPrefs_; }

@@ -1,9 +1,13 @@
 #pragma once
 // The persistent key-value store: integers, floats and strings by key, kept in SQLite
-// (`prefs.sqlite` in the data folder, WAL journal, every write committed at once). One file holds
+// (`prefs.sqlite` in the data folder, WAL journal). Writes are seen by readers at once and reach
+// the file together at the end of the frame (World::step calls commit()): every write one game
+// action makes lands in one transaction, and a commit that fails (another process holds the lock,
+// a full disk, a read-only folder) keeps them all for the next frame's try. One file holds
 // several namespaces; the world opens two: the game's preferences and the device's default shared
 // preferences. Reading an absent key, or one stored with another type, answers the default.
 // Safe to use from any thread (client threads write consent values).
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -46,8 +50,18 @@ public:
     void deleteKey(std::string_view key);
     // Deletes every key of this namespace (the other namespace keeps its keys).
     void deleteAll();
-    // Writes are committed as they happen; this also folds the journal into the main file.
+    // Writes what is staged in one transaction; false (everything kept) when it could not.
+    bool commit();
+    bool hasUnsaved() const;
+    // The reason progress could not be saved, once per spell of trouble (empty otherwise), for
+    // telling the player.
+    std::string takeSaveTrouble();
+    // Commits, then folds the journal into the main file.
     void save();
+    // Fault injection (kill tests): asked before each write statement, before the commit and
+    // after it; answering true ends the process there as a kill -9 would.
+    enum class KillPoint { BeforeWrite, BeforeCommit, AfterCommit };
+    void setKillHook(std::function<bool(KillPoint)> hook);
 
     // Keys of this namespace, sorted.
     std::vector<std::string> keys() const;

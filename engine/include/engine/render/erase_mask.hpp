@@ -221,8 +221,13 @@ public:
     void endStroke();
     bool stroking() const { return stroking_; }
 
+    // The most stamps one pointer move makes; past it they spread evenly over the move.
+    static constexpr int kMaxStampsPerMove = 4096;
+
 private:
     void report();
+    bool clipToMask(const EraseLayer::Mapping& m, Vec2 a, Vec2 b, double dist, double& lo, double& hi, double first,
+                    double spacing) const;
 
     struct Listener {
         int id;

@@ -161,6 +161,9 @@ struct ScenarioOptions {
     double frameSeconds = 1.0 / 60.0;
     // A run that has not finished after this many frames fails (0: no limit).
     int64_t maxFrames = 60 * 60 * 60;
+    // Entries kept in memory (the newest; 0: all). A streamed trace needs none kept, so a long
+    // run stays within bounded memory; the result's counts still cover every entry.
+    size_t traceMemoryLimit = 0;
     // Called after each launch's world is made, before its start scene loads (wire services).
     std::function<void(World&)> onLaunch;
 };
@@ -243,7 +246,8 @@ private:
     std::string dataDir_;
     bool ownsDataDir_ = false;
     bool traceOpened_ = false;
-    std::vector<TraceEntry> history_;  // entries of the launches already ended
+    std::deque<TraceEntry> history_;  // entries of the launches already ended
+    std::map<std::string, size_t, std::less<>> historyCounts_;
     bool pointerDown_ = false;
     Vec2 pointerWorld_{};
     Vec2 pointerScreen_{};

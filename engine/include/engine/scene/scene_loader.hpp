@@ -28,7 +28,7 @@ struct SceneLoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parses JSON text; a syntax error becomes "<file>: line L, column C: <reason>".
+// Parses JSON text (parseJsonDocument); any failure becomes "<file>: line L, column C: <reason>".
 json parseJsonText(std::string_view text, const std::string& file);
 // Reads and parses a file; `file` is the name used in messages (e.g. "scenes/Sample.json").
 json readJsonFile(const std::string& path, const std::string& file);
