@@ -111,3 +111,9 @@ std::string adjust::AdjustAttribution::ToJson() const {
 }
 
 }  // namespace clients
+
+#include "clients/google_mobile_ads.hpp"
+
+std::string clients::gma::AdError::toString() const {
+    return "Code: " + std::to_string(code) + ", Message: " + message + ", Domain: " + domain;
+}

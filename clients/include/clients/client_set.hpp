@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "clients/adjust.hpp"
+#include "clients/applovin_max.hpp"
 #include "clients/appmetrica.hpp"
 #include "clients/firebase_analytics.hpp"
 #include "clients/firebase_app.hpp"
 #include "clients/firebase_remote_config.hpp"
+#include "clients/google_mobile_ads.hpp"
 
 namespace clients {
 
@@ -27,6 +29,8 @@ struct ClientSet {
     std::shared_ptr<firebase::analytics::Analytics> analytics;
     std::shared_ptr<appmetrica::AppMetrica> appMetrica;
     std::shared_ptr<adjust::Adjust> adjust;
+    std::shared_ptr<gma::MobileAds> mobileAds;
+    std::shared_ptr<max::MaxSdk> max;
     std::shared_ptr<ClientHost> host;
 };
 

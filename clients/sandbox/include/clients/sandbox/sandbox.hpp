@@ -21,6 +21,7 @@
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/client_thread.hpp"
+#include "clients/sandbox/sandbox_ads.hpp"
 #include "engine/core/world.hpp"
 
 namespace clients::sandbox {
@@ -70,6 +71,10 @@ public:
     SandboxAnalytics& analytics() { return *analytics_; }
     SandboxAppMetrica& appMetrica() { return *appMetrica_; }
     SandboxAdjust& adjust() { return *adjust_; }
+    SandboxMobileAds& mobileAds() { return *mobileAds_; }
+    SandboxMax& maxSdk() { return *max_; }
+    SandboxAdScreen& adScreen() { return adScreen_; }
+    engine::World& world() { return world_; }
     size_t pendingDeliveries() const;
 
 private:
@@ -91,6 +96,11 @@ private:
     std::shared_ptr<SandboxAnalytics> analytics_;
     std::shared_ptr<SandboxAppMetrica> appMetrica_;
     std::shared_ptr<SandboxAdjust> adjust_;
+    std::shared_ptr<SandboxMobileAds> mobileAds_;
+    std::shared_ptr<SandboxMax> max_;
+    SandboxAdScreen adScreen_;
+    // Whether a full-screen ad held the app paused at the last hand-over.
+    bool adPaused_ = false;
 };
 
 class SandboxFirebaseApp : public firebase::App {
@@ -197,7 +207,11 @@ private:
 };
 
 // Adds the scenario step {"do": "sandbox", "set": {...}} (a merge patch over the running
-// profile). Idempotent.
+// profile) and the ad steps: {"do": "closeAd", "reward": true} (waits for the countdown first),
+// {"do": "closeAd", "reward": false} (closes at once), {"do": "clickAd"} (the full-screen ad, or
+// {"banner": "Banner"|"CollapsibleBanner"|"MRec"}), {"do": "collapseBanner"} and
+// {"do": "expectAd", "showing": "Rewarded"|"Interstitial"|"AppOpen"|"none", "network": "...",
+// "banner": kind, "visible": bool, "timeout": s}. Idempotent.
 void RegisterSandboxStep();
 
 }  // namespace clients::sandbox
