@@ -10,6 +10,7 @@
 #include "engine/scene/scene_loader.hpp"
 #include "engine/core/world.hpp"
 #include "monetization/ads/ads_manager.hpp"
+#include "monetization/configurations/ad_units_configuration.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/configurations/configuration_loader.hpp"
 #include "monetization/configurations/monetization_preferences.hpp"
@@ -100,6 +101,13 @@ void MonetizationInitializeOnLoad::OnAccepted() {
         return;
     }
     Analytics::AnalyticsManager::Initialize();
+    // Ads start a second later, on real time (so also while the game is frozen).
+    Utilities::DelayedActionManager::Add(
+        [] {
+            if (auto adUnits = LoadConfiguration<Configurations::AdUnitsConfiguration>())
+                Ads::AdsManager::Initialize(*adUnits);
+        },
+        1.0f, true);
 }
 
 void MonetizationInitializeOnLoad::VisitPrivacyPolicy() {
