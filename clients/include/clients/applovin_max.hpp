@@ -21,7 +21,7 @@ struct AdInfo {
     std::string format;       // "INTER", "REWARDED", "APPOPEN", "BANNER", "MREC"
     std::string networkName;  // the network that served the impression
     std::string placement;
-    double revenue = 0;       // USD
+    double revenue = 0;  // USD
 };
 
 struct ErrorInfo {

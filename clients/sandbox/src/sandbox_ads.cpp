@@ -29,21 +29,31 @@ T field(const nlohmann::json& j, const char* name, T fallback) {
 
 std::string maxFormatKey(max::AdFormat f) {
     switch (f) {
-        case max::AdFormat::Interstitial: return "interstitial";
-        case max::AdFormat::Rewarded: return "rewarded";
-        case max::AdFormat::AppOpen: return "appOpen";
-        case max::AdFormat::Banner: return "banner";
-        case max::AdFormat::MRec: return "mrec";
+        case max::AdFormat::Interstitial:
+            return "interstitial";
+        case max::AdFormat::Rewarded:
+            return "rewarded";
+        case max::AdFormat::AppOpen:
+            return "appOpen";
+        case max::AdFormat::Banner:
+            return "banner";
+        case max::AdFormat::MRec:
+            return "mrec";
     }
     return "interstitial";
 }
 const char* maxFormatLabel(max::AdFormat f) {
     switch (f) {
-        case max::AdFormat::Interstitial: return "INTER";
-        case max::AdFormat::Rewarded: return "REWARDED";
-        case max::AdFormat::AppOpen: return "APPOPEN";
-        case max::AdFormat::Banner: return "BANNER";
-        case max::AdFormat::MRec: return "MREC";
+        case max::AdFormat::Interstitial:
+            return "INTER";
+        case max::AdFormat::Rewarded:
+            return "REWARDED";
+        case max::AdFormat::AppOpen:
+            return "APPOPEN";
+        case max::AdFormat::Banner:
+            return "BANNER";
+        case max::AdFormat::MRec:
+            return "MREC";
     }
     return "INTER";
 }
@@ -58,25 +68,39 @@ const char* gmaKindName(gma::AdKind k) {
 }
 const char* maxPositionName(max::BannerPosition p) {
     switch (p) {
-        case max::BannerPosition::TopCenter: return "Top";
-        case max::BannerPosition::TopLeft: return "TopLeft";
-        case max::BannerPosition::TopRight: return "TopRight";
-        case max::BannerPosition::Centered: return "Center";
-        case max::BannerPosition::BottomCenter: return "Bottom";
-        case max::BannerPosition::BottomLeft: return "BottomLeft";
-        case max::BannerPosition::BottomRight: return "BottomRight";
+        case max::BannerPosition::TopCenter:
+            return "Top";
+        case max::BannerPosition::TopLeft:
+            return "TopLeft";
+        case max::BannerPosition::TopRight:
+            return "TopRight";
+        case max::BannerPosition::Centered:
+            return "Center";
+        case max::BannerPosition::BottomCenter:
+            return "Bottom";
+        case max::BannerPosition::BottomLeft:
+            return "BottomLeft";
+        case max::BannerPosition::BottomRight:
+            return "BottomRight";
     }
     return "Bottom";
 }
 const char* gmaPositionName(gma::AdPosition p) {
     switch (p) {
-        case gma::AdPosition::Top: return "Top";
-        case gma::AdPosition::TopLeft: return "TopLeft";
-        case gma::AdPosition::TopRight: return "TopRight";
-        case gma::AdPosition::Center: return "Center";
-        case gma::AdPosition::Bottom: return "Bottom";
-        case gma::AdPosition::BottomLeft: return "BottomLeft";
-        case gma::AdPosition::BottomRight: return "BottomRight";
+        case gma::AdPosition::Top:
+            return "Top";
+        case gma::AdPosition::TopLeft:
+            return "TopLeft";
+        case gma::AdPosition::TopRight:
+            return "TopRight";
+        case gma::AdPosition::Center:
+            return "Center";
+        case gma::AdPosition::Bottom:
+            return "Bottom";
+        case gma::AdPosition::BottomLeft:
+            return "BottomLeft";
+        case gma::AdPosition::BottomRight:
+            return "BottomRight";
     }
     return "Bottom";
 }
@@ -273,15 +297,19 @@ private:
         std::string failure;
         {
             std::lock_guard lock(mutex_);
-            if (destroyed_) failure = "The ad has been destroyed.";
-            else if (shown_) failure = "The ad has already been shown.";
-            else if (!profile_.showError.empty()) failure = profile_.showError;
+            if (destroyed_)
+                failure = "The ad has been destroyed.";
+            else if (shown_)
+                failure = "The ad has already been shown.";
+            else if (!profile_.showError.empty())
+                failure = profile_.showError;
             if (failure.empty()) shown_ = true;
         }
         auto self = shared_from_this();
         auto fail = [self, &hub](std::string message) {
             hub.deliver("admob", 0, [self, &hub, message] {
-                hub.record("client_callback", "admob", {{"callback", "onAdFailedToShowFullScreenContent"}, {"message", message}});
+                hub.record("client_callback", "admob",
+                           {{"callback", "onAdFailedToShowFullScreenContent"}, {"message", message}});
                 auto cb = self->callback();
                 if (cb.onAdFailedToShowFullScreenContent) cb.onAdFailedToShowFullScreenContent({1, message});
             });
@@ -315,8 +343,7 @@ private:
                     onReward({"coins", 1});
                 });
             };
-        if (!hub.adScreen().present(view, std::move(actions)))
-            return fail("An ad is already showing.");
+        if (!hub.adScreen().present(view, std::move(actions))) return fail("An ad is already showing.");
         const int64_t micros = static_cast<int64_t>(std::llround(profile_.revenue * 1e6));
         hub.deliver("admob", 0, [self, &hub, micros] {
             hub.record("client_callback", "admob", {{"callback", "onAdShowedFullScreenContent"}});
@@ -387,8 +414,9 @@ public:
                 return;
             }
             self->publish();
-            hub.record("client_callback", "admob",
-                       {{"callback", "onAdLoaded"}, {"adUnitId", self->adUnitId_}, {"collapsible", self->isCollapsible()}});
+            hub.record(
+                "client_callback", "admob",
+                {{"callback", "onAdLoaded"}, {"adUnitId", self->adUnitId_}, {"collapsible", self->isCollapsible()}});
             if (l.onAdLoaded) l.onAdLoaded();
             self->payIfVisible(p.revenue);
         });
@@ -532,8 +560,9 @@ bool SandboxMobileAds::nextFills(const std::string& format) {
 
 void SandboxMobileAds::load(gma::AdKind kind, const std::string& adUnitId, const gma::AdRequest& request,
                             gma::AdLoadCallback<gma::FullScreenAd> callback) {
-    hub_.record("client_call", "admob",
-                {{"call", std::string("load") + gmaKindName(kind)}, {"adUnitId", adUnitId}, {"extras", extrasJson(request)}});
+    hub_.record(
+        "client_call", "admob",
+        {{"call", std::string("load") + gmaKindName(kind)}, {"adUnitId", adUnitId}, {"extras", extrasJson(request)}});
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
@@ -693,8 +722,9 @@ bool SandboxMax::isAdReady(max::AdFormat format, const std::string& adUnitId) co
 }
 
 void SandboxMax::showAd(max::AdFormat format, const std::string& adUnitId, const std::string& placement) {
-    hub_.record("client_call", "max",
-                {{"call", "show"}, {"format", maxFormatLabel(format)}, {"adUnitId", adUnitId}, {"placement", placement}});
+    hub_.record(
+        "client_call", "max",
+        {{"call", "show"}, {"format", maxFormatLabel(format)}, {"adUnitId", adUnitId}, {"placement", placement}});
     const AdFormatProfile p = FormatProfile(hub_, kMax, maxFormatKey(format));
     std::optional<max::AdInfo> info;
     {
@@ -709,7 +739,8 @@ void SandboxMax::showAd(max::AdFormat format, const std::string& adUnitId, const
     SandboxHub& hub = hub_;
     auto fail = [self, &hub, format, adUnitId](int code, std::string message, max::AdInfo ad) {
         hub.deliver("max", 0, [self, &hub, format, adUnitId, code, message, ad] {
-            hub.record("client_callback", "max", {{"callback", "onAdDisplayFailed"}, {"code", code}, {"message", message}});
+            hub.record("client_callback", "max",
+                       {{"callback", "onAdDisplayFailed"}, {"code", code}, {"message", message}});
             auto l = self->listener(format);
             if (l.onAdDisplayFailed) l.onAdDisplayFailed(adUnitId, {code, message}, ad);
         });
@@ -843,7 +874,8 @@ void SandboxMax::refreshView(const std::string& adUnitId, bool banner, uint64_t 
                     {{"callback", "onAdLoaded"}, {"format", maxFormatLabel(format)}, {"adUnitId", adUnitId}});
         if (l.onAdLoaded) l.onAdLoaded(adUnitId, info);
         if (visible && l.onAdRevenuePaid) {
-            hub_.record("client_callback", "max", {{"callback", "onAdRevenuePaid"}, {"format", maxFormatLabel(format)}});
+            hub_.record("client_callback", "max",
+                        {{"callback", "onAdRevenuePaid"}, {"format", maxFormatLabel(format)}});
             l.onAdRevenuePaid(adUnitId, info);
         }
     } else {

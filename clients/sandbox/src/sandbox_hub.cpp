@@ -3,9 +3,9 @@
 #include <fstream>
 
 #include "clients/sandbox/sandbox.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/scenario/scenario.hpp"
-#include "engine/core/trace.hpp"
 
 namespace clients::sandbox {
 
@@ -325,7 +325,8 @@ void RegisterAdSteps() {
             bool ok = true;
             if (!showing.empty()) {
                 auto up = hub->adScreen().fullScreen();
-                ok = showing == "none" ? !up : (up && up->format == showing && (network.empty() || up->vendor == network));
+                ok = showing == "none" ? !up
+                                       : (up && up->format == showing && (network.empty() || up->vendor == network));
             }
             if (ok && !banner.empty()) {
                 auto b = bannerOfKind(*hub, banner);

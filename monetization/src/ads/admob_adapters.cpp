@@ -25,13 +25,20 @@ std::shared_ptr<gma::MobileAds> client() { return clients::Clients().mobileAds; 
 
 gma::AdPosition positionOf(BannerPosition p) {
     switch (p) {
-        case BannerPosition::Top: return gma::AdPosition::Top;
-        case BannerPosition::TopLeft: return gma::AdPosition::TopLeft;
-        case BannerPosition::TopRight: return gma::AdPosition::TopRight;
-        case BannerPosition::Bottom: return gma::AdPosition::Bottom;
-        case BannerPosition::BottomLeft: return gma::AdPosition::BottomLeft;
-        case BannerPosition::BottomRight: return gma::AdPosition::BottomRight;
-        case BannerPosition::Center: return gma::AdPosition::Center;
+        case BannerPosition::Top:
+            return gma::AdPosition::Top;
+        case BannerPosition::TopLeft:
+            return gma::AdPosition::TopLeft;
+        case BannerPosition::TopRight:
+            return gma::AdPosition::TopRight;
+        case BannerPosition::Bottom:
+            return gma::AdPosition::Bottom;
+        case BannerPosition::BottomLeft:
+            return gma::AdPosition::BottomLeft;
+        case BannerPosition::BottomRight:
+            return gma::AdPosition::BottomRight;
+        case BannerPosition::Center:
+            return gma::AdPosition::Center;
     }
     return gma::AdPosition::Bottom;
 }
@@ -40,9 +47,9 @@ void reportRevenue(AdFormat format, const std::string& unitId, const std::option
                    const std::string& placement) {
     // A paid event without a value carries nothing to report.
     if (!value) return;
-    Analytics::AnalyticsManager::ReportAdRevenue(AdRevenueInfo(format, AdPlatforms::ADMOB, "Admob_Native", unitId, "USD",
-                                                               AdRevenueInfo::RevenueFromMicros(value->valueMicros),
-                                                               placement));
+    Analytics::AnalyticsManager::ReportAdRevenue(
+        AdRevenueInfo(format, AdPlatforms::ADMOB, "Admob_Native", unitId, "USD",
+                      AdRevenueInfo::RevenueFromMicros(value->valueMicros), placement));
 }
 
 }  // namespace
@@ -84,12 +91,13 @@ void AdmobInterstitial::LoadInterstitial() {
     auto mobileAds = client();
     if (IsAdUnitEmpty() || !mobileAds) return;
     if (interstitialAd) interstitialAd->destroy();
-    mobileAds->loadInterstitial(adUnitId, MonetizationConstants::CreateAdRequest(),
-                                OnMain(shared_from_this(), [](AdmobInterstitial& self, std::shared_ptr<gma::FullScreenAd> ad,
-                                                              const std::optional<gma::LoadAdError>& error) {
-                                    if (!ad || error) return;  // keeps the destroyed previous ad; no retry
-                                    self.OnLoaded(std::move(ad));
-                                }));
+    mobileAds->loadInterstitial(
+        adUnitId, MonetizationConstants::CreateAdRequest(),
+        OnMain(shared_from_this(), [](AdmobInterstitial& self, std::shared_ptr<gma::FullScreenAd> ad,
+                                      const std::optional<gma::LoadAdError>& error) {
+            if (!ad || error) return;  // keeps the destroyed previous ad; no retry
+            self.OnLoaded(std::move(ad));
+        }));
 }
 
 void AdmobInterstitial::OnLoaded(std::shared_ptr<gma::FullScreenAd> ad) {
@@ -262,11 +270,13 @@ void AdmobCollapsibleBanner::LoadBanner() {
     auto self = shared_from_this();
     gma::AdListener listener;
     listener.onAdClosed = OnMain(self, [](AdmobCollapsibleBanner& u) { u.OnCollapsed(); });
-    listener.onAdFailedToLoad = OnMain(self, [](AdmobCollapsibleBanner& u, const gma::LoadAdError& e) { u.OnFailed(e); });
+    listener.onAdFailedToLoad =
+        OnMain(self, [](AdmobCollapsibleBanner& u, const gma::LoadAdError& e) { u.OnFailed(e); });
     listener.onAdLoaded = OnMain(self, [](AdmobCollapsibleBanner& u) { u.OnLoaded(); });
     listener.onAdClicked = OnMain(self, [](AdmobCollapsibleBanner&) { AdsManager::ExtendAppOpenTime(); });
     bannerView->setAdListener(listener);
-    bannerView->setOnPaidEventListener(OnMain(self, [](AdmobCollapsibleBanner& u, const std::optional<gma::AdValue>& v) {
+    bannerView->setOnPaidEventListener(OnMain(self, [](AdmobCollapsibleBanner& u,
+                                                       const std::optional<gma::AdValue>& v) {
         reportRevenue(AdFormat::CollapsibleBanner, u.adUnitId, v, u.isCollapsible ? "collapsible" : "non_collapsible");
     }));
     gma::AdRequest request = MonetizationConstants::CreateAdRequest();

@@ -52,16 +52,6 @@ std::string unitName(const AdUnit* u) {
 }  // namespace
 
 namespace detail {
-template <>
-const char* UnitClassName<IntersitialAdUnit>() { return "Monetization.Runtime.Ads.IntersitialAdUnit"; }
-template <>
-const char* UnitClassName<RewardedAdUnit>() { return "Monetization.Runtime.Ads.RewardedAdUnit"; }
-template <>
-const char* UnitClassName<AppOpenAdUnit>() { return "Monetization.Runtime.Ads.AppOpenAdUnit"; }
-template <>
-const char* UnitClassName<BannerAdUnit>() { return "Monetization.Runtime.Ads.BannerAdUnit"; }
-template <>
-const char* UnitClassName<MRecAdUnit>() { return "Monetization.Runtime.Ads.MRecAdUnit"; }
 void WarnNoUnit(const char* className) { engine::logWarning(std::string("No ad found for type : ") + className); }
 }  // namespace detail
 
@@ -93,12 +83,12 @@ void AdNetworkController::OnCompelete() {
 // ---- start-up -------------------------------------------------------------------------------------
 
 AdUnitsConfiguration::AdNetworkInfo AdsManager::AdmobTestSet() {
-    return AdUnitsConfiguration::AdNetworkInfo(
-        "dummy~appkey", {{AdFormat::CollapsibleBanner, "ca-app-pub-3940256099942544/2014213617"},
-                         {AdFormat::Banner, "ca-app-pub-3940256099942544/6300978111"},
-                         {AdFormat::MRec, "ca-app-pub-3940256099942544/6300978111"},
-                         {AdFormat::Interstitial, "ca-app-pub-3940256099942544/1033173712"},
-                         {AdFormat::Rewarded, "ca-app-pub-3940256099942544/5224354917"}});
+    return AdUnitsConfiguration::AdNetworkInfo("dummy~appkey",
+                                               {{AdFormat::CollapsibleBanner, "ca-app-pub-3940256099942544/2014213617"},
+                                                {AdFormat::Banner, "ca-app-pub-3940256099942544/6300978111"},
+                                                {AdFormat::MRec, "ca-app-pub-3940256099942544/6300978111"},
+                                                {AdFormat::Interstitial, "ca-app-pub-3940256099942544/1033173712"},
+                                                {AdFormat::Rewarded, "ca-app-pub-3940256099942544/5224354917"}});
 }
 
 void AdsManager::Initialize(const AdUnitsConfiguration& config) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/platform/java_bridge.hpp"
 #include "engine/core/log.hpp"
+#include "engine/platform/java_bridge.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
 #include "monetization/utilities/mobile_toast.hpp"
 

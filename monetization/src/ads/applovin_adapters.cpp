@@ -29,13 +29,20 @@ std::shared_ptr<max::MaxSdk> client() { return clients::Clients().max; }
 
 max::BannerPosition positionOf(BannerPosition p) {
     switch (p) {
-        case BannerPosition::Top: return max::BannerPosition::TopCenter;
-        case BannerPosition::TopLeft: return max::BannerPosition::TopLeft;
-        case BannerPosition::TopRight: return max::BannerPosition::TopRight;
-        case BannerPosition::Bottom: return max::BannerPosition::BottomCenter;
-        case BannerPosition::BottomLeft: return max::BannerPosition::BottomLeft;
-        case BannerPosition::BottomRight: return max::BannerPosition::BottomRight;
-        case BannerPosition::Center: return max::BannerPosition::Centered;
+        case BannerPosition::Top:
+            return max::BannerPosition::TopCenter;
+        case BannerPosition::TopLeft:
+            return max::BannerPosition::TopLeft;
+        case BannerPosition::TopRight:
+            return max::BannerPosition::TopRight;
+        case BannerPosition::Bottom:
+            return max::BannerPosition::BottomCenter;
+        case BannerPosition::BottomLeft:
+            return max::BannerPosition::BottomLeft;
+        case BannerPosition::BottomRight:
+            return max::BannerPosition::BottomRight;
+        case BannerPosition::Center:
+            return max::BannerPosition::Centered;
     }
     return max::BannerPosition::BottomCenter;
 }
@@ -56,7 +63,8 @@ int memoryMb() {
 
 void AdNetworkAppLovin::Initialize(const std::string& /*appID*/, std::function<void()> onInitialized) {
     if (RemoteConfig::RemoteConfigManager::Configuration().DisableMaxOn2GBDevices && memoryMb() <= 2048) {
-        Message::LogWarning(Tag::Applovin, "Failed to initialize MAX because 2GB devices are disabled via remote config!");
+        Message::LogWarning(Tag::Applovin,
+                            "Failed to initialize MAX because 2GB devices are disabled via remote config!");
         return;
     }
     callback = std::move(onInitialized);
@@ -111,7 +119,8 @@ void ApplovinInterstitial::ListenEvents() {
             },
             delay, true);
     });
-    l.onAdHidden = OnMain(self, [](ApplovinInterstitial& u, const std::string&, const max::AdInfo&) { u.LoadInterstitial(); });
+    l.onAdHidden =
+        OnMain(self, [](ApplovinInterstitial& u, const std::string&, const max::AdInfo&) { u.LoadInterstitial(); });
     l.onAdRevenuePaid = OnMain(self, [](ApplovinInterstitial& u, const std::string&, const max::AdInfo& info) {
         reportRevenue(AdFormat::Interstitial, info, u.placementName);
     });
@@ -172,11 +181,12 @@ void ApplovinRewarded::ListenEvents() {
         reportRevenue(AdFormat::Rewarded, info, u.placementName);
     });
     // Taken when it runs: a show pays out at most once.
-    l.onAdReceivedReward = OnMain(self, [](ApplovinRewarded& u, const std::string&, const max::Reward&, const max::AdInfo&) {
-        auto reward = std::move(u.onRewardComplete);
-        u.onRewardComplete = nullptr;
-        if (reward) reward();
-    });
+    l.onAdReceivedReward =
+        OnMain(self, [](ApplovinRewarded& u, const std::string&, const max::Reward&, const max::AdInfo&) {
+            auto reward = std::move(u.onRewardComplete);
+            u.onRewardComplete = nullptr;
+            if (reward) reward();
+        });
     sdk->setListener(max::AdFormat::Rewarded, l);
 }
 
@@ -230,7 +240,8 @@ void ApplovinAppopen::ListenEvents() {
         u.isAppOpenVisible = false;
         u.LoadAppOpen();
     });
-    l.onAdDisplayed = OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::AdInfo&) { u.isAppOpenVisible = true; });
+    l.onAdDisplayed =
+        OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::AdInfo&) { u.isAppOpenVisible = true; });
     l.onAdRevenuePaid = OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::AdInfo& info) {
         reportRevenue(AdFormat::AppOpen, info, u.placementName);
     });
@@ -295,7 +306,8 @@ void ApplovinBanner::ListenEvents() {
     l.onAdRevenuePaid = OnMain(self, [](ApplovinBanner&, const std::string&, const max::AdInfo& info) {
         reportRevenue(AdFormat::Banner, info, "adaptive");
     });
-    l.onAdClicked = OnMain(self, [](ApplovinBanner&, const std::string&, const max::AdInfo&) { AdsManager::ExtendAppOpenTime(); });
+    l.onAdClicked =
+        OnMain(self, [](ApplovinBanner&, const std::string&, const max::AdInfo&) { AdsManager::ExtendAppOpenTime(); });
     sdk->setListener(max::AdFormat::Banner, l);
 }
 
@@ -367,7 +379,8 @@ void ApplovinMRec::ListenEvents() {
     l.onAdRevenuePaid = OnMain(self, [](ApplovinMRec&, const std::string&, const max::AdInfo& info) {
         reportRevenue(AdFormat::MRec, info, "none");
     });
-    l.onAdClicked = OnMain(self, [](ApplovinMRec&, const std::string&, const max::AdInfo&) { AdsManager::ExtendAppOpenTime(); });
+    l.onAdClicked =
+        OnMain(self, [](ApplovinMRec&, const std::string&, const max::AdInfo&) { AdsManager::ExtendAppOpenTime(); });
     sdk->setListener(max::AdFormat::MRec, l);
 }
 

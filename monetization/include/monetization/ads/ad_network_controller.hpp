@@ -23,9 +23,31 @@ public:
 
 namespace detail {
 // "Monetization.Runtime.Ads.MRecAdUnit" for the warning of a missing unit.
-template <class T>
-const char* UnitClassName();
 void WarnNoUnit(const char* className);
+}  // namespace detail
+
+class IntersitialAdUnit;
+class RewardedAdUnit;
+class AppOpenAdUnit;
+class BannerAdUnit;
+class MRecAdUnit;
+
+namespace detail {
+template <class T>
+constexpr const char* UnitClassName() {
+    if constexpr (std::is_same_v<T, IntersitialAdUnit>)
+        return "Monetization.Runtime.Ads.IntersitialAdUnit";
+    else if constexpr (std::is_same_v<T, RewardedAdUnit>)
+        return "Monetization.Runtime.Ads.RewardedAdUnit";
+    else if constexpr (std::is_same_v<T, AppOpenAdUnit>)
+        return "Monetization.Runtime.Ads.AppOpenAdUnit";
+    else if constexpr (std::is_same_v<T, BannerAdUnit>)
+        return "Monetization.Runtime.Ads.BannerAdUnit";
+    else if constexpr (std::is_same_v<T, MRecAdUnit>)
+        return "Monetization.Runtime.Ads.MRecAdUnit";
+    else
+        return "Monetization.Runtime.Ads.AdUnit";
+}
 }  // namespace detail
 
 class AdNetworkController : public std::enable_shared_from_this<AdNetworkController> {

@@ -28,8 +28,8 @@ struct AdFormatProfile {
     double revenue = 0.01;  // USD per impression
     int errorCode = 0;      // the no-fill error
     std::string errorMessage;
-    std::string showError;  // non-empty: every show fails with this message
-    double refresh = 30;    // banners and MRECs: seconds between refreshes
+    std::string showError;    // non-empty: every show fails with this message
+    double refresh = 30;      // banners and MRECs: seconds between refreshes
     bool collapsible = true;  // AdMob banners asked to collapse serve collapsible
 };
 
@@ -47,11 +47,11 @@ struct FullScreenAdView {
 };
 
 struct BannerAdView {
-    std::string key;       // vendor + ":" + ad-unit id
+    std::string key;  // vendor + ":" + ad-unit id
     std::string vendor, servedBy, adUnitId;
-    std::string kind;      // "Banner", "CollapsibleBanner", "MRec"
-    std::string position;  // "Top", "Bottom", ..., or "XY"
-    float x = 0, y = 0;    // MREC coordinates (dp) for "XY"
+    std::string kind;              // "Banner", "CollapsibleBanner", "MRec"
+    std::string position;          // "Top", "Bottom", ..., or "XY"
+    float x = 0, y = 0;            // MREC coordinates (dp) for "XY"
     int width = 320, height = 50;  // -1 width: the screen's width
     bool loaded = false, visible = false, expanded = false;
 };
