@@ -2,6 +2,7 @@
 
 #include "engine/core/reflection.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "monetization/ads/ad_components.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"
 #include "monetization/utilities/event_system.hpp"
 #include "monetization/utilities/event_system_enabler.hpp"
@@ -22,6 +23,7 @@ void registerRuntimeTypes() {
         .field("width", &MonetizationDebugger::width)
         .field("height", &MonetizationDebugger::height)
         .field("transparent", &MonetizationDebugger::transparent);
+    Ads::registerAdComponents();
 }
 
 void registerRuntimeSteps() {
