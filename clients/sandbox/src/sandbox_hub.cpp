@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "clients/sandbox/sandbox.hpp"
+#include "clients/sandbox/sandbox_ad_overlay.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/scenario/scenario.hpp"
@@ -195,6 +196,10 @@ void SandboxHub::handOver(engine::World& w) {
     now_ = t;
     // A full-screen ad covers the game as the ad's activity would: the app loses focus and is
     // paused while it is up, and gets both back when it closes.
+    if (!overlayMade_) {
+        overlayMade_ = true;
+        SandboxAdOverlay::Ensure(w, weak_from_this());
+    }
     const nlohmann::json autoClose = setting("ads", "autoClose", nullptr);
     adScreen_.tick(t, autoClose.is_number() ? std::optional<double>(autoClose.get<double>()) : std::nullopt);
     const bool up = adScreen_.fullScreen().has_value();
