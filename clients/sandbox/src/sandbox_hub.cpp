@@ -196,10 +196,14 @@ void SandboxHub::handOver(engine::World& w) {
     now_ = t;
     // A full-screen ad covers the game as the ad's activity would: the app loses focus and is
     // paused while it is up, and gets both back when it closes.
-    if (!overlayMade_) {
-        overlayMade_ = true;
-        SandboxAdOverlay::Ensure(w, weak_from_this());
+    // The drawn ads follow the screen before this frame's input is routed, so a touch meets
+    // what is on screen now.
+    engine::GameObject* overlay = w.resolve(overlay_);
+    if (!overlay || overlay->isDestroyed()) {
+        overlay = &SandboxAdOverlay::Ensure(w, weak_from_this())->gameObject();
+        overlay_ = overlay->ref();
     }
+    if (auto* o = overlay->getComponent<SandboxAdOverlay>()) o->sync();
     const nlohmann::json autoClose = setting("ads", "autoClose", nullptr);
     adScreen_.tick(t, autoClose.is_number() ? std::optional<double>(autoClose.get<double>()) : std::nullopt);
     const bool up = adScreen_.fullScreen().has_value();
@@ -214,6 +218,7 @@ void SandboxHub::handOver(engine::World& w) {
         }
     }
     nlohmann::json delivered = nlohmann::json::object();
+
     // The same slack as the engine's waits: 30 steps of 1/60 s reach a delivery due at 0.5 s.
     for (auto& thread : threads_)
         if (size_t n = thread->deliverDue(t + engine::Time::kEpsilon)) delivered[thread->name()] = n;

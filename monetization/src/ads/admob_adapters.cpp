@@ -107,7 +107,12 @@ void AdmobInterstitial::OnLoaded(std::shared_ptr<gma::FullScreenAd> ad) {
         reportRevenue(AdFormat::Interstitial, u.adUnitId, v, u.placementName);
     }));
     gma::FullScreenContentCallback cb;
-    cb.onAdDismissedFullScreenContent = OnMain(self, [](AdmobInterstitial& u) { u.LoadInterstitial(); });
+    cb.onAdDismissedFullScreenContent = OnMain(self, [](AdmobInterstitial& u) {
+        AdsManager::OnFullScreenAdClosed();
+        u.LoadInterstitial();
+    });
+    cb.onAdFailedToShowFullScreenContent =
+        OnMain(self, [](AdmobInterstitial&, const gma::AdError&) { AdsManager::OnFullScreenAdClosed(); });
     interstitialAd->setFullScreenContentCallback(cb);
 }
 
@@ -148,7 +153,12 @@ void AdmobRewarded::OnLoaded(std::shared_ptr<gma::FullScreenAd> ad) {
         reportRevenue(AdFormat::Rewarded, u.adUnitId, v, u.placementName);
     }));
     gma::FullScreenContentCallback cb;
-    cb.onAdDismissedFullScreenContent = OnMain(self, [](AdmobRewarded& u) { u.LoadRewarded(); });
+    cb.onAdDismissedFullScreenContent = OnMain(self, [](AdmobRewarded& u) {
+        AdsManager::OnFullScreenAdClosed();
+        u.LoadRewarded();
+    });
+    cb.onAdFailedToShowFullScreenContent =
+        OnMain(self, [](AdmobRewarded&, const gma::AdError&) { AdsManager::OnFullScreenAdClosed(); });
     rewardedAd->setFullScreenContentCallback(cb);
 }
 

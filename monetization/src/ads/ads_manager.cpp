@@ -248,6 +248,7 @@ void AdsManager::ShowInterstitial(const std::string& placementName) {
             Analytics::AnalyticsManager::SendAppMetricaEvent("Extras", params);
         }
         DelayInterstitialAndAppOpenTime();
+        fullScreenShowing_ = true;
         u->ShowInterstitial(placementName);
         return;
     }
@@ -284,6 +285,7 @@ void AdsManager::ShowRewarded(const std::string& placementName, std::function<vo
         auto* u = c->GetAdType<RewardedAdUnit>();
         if (!u || !u->HasRewarded(true)) continue;
         DelayInterstitialAndAppOpenTime();
+        fullScreenShowing_ = true;
         u->ShowRewarded(placementName, std::move(UserReward));
         return;
     }
@@ -301,7 +303,14 @@ void AdsManager::ShowAppOpenOnLoad(bool value) {
 
 void AdsManager::ExtendAppOpenTime() { appOpenTimer_ = static_cast<float>(now() + NextAppOpenDelay); }
 
+void AdsManager::OnFullScreenAdClosed() {
+    if (!fullScreenShowing_) return;
+    fullScreenShowing_ = false;
+    ExtendAppOpenTime();
+}
+
 void AdsManager::ShowAppOpen() {
+    if (fullScreenShowing_) return;
     if (!(now() > appOpenTimer_.get())) return;
     ExtendAppOpenTime();
     for (auto& c : adNetworks_.get()) {

@@ -119,8 +119,12 @@ void ApplovinInterstitial::ListenEvents() {
             },
             delay, true);
     });
-    l.onAdHidden =
-        OnMain(self, [](ApplovinInterstitial& u, const std::string&, const max::AdInfo&) { u.LoadInterstitial(); });
+    l.onAdHidden = OnMain(self, [](ApplovinInterstitial& u, const std::string&, const max::AdInfo&) {
+        AdsManager::OnFullScreenAdClosed();
+        u.LoadInterstitial();
+    });
+    l.onAdDisplayFailed = OnMain(self, [](ApplovinInterstitial&, const std::string&, const max::ErrorInfo&,
+                                          const max::AdInfo&) { AdsManager::OnFullScreenAdClosed(); });
     l.onAdRevenuePaid = OnMain(self, [](ApplovinInterstitial& u, const std::string&, const max::AdInfo& info) {
         reportRevenue(AdFormat::Interstitial, info, u.placementName);
     });
@@ -166,7 +170,12 @@ void ApplovinRewarded::ListenEvents() {
     if (!sdk) return;
     auto self = shared_from_this();
     max::AdListener l;
-    l.onAdHidden = OnMain(self, [](ApplovinRewarded& u, const std::string&, const max::AdInfo&) { u.LoadRewarded(); });
+    l.onAdHidden = OnMain(self, [](ApplovinRewarded& u, const std::string&, const max::AdInfo&) {
+        AdsManager::OnFullScreenAdClosed();
+        u.LoadRewarded();
+    });
+    l.onAdDisplayFailed = OnMain(self, [](ApplovinRewarded&, const std::string&, const max::ErrorInfo&,
+                                          const max::AdInfo&) { AdsManager::OnFullScreenAdClosed(); });
     l.onAdLoadFailed = OnMain(self, [](ApplovinRewarded& u, const std::string&, const max::ErrorInfo&) {
         if (!u.requestAdOnFail) return;
         u.requestAdOnFail = false;

@@ -51,6 +51,13 @@ public:
     // On return from pause: when due, moves the timer on and shows an app-open ad if one is ready.
     static void ShowAppOpen();
 
+    // An interstitial or rewarded ad handed to a network is on screen until its network reports
+    // it closed (or failed to show). The app resumes when such an ad closes, and that resume must
+    // not put an app-open ad straight over the game: ShowAppOpen does nothing meanwhile, and the
+    // close moves the app-open timer on.
+    static bool FullScreenAdShowing() { return fullScreenShowing_.get(); }
+    static void OnFullScreenAdClosed();
+
     // True when the game clock is strictly past InterstitialTimer (logs the time left).
     static bool ReadyForNextInterstitial();
 
@@ -81,6 +88,7 @@ private:
     static inline engine::ProcessStatic<std::vector<std::shared_ptr<AdNetworkController>>> adNetworks_{
         "AdsManager.adNetworks", {}};
     static inline engine::ProcessStatic<bool> flag_{"AdsManager.flag", false};
+    static inline engine::ProcessStatic<bool> fullScreenShowing_{"AdsManager.fullScreenShowing", false};
     static inline engine::ProcessStatic<float> interstitialTimer_{"AdsManager.InterstitialTimer", 0.0f};
     static inline engine::ProcessStatic<float> appOpenTimer_{"AdsManager.AppOpenTimer", 3.0f};
 };

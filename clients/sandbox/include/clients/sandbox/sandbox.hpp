@@ -101,7 +101,7 @@ private:
     SandboxAdScreen adScreen_;
     // Whether a full-screen ad held the app paused at the last hand-over.
     bool adPaused_ = false;
-    bool overlayMade_ = false;
+    engine::ObjectRef overlay_;  // the drawn ads
 };
 
 class SandboxFirebaseApp : public firebase::App {
