@@ -1,10 +1,11 @@
 // The rewarded-ad button and the app-open guard as scene components over the sandbox networks.
+#include "monetization/ads/ad_components.hpp"
+
 #include <gtest/gtest.h>
 
 #include "ads_fixture.hpp"
 #include "engine/core/object.hpp"
 #include "engine/input/input.hpp"
-#include "monetization/ads/ad_components.hpp"
 #include "monetization/ads/app_open_ad_unit.hpp"
 
 namespace {

@@ -82,8 +82,8 @@ void SandboxAdOverlay::build() {
     fullScreen_ = element(w, "FullScreenAd", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     // The backdrop takes every touch while the ad is up.
     image(fullScreen_, {0.04f, 0.05f, 0.08f, 0.96f}, true);
-    engine::GameObject* card = element(w, "Card", &fullScreen_->transform(), {0.5f, 0.5f}, {0.5f, 0.5f},
-                                       {0.5f, 0.5f}, {0, -40}, {940, 1500});
+    engine::GameObject* card =
+        element(w, "Card", &fullScreen_->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {940, 1500});
     card_ = image(card, kWhite, true);
     auto* badge = element(w, "TestAd", &card->transform(), {0, 1}, {0, 1}, {0, 1}, {40, -40}, {300, 90});
     image(badge, {0.98f, 0.80f, 0.18f, 1}, false);
@@ -92,12 +92,12 @@ void SandboxAdOverlay::build() {
                     76, kInk);
     format_ = text(element(w, "Format", &card->transform(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -370}, {860, 90}), 52,
                    kMuted);
-    countdown_ = text(element(w, "Countdown", &card->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40},
-                              {860, 260}),
-                      104, kAccent);
-    reward_ = text(element(w, "Reward", &card->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -160},
-                           {860, 110}),
-                   64, kGreen);
+    countdown_ =
+        text(element(w, "Countdown", &card->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {860, 260}),
+             104, kAccent);
+    reward_ =
+        text(element(w, "Reward", &card->transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -160}, {860, 110}),
+             64, kGreen);
     // A click-through, as the vendors' test creatives have.
     auto* learn = element(w, "LearnMore", &card->transform(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 80}, {620, 150});
     image(learn, kAccent, true);
@@ -185,7 +185,9 @@ void SandboxAdOverlay::sync() {
             const float width = b.width < 0 ? engine::Canvas::kReferenceWidth : b.width * kDp;
             rt->sizeDelta = {width, (b.expanded ? 250.0f : static_cast<float>(b.height)) * kDp};
         }
-        const char* what = b.kind == "MRec" ? "MREC 300x250" : b.kind == "CollapsibleBanner" ? "collapsible banner" : "banner";
+        const char* what = b.kind == "MRec"                ? "MREC 300x250"
+                           : b.kind == "CollapsibleBanner" ? "collapsible banner"
+                                                           : "banner";
         s.label->text = "Test Ad  |  " + b.servedBy + " " + what;
         s.collapse->setActive(b.expanded);
     }

@@ -7,11 +7,11 @@
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/platform/host.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/process.hpp"
-#include "engine/scene/sample.hpp"
+#include "engine/platform/host.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/scene/sample.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
@@ -58,7 +58,10 @@ TEST_P(RuntimeScriptsTest, ScriptPasses) {
     EXPECT_TRUE(result.ok) << result.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest, ::testing::Values("remote_level_order.json", "fetch_fails.json"),
+INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest,
+                         ::testing::Values("remote_level_order.json", "fetch_fails.json", "ads_time_review.json",
+                                           "ads_hint_skip_next.json", "ads_next_interstitial.json",
+                                           "ads_low_memory.json", "ads_no_fill.json"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));
