@@ -118,7 +118,7 @@ std::string servedBy(const SandboxHub& hub, const char* vendor) {
 bool FillsAt(double fill, int n) {
     if (fill >= 1.0) return true;
     if (fill <= 0.0) return false;
-    return std::floor((n + 1) * fill + 1e-9) > std::floor(n * fill + 1e-9);
+    return std::ceil((n + 1) * fill - 1e-9) > std::ceil(n * fill - 1e-9);
 }
 
 AdFormatProfile FormatProfile(const SandboxHub& hub, const char* vendor, const std::string& format) {

@@ -189,7 +189,8 @@ private:
 
 // "interstitial", "rewarded", "appOpen", "banner", "mrec"
 AdFormatProfile FormatProfile(const SandboxHub& hub, const char* vendor, const std::string& format);
-// Even spreading of `fill` over loads: load n (from 0) fills when it raises floor(n * fill).
+// Even spreading of `fill` over loads, the first load filling whenever fill > 0: load n (from 0)
+// fills when ceil((n + 1) * fill) > ceil(n * fill).
 bool FillsAt(double fill, int n);
 
 }  // namespace clients::sandbox
