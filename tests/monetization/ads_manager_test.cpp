@@ -427,3 +427,38 @@ TEST_F(AdsManagerTest, MrecShowsAtItsFixedPlaceOnceLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace runtime_testing;
+using namespace Monetization::Runtime::Ads;
+
+class AdsResumeTest : public AdsTest {};
+
+TEST_F(AdsResumeTest, TheResumeAfterALongRewardedAdShowsNoAppOpenAd) {
+    start();
+    seconds(3);
+    AdsManager::ShowRewarded("Hint", [] {});
+    frame();
+    ASSERT_TRUE(showing());
+    // Longer than the app-open pause: the resume that comes with the close must not show one.
+    seconds(7);
+    EXPECT_TRUE(AdsManager::FullScreenAdShowing());
+    // The app resumes as the ad closes, before the network has reported the close.
+    hub->adScreen().close();
+    AdsManager::ShowAppOpen();
+    seconds(0.2);
+    EXPECT_FALSE(AdsManager::FullScreenAdShowing());
+    AdsManager::ShowAppOpen();
+    frame();
+    EXPECT_FALSE(showing());
+    EXPECT_EQ(hub->adScreen().shownCounts()["AppOpen"], 0);
+    // Once the pause after the close has run out, a resume shows one again.
+    seconds(5.5);
+    AdsManager::ShowAppOpen();
+    frame();
+    ASSERT_TRUE(showing());
+    EXPECT_EQ(showing()->format, "AppOpen");
+}
+
+}  // namespace
