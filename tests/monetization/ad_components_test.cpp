@@ -6,6 +6,7 @@
 #include "ads_fixture.hpp"
 #include "engine/core/object.hpp"
 #include "engine/input/input.hpp"
+#include "monetization/ads/ad_inspector.hpp"
 #include "monetization/ads/app_open_ad_unit.hpp"
 
 namespace {
@@ -93,6 +94,41 @@ TEST_F(AdComponentsTest, GuardIgnoresTheFirstSecondThenCancelsTheOnLoadAdOnce) {
     seconds(2);
     EXPECT_FALSE(again->activeSelf());
     EXPECT_TRUE(maxAppOpen()->showAppOpenOnLoad);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace runtime_testing;
+using namespace Monetization::Runtime::Ads;
+
+class AdInspectorTest : public AdsTest {};
+
+TEST_F(AdInspectorTest, ListsNetworksUnitsTimersAndRevenueAndClosesWithoutChangingAnything) {
+    start({{"max", {{"start", "never"}}}});
+    seconds(3);
+    AdsManager::ShowRewarded("Hint", [] {});
+    seconds(0.2);
+    hub->adScreen().close();
+    seconds(0.2);
+    auto* inspector = AdInspector::Ensure(world);
+    const float timer = AdsManager::InterstitialTimer();
+    inspector->setOpen(true);
+    const auto entries = world.trace().ofKind("ad_inspector");
+    ASSERT_EQ(entries.size(), 1u);
+    const auto& s = entries[0].details;
+    ASSERT_EQ(s["networks"].size(), 2u);
+    EXPECT_EQ(s["networks"][0]["name"], "AppLovin MAX");
+    EXPECT_FALSE(s["networks"][0]["started"].get<bool>());
+    EXPECT_TRUE(s["networks"][1]["started"].get<bool>());
+    EXPECT_EQ(s["networks"][1]["units"][0]["id"], "sandbox-admob-interstitial");
+    EXPECT_EQ(s["networks"][1]["units"][0]["state"], "ready");
+    EXPECT_NE(s["lastRevenue"].get<std::string>().find("AdUnitName : sandbox-admob-rewarded"), std::string::npos);
+    EXPECT_NEAR(s["interstitialIn"].get<double>(), timer - world.time().time, 1e-3);
+    inspector->setOpen(false);
+    EXPECT_EQ(world.trace().ofKind("ad_inspector").back().details["open"], false);
+    EXPECT_EQ(AdsManager::InterstitialTimer(), timer);
 }
 
 }  // namespace

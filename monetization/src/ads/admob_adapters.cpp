@@ -47,9 +47,10 @@ void reportRevenue(AdFormat format, const std::string& unitId, const std::option
                    const std::string& placement) {
     // A paid event without a value carries nothing to report.
     if (!value) return;
-    Analytics::AnalyticsManager::ReportAdRevenue(
-        AdRevenueInfo(format, AdPlatforms::ADMOB, "Admob_Native", unitId, "USD",
-                      AdRevenueInfo::RevenueFromMicros(value->valueMicros), placement));
+    const AdRevenueInfo record(format, AdPlatforms::ADMOB, "Admob_Native", unitId, "USD",
+                               AdRevenueInfo::RevenueFromMicros(value->valueMicros), placement);
+    AdsManager::NoteRevenue(record.ToString());
+    Analytics::AnalyticsManager::ReportAdRevenue(record);
 }
 
 }  // namespace
@@ -429,6 +430,40 @@ void AdmobBanner::DestroyBanner() {
         bannerView.reset();
     }
     isLoaded = false;
+}
+
+}  // namespace Monetization::Runtime::Ads
+
+// ---- what the ad inspector shows ---------------------------------------------------------------
+
+namespace Monetization::Runtime::Ads {
+
+namespace {
+std::string fullScreenState(bool empty, const std::shared_ptr<clients::gma::FullScreenAd>& ad) {
+    if (empty) return "not configured";
+    if (ad && ad->canShow()) return "ready";
+    return ad ? "shown (next load after close)" : "no ad (loading or failed)";
+}
+}  // namespace
+
+std::string AdmobInterstitial::InspectorState() const { return fullScreenState(IsAdUnitEmpty(), interstitialAd); }
+std::string AdmobRewarded::InspectorState() const { return fullScreenState(IsAdUnitEmpty(), rewardedAd); }
+std::string AdmobAppOpen::InspectorState() const {
+    if (IsAdUnitEmpty()) return "not configured";
+    if (isAppOpenVisible) return "showing";
+    if (isLoadingAd) return "loading";
+    return fullScreenState(false, appOpenAd);
+}
+std::string AdmobCollapsibleBanner::InspectorState() const {
+    if (IsAdUnitEmpty()) return "disabled this run";
+    if (!bannerFlag) return "armed";
+    if (bannerView && !isLoaded) return "loading";
+    if (bannerView && bannerStatus) return isCollapsible ? "showing (collapsible)" : "showing";
+    return "done";
+}
+std::string AdmobBanner::InspectorState() const {
+    if (IsAdUnitEmpty()) return "not configured";
+    return bannerView ? (isLoaded ? "loaded" : "loading") : "idle";
 }
 
 }  // namespace Monetization::Runtime::Ads

@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "monetization/ads/ad_inspector.hpp"
 #include "monetization/ads/admob_adapters.hpp"
 #include "monetization/ads/applovin_adapters.hpp"
 #include "monetization/ads/mrec_ad_unit.hpp"
@@ -110,6 +111,7 @@ void AdsManager::Initialize(const AdUnitsConfiguration& config) {
     ShowAppOpenOnLoad(config.ShowAppopenOnLoad);
     for (auto& c : adNetworks_.get()) c->Initialize();
     ExtendInterstitialTime();
+    if (auto* w = engine::World::current()) AdInspector::Ensure(*w);
 }
 
 void AdsManager::SetBannersPosition(const AdUnitsConfiguration::BannerInfo& info) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ads_support.hpp"
 #include "clients/client_set.hpp"
@@ -48,8 +49,10 @@ max::BannerPosition positionOf(BannerPosition p) {
 }
 
 void reportRevenue(AdFormat format, const max::AdInfo& info, const std::string& placement) {
-    Analytics::AnalyticsManager::ReportAdRevenue(AdRevenueInfo(format, AdPlatforms::APPLOVIN, info.networkName,
-                                                               info.adUnitIdentifier, "USD", info.revenue, placement));
+    const AdRevenueInfo record(format, AdPlatforms::APPLOVIN, info.networkName, info.adUnitIdentifier, "USD",
+                               info.revenue, placement);
+    AdsManager::NoteRevenue(record.ToString());
+    Analytics::AnalyticsManager::ReportAdRevenue(record);
 }
 
 int memoryMb() {
@@ -423,6 +426,47 @@ void ApplovinMRec::DestroyMRec() {
     }
     isLoaded = false;
     isCreated = false;
+}
+
+}  // namespace Monetization::Runtime::Ads
+
+// ---- what the ad inspector shows ---------------------------------------------------------------
+
+namespace Monetization::Runtime::Ads {
+
+namespace {
+std::string maxState(const std::string& id, max::AdFormat format) {
+    if (id.empty()) return "not configured";
+    auto sdk = client();
+    if (sdk && sdk->isAdReady(format, id)) return "ready";
+    return "loading or waiting";
+}
+}  // namespace
+
+std::string ApplovinInterstitial::InspectorState() const {
+    std::string s = maxState(adUnitId, max::AdFormat::Interstitial);
+    if (retryAttempt > 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, ", retry %d, next in %.1f s", retryAttempt, NextRetryIn());
+        s += buf;
+    }
+    return s;
+}
+std::string ApplovinRewarded::InspectorState() const {
+    return maxState(adUnitId, max::AdFormat::Rewarded) + (requestAdOnFail ? "" : ", retry used");
+}
+std::string ApplovinAppopen::InspectorState() const {
+    return isAppOpenVisible ? "showing" : maxState(adUnitId, max::AdFormat::AppOpen);
+}
+std::string ApplovinBanner::InspectorState() const {
+    if (IsAdUnitEmpty()) return "not configured";
+    if (!isCreated) return "not created";
+    return std::string(isLoaded ? "loaded" : "loading") + (bannerStatus ? ", wanted" : ", hidden");
+}
+std::string ApplovinMRec::InspectorState() const {
+    if (IsAdUnitEmpty()) return "not configured";
+    if (!isCreated) return "not created";
+    return isLoaded ? "loaded" : "loading";
 }
 
 }  // namespace Monetization::Runtime::Ads

@@ -3,6 +3,7 @@
 #include "engine/core/reflection.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "monetization/ads/ad_components.hpp"
+#include "monetization/ads/ad_inspector.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"
 #include "monetization/utilities/event_system.hpp"
 #include "monetization/utilities/event_system_enabler.hpp"
@@ -27,6 +28,14 @@ void registerRuntimeTypes() {
 }
 
 void registerRuntimeSteps() {
+    engine::ScenarioRunner::registerStep("adInspector", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({"open"});
+        const bool open = !a.has("open") || a.fields()["open"].get<bool>();
+        return [open](engine::StepContext& ctx) {
+            Ads::AdInspector::Ensure(ctx.world())->setOpen(open);
+            return engine::StepStatus::Done;
+        };
+    });
     engine::ScenarioRunner::registerStep("acceptPrivacyPolicy", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({});
         return [](engine::StepContext&) {

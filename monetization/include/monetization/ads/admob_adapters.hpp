@@ -24,6 +24,7 @@ private:
 class AdmobInterstitial : public IntersitialAdUnit, public std::enable_shared_from_this<AdmobInterstitial> {
 public:
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     void LoadInterstitial() override;
     void ShowInterstitial(const std::string& placementName) override;
     bool HasInterstitial(bool doRequest) override;
@@ -36,6 +37,7 @@ private:
 class AdmobRewarded : public RewardedAdUnit, public std::enable_shared_from_this<AdmobRewarded> {
 public:
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     void LoadRewarded() override;
     void ShowRewarded(const std::string& placementName, std::function<void()> onRewardedCallback) override;
     bool HasRewarded(bool doRequest) override;
@@ -48,6 +50,7 @@ private:
 class AdmobAppOpen : public AppOpenAdUnit, public std::enable_shared_from_this<AdmobAppOpen> {
 public:
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     void LoadAppOpen() override;
     void ShowAppOpen(const std::string& placementName) override;
     bool HasAppOpen(bool doRequest) override;
@@ -64,6 +67,7 @@ class AdmobCollapsibleBanner : public BannerAdUnit, public std::enable_shared_fr
 public:
     AdFormat AdType() const override { return AdFormat::CollapsibleBanner; }
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     bool HasBanner() override;
     void ShowBanner() override;
     void HideBanner() override;
@@ -88,6 +92,7 @@ private:
 class AdmobBanner : public BannerAdUnit, public std::enable_shared_from_this<AdmobBanner> {
 public:
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     bool HasBanner() override;
     void ShowBanner() override;
     void HideBanner() override;

@@ -67,6 +67,9 @@ public:
     static bool BannerWasActive() { return bannerWasActive_.get(); }
     static bool MRecWasActive() { return mrecWasActive_.get(); }
     static bool FirstInterstitialSent() { return flag_.get(); }
+    // The last revenue record an adapter reported (for the ad inspector).
+    static const std::string& LastRevenue() { return lastRevenue_.get(); }
+    static void NoteRevenue(std::string record) { lastRevenue_ = std::move(record); }
     static float InterstitialTimer() { return interstitialTimer_.get(); }
     static float AppOpenTimer() { return appOpenTimer_.get(); }
     static constexpr int NextAppOpenDelay = 5;
@@ -88,6 +91,7 @@ private:
     static inline engine::ProcessStatic<std::vector<std::shared_ptr<AdNetworkController>>> adNetworks_{
         "AdsManager.adNetworks", {}};
     static inline engine::ProcessStatic<bool> flag_{"AdsManager.flag", false};
+    static inline engine::ProcessStatic<std::string> lastRevenue_{"AdsManager.lastRevenue", ""};
     static inline engine::ProcessStatic<bool> fullScreenShowing_{"AdsManager.fullScreenShowing", false};
     static inline engine::ProcessStatic<float> interstitialTimer_{"AdsManager.InterstitialTimer", 0.0f};
     static inline engine::ProcessStatic<float> appOpenTimer_{"AdsManager.AppOpenTimer", 3.0f};

@@ -26,6 +26,7 @@ private:
 class ApplovinInterstitial : public IntersitialAdUnit, public std::enable_shared_from_this<ApplovinInterstitial> {
 public:
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     void LoadInterstitial() override;
     void ShowInterstitial(const std::string& placementName) override;
     bool HasInterstitial(bool doRequest) override;
@@ -42,6 +43,7 @@ private:
 class ApplovinRewarded : public RewardedAdUnit, public std::enable_shared_from_this<ApplovinRewarded> {
 public:
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     void LoadRewarded() override;
     void ShowRewarded(const std::string& placementName, std::function<void()> onRewardedCallback) override;
     bool HasRewarded(bool doRequest) override;
@@ -55,6 +57,7 @@ private:
 class ApplovinAppopen : public AppOpenAdUnit, public std::enable_shared_from_this<ApplovinAppopen> {
 public:
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     void LoadAppOpen() override;
     void ShowAppOpen(const std::string& placementName) override;
     bool HasAppOpen(bool doRequest) override;
@@ -66,6 +69,7 @@ private:
 class ApplovinBanner : public BannerAdUnit, public std::enable_shared_from_this<ApplovinBanner> {
 public:
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     bool HasBanner() override;
     void ShowBanner() override;
     void HideBanner() override;
@@ -83,6 +87,7 @@ private:
 class ApplovinMRec : public MRecAdUnit, public std::enable_shared_from_this<ApplovinMRec> {
 public:
     void Initialize(const std::string& id) override;
+    std::string InspectorState() const override;
     bool HasMRec() override;
     void ShowMRec() override;
     void HideMRec() override;
