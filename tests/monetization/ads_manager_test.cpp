@@ -462,3 +462,32 @@ TEST_F(AdsResumeTest, TheResumeAfterALongRewardedAdShowsNoAppOpenAd) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace runtime_testing;
+using namespace Monetization::Runtime::Ads;
+
+class AdsClickTest : public AdsTest {};
+
+TEST_F(AdsClickTest, ABannerOrMrecClickPushesTheAppOpenAdBack) {
+    start();
+    seconds(1);
+    AdsManager::ShowBanner();
+    AdsManager::ShowMRec();
+    seconds(2);
+    for (const char* kind : {"Banner", "MRec"}) {
+        SCOPED_TRACE(kind);
+        seconds(6);
+        const float before = AdsManager::AppOpenTimer();
+        std::string key;
+        for (auto& b : hub->adScreen().banners())
+            if (b.kind == kind) key = b.key;
+        ASSERT_TRUE(hub->adScreen().clickBanner(key));
+        seconds(0.1);
+        EXPECT_GT(AdsManager::AppOpenTimer(), before + 5);
+        EXPECT_NEAR(AdsManager::AppOpenTimer(), world.time().time + 5, 0.2);
+    }
+}
+
+}  // namespace
