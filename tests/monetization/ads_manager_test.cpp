@@ -491,3 +491,32 @@ TEST_F(AdsClickTest, ABannerOrMrecClickPushesTheAppOpenAdBack) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace runtime_testing;
+using namespace Monetization::Runtime::Ads;
+namespace cfg2 = Monetization::Runtime::Configurations;
+
+class CollapsibleFillTest : public AdsTest {};
+
+TEST_F(CollapsibleFillTest, ANonCollapsibleFillStaysThreeSecondsThenMaxTakesTheSlot) {
+    start({{"admob", {{"banner", {{"collapsible", false}}}}}}, 2, true,
+          [](cfg2::AdUnitsConfiguration& u) { u.ShowAppopenOnLoad = false; });
+    seconds(1);
+    AdsManager::ShowBanner();
+    auto visible = [&](const char* kind) {
+        for (auto& b : hub->adScreen().banners())
+            if (b.kind == kind) return b.visible;
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return visible("CollapsibleBanner"); }, 2));
+    EXPECT_FALSE(hub->adScreen().banners().empty());
+    seconds(2.5);
+    EXPECT_TRUE(visible("CollapsibleBanner"));
+    seconds(1);
+    EXPECT_FALSE(visible("CollapsibleBanner"));
+    EXPECT_TRUE(visible("Banner"));
+}
+
+}  // namespace
