@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     auto* listOpt = cli.add_flag("--list-scenes", listScenes, "Print the build list (scene index and name) and exit");
     auto* checkOpt = cli.add_flag("--display-check", displayCheck, "Exit 0 when a window can be opened here, else 1");
     cli.add_flag("-v,--verbose", verbose, "Show the game's info lines on the console too (default: warnings and errors)");
-    cli.add_option("--log-level", logLevel, "Lowest level shown on the console: info, warning (default) or error")
+    cli.add_option("--log-level", logLevel, "Lowest level shown on the console: info, warning (default; error for --autoplay) or error")
         ->check(CLI::IsMember({"info", "warning", "error"}))
         ->type_name("LEVEL");
     cli.add_flag("--version", version, "Print the version and exit");
@@ -195,7 +195,11 @@ int main(int argc, char** argv) {
     }
 
     // The console shows what needs a look; everything else is in the trace and the log file.
-    engine::LogLevel console = verbose ? engine::LogLevel::Info : engine::LogLevel::Warning;
+    // The autoplay's summary lines are what it prints; the runs' warnings (an ad network with no
+    // unit of a format, as the runtime reports each time) stay in their traces unless asked for.
+    engine::LogLevel console = verbose    ? engine::LogLevel::Info
+                               : autoplay ? engine::LogLevel::Error
+                                          : engine::LogLevel::Warning;
     if (!logLevel.empty()) engine::parseLogLevel(logLevel, console);
     engine::setConsoleLevel(console);
 

@@ -4,6 +4,8 @@
 #include "clients/appmetrica.hpp"
 #include "clients/firebase_app.hpp"
 #include "clients/firebase_remote_config.hpp"
+#include "clients/google_mobile_ads.hpp"
+#include "clients/ump.hpp"
 
 namespace clients {
 
@@ -112,8 +114,6 @@ std::string adjust::AdjustAttribution::ToJson() const {
 
 }  // namespace clients
 
-#include "clients/ump.hpp"
-
 const char* clients::ump::DebugGeographyName(DebugGeography g) {
     switch (g) {
         case DebugGeography::DEBUG_GEOGRAPHY_EEA:
@@ -124,4 +124,8 @@ const char* clients::ump::DebugGeographyName(DebugGeography g) {
             break;
     }
     return "DISABLED";
+}
+
+std::string clients::gma::AdError::toString() const {
+    return "Code: " + std::to_string(code) + ", Message: " + message + ", Domain: " + domain;
 }

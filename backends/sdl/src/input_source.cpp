@@ -84,6 +84,7 @@ WindowAction InputSource::handle(const SDL_Event& e, engine::World& world) {
             if (e.key.repeat) break;
             if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
                 world.input().feedKey(engine::Key::Back);
+            if (e.key.keysym.sym == SDLK_F9) world.input().feedKey(engine::Key::Inspect);
             if (e.key.keysym.sym == SDLK_F11) return WindowAction::ToggleFullscreen;
             break;
         case SDL_WINDOWEVENT:

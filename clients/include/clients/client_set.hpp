@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "clients/adjust.hpp"
+#include "clients/applovin_max.hpp"
 #include "clients/appmetrica.hpp"
 #include "clients/firebase_analytics.hpp"
 #include "clients/firebase_app.hpp"
 #include "clients/firebase_remote_config.hpp"
 #include "clients/review.hpp"
 #include "clients/ump.hpp"
+#include "clients/google_mobile_ads.hpp"
 
 namespace clients {
 
@@ -31,6 +33,8 @@ struct ClientSet {
     std::shared_ptr<adjust::Adjust> adjust;
     std::shared_ptr<ump::ConsentInformation> consent;
     std::shared_ptr<review::ReviewManager> review;
+    std::shared_ptr<gma::MobileAds> mobileAds;
+    std::shared_ptr<max::MaxSdk> max;
     std::shared_ptr<ClientHost> host;
 };
 

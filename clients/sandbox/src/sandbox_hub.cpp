@@ -1,9 +1,11 @@
+#include <optional>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "clients/sandbox/sandbox.hpp"
 #include "clients/sandbox/sandbox_consent.hpp"
+#include "clients/sandbox/sandbox_ad_overlay.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/scenario/scenario.hpp"
@@ -65,6 +67,8 @@ std::shared_ptr<SandboxHub> SandboxHub::Create(engine::World& world, nlohmann::j
     hub->adjust_ = std::make_shared<SandboxAdjust>(*hub);
     hub->consent_ = std::make_shared<SandboxConsent>(*hub);
     hub->review_ = std::make_shared<SandboxReview>(*hub);
+    hub->mobileAds_ = std::make_shared<SandboxMobileAds>(*hub);
+    hub->max_ = std::make_shared<SandboxMax>(*hub);
     std::weak_ptr<SandboxHub> weak = hub;
     hub->hookId_ = world.addFrameStartHook([weak](engine::World& w) {
         if (auto h = weak.lock()) h->handOver(w);
@@ -79,7 +83,7 @@ SandboxHub::SandboxHub(engine::World& world, nlohmann::json profile) : world_(wo
     if (!profile_.is_object()) profile_ = nlohmann::json::object();
     now_ = world.time().unscaledTime;
     // One thread per client, in the order their callbacks are handed over.
-    for (const char* name : {"firebase", "remoteconfig", "appmetrica", "adjust", "ump", "review"})
+    for (const char* name : {"firebase", "remoteconfig", "appmetrica", "adjust", "ump", "review", "max", "admob"})
         threads_.push_back(std::make_unique<ClientThread>(name));
 }
 
@@ -94,6 +98,8 @@ ClientSet SandboxHub::Clients() {
     set.adjust = adjust_;
     set.consent = consent_;
     set.review = review_;
+    set.mobileAds = mobileAds_;
+    set.max = max_;
     set.host = shared_from_this();
     return set;
 }
@@ -162,6 +168,9 @@ void SandboxHub::applyNetwork() {
     else if (network == "real")
         r = std::nullopt;
     world_.host().setNetworkOverride(r);
+    // The device's memory (MB) when the profile names one; the machine's own otherwise.
+    const nlohmann::json memory = setting("device", "memoryMB", nullptr);
+    world_.host().setMemoryOverride(memory.is_number_integer() ? std::optional<int>(memory.get<int>()) : std::nullopt);
 }
 
 double SandboxHub::now() const { return now_.load(); }
@@ -191,7 +200,31 @@ size_t SandboxHub::pendingDeliveries() const {
 void SandboxHub::handOver(engine::World& w) {
     const double t = w.time().unscaledTime;
     now_ = t;
+    // A full-screen ad covers the game as the ad's activity would: the app loses focus and is
+    // paused while it is up, and gets both back when it closes.
+    // The drawn ads follow the screen before this frame's input is routed, so a touch meets
+    // what is on screen now.
+    engine::GameObject* overlay = w.resolve(overlay_);
+    if (!overlay || overlay->isDestroyed()) {
+        overlay = &SandboxAdOverlay::Ensure(w, weak_from_this())->gameObject();
+        overlay_ = overlay->ref();
+    }
+    if (auto* o = overlay->getComponent<SandboxAdOverlay>()) o->sync();
+    const nlohmann::json autoClose = setting("ads", "autoClose", nullptr);
+    adScreen_.tick(t, autoClose.is_number() ? std::optional<double>(autoClose.get<double>()) : std::nullopt);
+    const bool up = adScreen_.fullScreen().has_value();
+    if (up != adPaused_) {
+        adPaused_ = up;
+        if (up) {
+            w.setApplicationFocus(false);
+            w.setApplicationPaused(true);
+        } else {
+            w.setApplicationPaused(false);
+            w.setApplicationFocus(true);
+        }
+    }
     nlohmann::json delivered = nlohmann::json::object();
+
     // The same slack as the engine's waits: 30 steps of 1/60 s reach a delivery due at 0.5 s.
     for (auto& thread : threads_)
         if (size_t n = thread->deliverDue(t + engine::Time::kEpsilon)) delivered[thread->name()] = n;
@@ -211,7 +244,10 @@ void SandboxHub::postToMain(std::function<void()> action) {
 
 // ---- the scenario step ------------------------------------------------------------------------
 
+void RegisterAdSteps();
+
 void RegisterSandboxStep() {
+    RegisterAdSteps();
     engine::ScenarioRunner::registerStep("sandbox", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({"set"});
         if (!a.has("set") || !a.fields()["set"].is_object())
@@ -222,6 +258,117 @@ void RegisterSandboxStep() {
             if (!hub) ctx.fail("no sandbox clients are bound in this launch");
             hub->patchProfile(patch);
             return engine::StepStatus::Done;
+        };
+    });
+}
+
+}  // namespace clients::sandbox
+
+// ---- the ad steps ------------------------------------------------------------------------------
+
+namespace clients::sandbox {
+
+namespace {
+
+std::shared_ptr<SandboxHub> requireHub(engine::StepContext& ctx) {
+    auto hub = SandboxHub::Current();
+    if (!hub) ctx.fail("no sandbox clients are bound in this launch");
+    return hub;
+}
+
+std::optional<BannerAdView> bannerOfKind(SandboxHub& hub, const std::string& kind) {
+    for (auto& b : hub.adScreen().banners())
+        if (b.kind == kind && b.visible) return b;
+    return std::nullopt;
+}
+
+std::string describeScreen(SandboxHub& hub) {
+    std::string s;
+    if (auto up = hub.adScreen().fullScreen())
+        s = up->format + " (" + up->vendor + ", " + up->servedBy + ")";
+    else
+        s = "no full-screen ad";
+    for (auto& b : hub.adScreen().banners())
+        if (b.visible) s += ", " + b.kind + " (" + b.vendor + ")";
+    return s;
+}
+
+}  // namespace
+
+void RegisterAdSteps() {
+    using engine::StepStatus;
+    engine::ScenarioRunner::registerStep("closeAd", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({"reward", "timeout", "within"});
+        const bool reward = !a.has("reward") || a.fields()["reward"].get<bool>();
+        const double timeout = a.number("timeout", 30);
+        // "within": the player closes the full-screen ad that comes up in that many seconds, if
+        // one does (a walkthrough that plays on with ads filling or not, or with no clients).
+        const std::optional<double> within = a.has("within") ? std::optional<double>(a.number("within")) : std::nullopt;
+        return [reward, timeout, within](engine::StepContext& ctx) {
+            if (within && !SandboxHub::Current()) return StepStatus::Done;
+            auto hub = requireHub(ctx);
+            auto up = hub->adScreen().fullScreen();
+            if (!up && within) return ctx.framesWaited() > *within * 60 ? StepStatus::Done : StepStatus::Running;
+            if (!up) ctx.fail("no full-screen ad is showing");
+            // With the reward: watch until the countdown has run out and the reward was earned.
+            if (reward && up->format == "Rewarded" && !up->rewardEarned) {
+                if (ctx.framesWaited() > timeout * 60) ctx.fail("the rewarded ad's countdown never ran out");
+                return StepStatus::Running;
+            }
+            if (!reward && up->format == "Rewarded" && up->rewardEarned)
+                ctx.fail("the reward was earned already; close it earlier");
+            hub->adScreen().close();
+            return StepStatus::Done;
+        };
+    });
+    engine::ScenarioRunner::registerStep("clickAd", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({"banner"});
+        const std::string banner = a.string("banner", "");
+        return [banner](engine::StepContext& ctx) {
+            auto hub = requireHub(ctx);
+            if (banner.empty()) {
+                if (!hub->adScreen().click()) ctx.fail("no full-screen ad is showing");
+            } else {
+                auto b = bannerOfKind(*hub, banner);
+                if (!b || !hub->adScreen().clickBanner(b->key)) ctx.fail("no " + banner + " is on screen");
+            }
+            return StepStatus::Done;
+        };
+    });
+    engine::ScenarioRunner::registerStep("collapseBanner", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({});
+        return [](engine::StepContext& ctx) {
+            auto hub = requireHub(ctx);
+            for (auto& b : hub->adScreen().banners())
+                if (b.expanded && hub->adScreen().collapseBanner(b.key)) return StepStatus::Done;
+            ctx.fail("no expanded banner is on screen");
+        };
+    });
+    engine::ScenarioRunner::registerStep("expectAd", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({"showing", "network", "banner", "visible", "timeout"});
+        const std::string showing = a.string("showing", "");
+        const std::string network = a.string("network", "");
+        const std::string banner = a.string("banner", "");
+        const bool visible = !a.has("visible") || a.fields()["visible"].get<bool>();
+        const double timeout = a.number("timeout", 0);
+        if (showing.empty() && banner.empty()) a.fail("showing", "name a full-screen format, \"none\", or a banner");
+        return [=](engine::StepContext& ctx) {
+            auto hub = requireHub(ctx);
+            bool ok = true;
+            if (!showing.empty()) {
+                auto up = hub->adScreen().fullScreen();
+                ok = showing == "none" ? !up
+                                       : (up && up->format == showing && (network.empty() || up->vendor == network));
+            }
+            if (ok && !banner.empty()) {
+                auto b = bannerOfKind(*hub, banner);
+                ok = visible ? (b && (network.empty() || b->vendor == network)) : !b;
+            }
+            if (ok) return StepStatus::Done;
+            if (ctx.framesWaited() >= timeout * 60)
+                ctx.fail("expected " + (showing.empty() ? banner + (visible ? " visible" : " hidden") : showing) +
+                         (network.empty() ? "" : " from " + network) + ", screen shows " + describeScreen(*hub));
+            return StepStatus::Running;
         };
     });
 }

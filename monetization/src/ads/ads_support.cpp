@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/platform/java_bridge.hpp"
 #include "engine/core/log.hpp"
+#include "engine/platform/java_bridge.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
 #include "monetization/utilities/mobile_toast.hpp"
 
@@ -20,3 +20,10 @@ void ShowToast(std::string_view message, bool isLong) {
 }
 
 }  // namespace Monetization::Runtime::Ads::detail
+
+#include "engine/core/world.hpp"
+
+double Monetization::Runtime::Ads::detail::UnscaledNow() {
+    auto* w = engine::World::current();
+    return w ? w->time().unscaledTime : 0.0;
+}

@@ -20,3 +20,33 @@ void MonetizationConstants::EnableLogs() {
 }
 
 }  // namespace Monetization::Runtime::Utilities
+
+#include "engine/platform/host.hpp"
+#include "monetization/configurations/monetization_preferences.hpp"
+
+namespace Monetization::Runtime::Utilities {
+
+clients::gma::AdRequest MonetizationConstants::CreateAdRequest() {
+    clients::gma::AdRequest request;
+    const bool personalized = Configurations::MonetizationPreferences::PersonalizedAds.Get();
+    request.extras.emplace("npa", std::string(1, personalized ? '0' : '1'));
+    return request;
+}
+
+std::optional<std::string> MonetizationConstants::GetAdvertisingID() {
+    engine::World* w = engine::World::current();
+    if (!w) return std::nullopt;
+    try {
+        engine::HostPlatform& host = w->host();
+        const engine::JavaObject activity =
+            host.javaClass(engine::HostPlatform::kPlayerClass).getStatic("currentActivity").asObject();
+        const engine::JavaValue id =
+            host.javaClass("com.quillmarsh.utils.DeviceInfo").callStatic("getAdvertisingId", {engine::JavaValue(activity)});
+        if (id.isNull()) return std::nullopt;
+        return id.asString();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace Monetization::Runtime::Utilities

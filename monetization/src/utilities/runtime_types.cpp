@@ -5,6 +5,8 @@
 #include "engine/input/ui.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "monetization/consent/consent_manager.hpp"
+#include "monetization/ads/ad_components.hpp"
+#include "monetization/ads/ad_inspector.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"
 #include "monetization/internet/internet_panel_manager.hpp"
 #include "monetization/utilities/event_system.hpp"
@@ -38,9 +40,18 @@ void registerRuntimeTypes() {
         .method("PanelRetryButton", &Internet::InternetPanelObject::PanelRetryButton)
         .method("ShowToast", &Internet::InternetPanelObject::ShowToast)
         .method("OpenWifiSettings", &Internet::InternetPanelObject::OpenWifiSettings);
+    Ads::registerAdComponents();
 }
 
 void registerRuntimeSteps() {
+    engine::ScenarioRunner::registerStep("adInspector", [](const engine::StepArgs& a) -> engine::StepFunction {
+        a.allowOnly({"open"});
+        const bool open = !a.has("open") || a.fields()["open"].get<bool>();
+        return [open](engine::StepContext& ctx) {
+            Ads::AdInspector::Ensure(ctx.world())->setOpen(open);
+            return engine::StepStatus::Done;
+        };
+    });
     engine::ScenarioRunner::registerStep("acceptPrivacyPolicy", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({});
         return [](engine::StepContext& ctx) {

@@ -4,11 +4,18 @@
 #include <fstream>
 #include <memory>
 
+#include "clients/client_set.hpp"
+#include "clients/sandbox/sandbox.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/scene/scene.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scene/scene.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
+#include "monetization/ads/ads_manager.hpp"
+#include "monetization/configurations/ad_units_configuration.hpp"
+#include "monetization/configurations/configuration_loader.hpp"
+#include "monetization/utilities/delayed_action_manager.hpp"
+#include "monetization/utilities/thread_dispatcher.hpp"
 #include "testing/temp_dir.hpp"
 #include "monetization/runtime_types.hpp"
 
@@ -39,6 +46,7 @@ SceneControl* currentControl(engine::World& w) { return w.findObjectOfType<Scene
 
 void registerAll() {
     engine::registerEngineTypes();
+    clients::sandbox::RegisterSandboxStep();
     registerFlowTypes();
     Monetization::Runtime::registerRuntimeTypes();  // the menu's privacy-options button
     auto& r = engine::TypeRegistry::instance();
@@ -55,9 +63,12 @@ void registerAll() {
         return [grant](engine::StepContext& ctx) {
             SceneControl* control = currentControl(ctx.world());
             if (!control) ctx.fail("no SceneControl in the scene");
-            if (grant == "Hint") control->GrantHint();
-            else if (grant == "Skip") control->GrantSkip();
-            else control->GrantExtraTime();
+            if (grant == "Hint")
+                control->GrantHint();
+            else if (grant == "Skip")
+                control->GrantSkip();
+            else
+                control->GrantExtraTime();
             return engine::StepStatus::Done;
         };
     });
@@ -86,6 +97,24 @@ engine::ScenarioOptions options(const std::string& startScene) {
     o.world.assetsRoot = assetsRoot();
     o.world.temporaryStore = true;
     o.startScene = startScene;
+    return o;
+}
+
+engine::ScenarioOptions optionsWithAds(const std::string& startScene) {
+    engine::ScenarioOptions o = options(startScene);
+    o.onLaunch = [](engine::World& w) {
+        // The clients' own defaults: both networks start and fill every request.
+        auto hub = clients::sandbox::SandboxHub::Create(w, nlohmann::json::object());
+        clients::BindClients(hub->Clients());
+        // The runtime's frame loop without the rest of the runtime: dispatcher, then delayed actions.
+        w.addFrameStartHook([](engine::World&) {
+            Monetization::Runtime::Utilities::ThreadDispatcher::GetTickable().Tick();
+            Monetization::Runtime::Utilities::DelayedActionManager::GetTickable().Tick();
+        });
+        namespace cfg = Monetization::Runtime::Configurations;
+        if (auto units = cfg::LoadConfiguration<cfg::AdUnitsConfiguration>())
+            Monetization::Runtime::Ads::AdsManager::Initialize(*units);
+    };
     return o;
 }
 

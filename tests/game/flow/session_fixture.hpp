@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/reflection.hpp"
-#include "engine/scenario/scenario.hpp"
 #include "engine/core/trace.hpp"
+#include "engine/scenario/scenario.hpp"
 
 class SceneControl;
 
@@ -40,6 +40,9 @@ void registerAll();
 const std::string& assetsRoot();
 
 engine::ScenarioOptions options(const std::string& startScene = "SessionBoot");
+// The same with the ads manager started at launch over sandbox ad networks (the scenario's ad
+// steps act on them: closeAd, clickAd, expectAd).
+engine::ScenarioOptions optionsWithAds(const std::string& startScene = "SessionBoot");
 engine::ScenarioScript script(const nlohmann::json& steps, const std::string& file = "session.json");
 // A fixture walkthrough by file name (tests/fixtures/session/walkthroughs/<name>).
 engine::ScenarioScript walkthrough(const std::string& name);

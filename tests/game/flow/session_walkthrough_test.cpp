@@ -16,11 +16,12 @@ namespace {
 
 struct WalkthroughCase {
     std::string file;
-    std::vector<json> gameData;      // parameter lists, in order
-    std::vector<std::string> ads;    // "Format action [placement]", in order
-    std::vector<int64_t> vibrations; // milliseconds, in order
-    std::string key;                 // a key whose writes are checked
+    std::vector<json> gameData;       // parameter lists, in order
+    std::vector<std::string> ads;     // "Format action [placement]", in order
+    std::vector<int64_t> vibrations;  // milliseconds, in order
+    std::string key;                  // a key whose writes are checked
     std::vector<json> keyWrites;
+    bool withAds = false;  // played over sandbox ad networks
 };
 
 json ev(int lvl, const char* scene, const char* action) {
@@ -38,7 +39,7 @@ protected:
 
 TEST_P(SessionWalkthrough, PlaysThroughAndReportsExactlyWhatTheSessionDid) {
     const WalkthroughCase& c = GetParam();
-    engine::ScenarioRunner runner(session_test::options());
+    engine::ScenarioRunner runner(c.withAds ? session_test::optionsWithAds() : session_test::options());
     const engine::ScenarioResult r = runner.run(session_test::walkthrough(c.file));
     ASSERT_TRUE(r.ok) << r.error;
 
@@ -46,7 +47,8 @@ TEST_P(SessionWalkthrough, PlaysThroughAndReportsExactlyWhatTheSessionDid) {
     std::vector<std::string> ads;
     std::vector<int64_t> vibrations;
     for (const auto& e : runner.trace()) {
-        if (e.kind == "analytics" && e.details.value("event", "") == "GameData") gameData.push_back(e.details["params"]);
+        if (e.kind == "analytics" && e.details.value("event", "") == "GameData")
+            gameData.push_back(e.details["params"]);
         if (e.kind == "ad_request") {
             std::string s = e.details.value("format", "") + " " + e.details.value("action", "");
             if (e.details.contains("placement")) s += " " + e.details["placement"].get<std::string>();
@@ -63,15 +65,15 @@ TEST_P(SessionWalkthrough, PlaysThroughAndReportsExactlyWhatTheSessionDid) {
 INSTANTIATE_TEST_SUITE_P(
     Fixture, SessionWalkthrough,
     ::testing::Values(
-        WalkthroughCase{"CompleteNextHome.json",
-                        {ev(1, "TestLevel", "Start"), ev(1, "TestLevel", "Complete"), ev(2, "TestLevelB", "Start"),
-                         ev(2, "TestLevelB", "Complete"), ev(3, "TestLevel", "Start")},
-                        {"MRec destroy", "Banner show", "MRec show", "MRec destroy", "Interstitial show Next",
-                         "MRec destroy", "Banner show", "MRec show", "Interstitial show Back", "MRec destroy",
-                         "Banner show"},
-                        {30, 30},
-                        "TestLevel",
-                        {1, 2, 1, 1}},
+        WalkthroughCase{
+            "CompleteNextHome.json",
+            {ev(1, "TestLevel", "Start"), ev(1, "TestLevel", "Complete"), ev(2, "TestLevelB", "Start"),
+             ev(2, "TestLevelB", "Complete"), ev(3, "TestLevel", "Start")},
+            {"MRec destroy", "Banner show", "MRec show", "MRec destroy", "Interstitial show Next", "MRec destroy",
+             "Banner show", "MRec show", "Interstitial show Back", "MRec destroy", "Banner show"},
+            {30, 30},
+            "TestLevel",
+            {1, 2, 1, 1}},
         WalkthroughCase{"HintAndSkip.json",
                         {ev(1, "TestLevel", "Start"), ev(1, "TestLevel", "Hint"), ev(1, "TestLevel", "Skip"),
                          ev(2, "TestLevelB", "Start")},
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "Interstitial show Skip", "MRec destroy", "Banner show"},
                         {30, 30, 30},
                         "LvlNo",
-                        {1, 2}},
+                        {1, 2},
+                        true},
         WalkthroughCase{"TimeOutExtraTimeFailReplay.json",
                         {ev(1, "TestLevel", "Start"), ev(1, "TestLevel", "ExtraTime"), ev(1, "TestLevel", "Fail"),
                          ev(1, "TestLevel", "Start")},
@@ -87,14 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
                          "MRec show", "Interstitial show Replay", "MRec destroy", "Banner show"},
                         {50, 50, 30},
                         "TestLevelstar",
-                        {1, 0}},
-        WalkthroughCase{"PauseAndSettings.json",
-                        {ev(1, "TestLevel", "Start"), ev(1, "TestLevel", "Complete")},
-                        {"MRec destroy", "Banner show", "MRec show", "MRec destroy", "Interstitial show Setting",
-                         "MRec show"},
-                        {30, 30, 50, 30, 30},
-                        "Vib",
-                        {1, 1, 0, 1}}),  // created, applied, switched off, on
+                        {1, 0},
+                        true},
+        WalkthroughCase{
+            "PauseAndSettings.json",
+            {ev(1, "TestLevel", "Start"), ev(1, "TestLevel", "Complete")},
+            {"MRec destroy", "Banner show", "MRec show", "MRec destroy", "Interstitial show Setting", "MRec show"},
+            {30, 30, 50, 30, 30},
+            "Vib",
+            {1, 1, 0, 1}}),  // created, applied, switched off, on
     [](const ::testing::TestParamInfo<WalkthroughCase>& info) {
         std::string n = info.param.file;
         return n.substr(0, n.find('.'));

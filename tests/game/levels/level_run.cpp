@@ -13,6 +13,7 @@
 #include "engine/platform/store.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
+#include "clients/sandbox/sandbox.hpp"
 #include "game/game_types.hpp"
 #include "testing/shipped_assets.hpp"
 #include "testing/temp_dir.hpp"
@@ -30,6 +31,8 @@ const fs::path kSource = SPOTLESS_SOURCE_DIR;
 void registerAll() {
     engine::registerEngineTypes();
     registerGameTypes();
+    // Walkthroughs may act on the sandbox's ads (a player closing one that comes up).
+    clients::sandbox::RegisterSandboxStep();
     Monetization::Runtime::registerRuntimeTypes();  // the menu's privacy-options button
     engine::setLogToStderr(false);
 }

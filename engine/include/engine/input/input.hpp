@@ -29,8 +29,9 @@ class Button;
 class GameObject;
 
 // Keys besides the pointer that a game reacts to: Back is the phone's back button (Escape on the
-// desktop), which levels and menus treat as their back or pause action.
-enum class Key { Back };
+// desktop), which levels and menus treat as their back or pause action. Inspect opens the
+// developer's inspectors (F9 on the desktop).
+enum class Key { Back, Inspect };
 
 class Input {
 public:

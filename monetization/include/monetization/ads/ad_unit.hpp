@@ -16,6 +16,9 @@ public:
     virtual AdFormat AdType() const = 0;
 
     bool IsAdUnitEmpty() const { return adUnitId.empty(); }
+    const std::string& AdUnitId() const { return adUnitId; }
+    // What the ad inspector shows of the unit ("ready", "loading", "showing", ...).
+    virtual std::string InspectorState() const { return IsAdUnitEmpty() ? "not configured" : "configured"; }
 
 protected:
     // Empty stands for both "null" and "empty": either means the unit is not configured.

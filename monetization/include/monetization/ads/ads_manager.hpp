@@ -1,14 +1,20 @@
 #pragma once
-// The coordinator of advertising: it answers every ad request of the game (through the services
-// facade) from the first started network with an ad ready, paces interstitials and app-open ads on
-// the game clock and remembers whether banners and the MREC are wanted. Until the networks have
-// started there is no network to serve: the Has... queries answer false, shows do nothing, and a
-// rewarded request shows a toast. Requests are recorded in the trace (kind "ad_request": format,
-// action, placement).
+// The coordinator of advertising: it builds and starts the networks (AppLovin MAX first, AdMob
+// second), answers every ad request of the game (through the services facade) from the first
+// started network with an ad ready, paces interstitials and app-open ads on the game clock,
+// orders banners by priority and remembers whether banners and the MREC are wanted. Before
+// Initialize there is no network to serve: the Has... queries answer false, shows do nothing, and
+// a rewarded request shows a toast. Main thread only: the adapters move every network event to
+// the main thread before they call in. Requests are recorded in the trace (kind "ad_request":
+// format, action, placement).
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/process.hpp"
+#include "monetization/ads/ad_network_controller.hpp"
+#include "monetization/ads/banner_ad_unit.hpp"
 #include "monetization/configurations/ad_units_configuration.hpp"
 
 namespace Monetization::Runtime::Ads {
@@ -17,14 +23,14 @@ class AdsManager {
 public:
     AdsManager() = delete;
 
-    // Starts the networks with the ad units of the configuration; once per run (the bootstrap).
+    // Builds both networks and starts them; once per run.
     static void Initialize(const Configurations::AdUnitsConfiguration& adUnits);
-    // Whether an app-open ad loaded in this run may show as soon as it has loaded.
-    static void ShowAppOpenOnLoad(bool value);
 
     static void ShowBanner();
     static void HideBanner();
     static void DestroyBanner();
+    // Hides every configured banner of the started networks except `ignoreBanner`.
+    static void HideAllBannersExcept(BannerAdUnit* ignoreBanner);
     static void ShowMRec();
     static void HideMRec();
     static void DestroyMRec();
@@ -38,26 +44,55 @@ public:
     static void ExtendInterstitialTime();
     static bool HasRewardedAd();
     static void ShowRewarded(const std::string& placementName, std::function<void()> UserReward);
+    // Sets every app-open unit's show-on-load flag (not in the first session, not without consent).
+    static void ShowAppOpenOnLoad(bool value);
     // AppOpenTimer = now + NextAppOpenDelay.
     static void ExtendAppOpenTime();
     // On return from pause: when due, moves the timer on and shows an app-open ad if one is ready.
     static void ShowAppOpen();
 
+    // An interstitial or rewarded ad handed to a network is on screen until its network reports
+    // it closed (or failed to show). The app resumes when such an ad closes, and that resume must
+    // not put an app-open ad straight over the game: ShowAppOpen does nothing meanwhile, and the
+    // close moves the app-open timer on.
+    static bool FullScreenAdShowing() { return fullScreenShowing_.get(); }
+    static void OnFullScreenAdClosed();
+
     // True when the game clock is strictly past InterstitialTimer (logs the time left).
     static bool ReadyForNextInterstitial();
 
+    static bool TestAds() { return testAds_.get(); }
     static bool BannerStatus() { return bannerStatus_.get(); }
     static bool MRecStatus() { return mrecStatus_.get(); }
+    static bool BannerWasActive() { return bannerWasActive_.get(); }
+    static bool MRecWasActive() { return mrecWasActive_.get(); }
+    static bool FirstInterstitialSent() { return flag_.get(); }
+    // The last revenue record an adapter reported (for the ad inspector).
+    static const std::string& LastRevenue() { return lastRevenue_.get(); }
+    static void NoteRevenue(std::string record) { lastRevenue_ = std::move(record); }
     static float InterstitialTimer() { return interstitialTimer_.get(); }
     static float AppOpenTimer() { return appOpenTimer_.get(); }
     static constexpr int NextAppOpenDelay = 5;
+    // The networks in serving order (MAX, AdMob); empty before Initialize.
+    static const std::vector<std::shared_ptr<AdNetworkController>>& Networks() { return adNetworks_.get(); }
+    // The AdMob test set that replaces the configured AdMob entry in test mode.
+    static Configurations::AdUnitsConfiguration::AdNetworkInfo AdmobTestSet();
 
 private:
+    static void SetBannersPosition(const Configurations::AdUnitsConfiguration::BannerInfo& bannerInfo);
     static void DelayInterstitialAndAppOpenTime();
+    static std::vector<BannerAdUnit*> GatherBanners();
+
+    static inline engine::ProcessStatic<bool> testAds_{"AdsManager.TestAds", false};
     static inline engine::ProcessStatic<bool> bannerStatus_{"AdsManager.BannerStatus", false};
     static inline engine::ProcessStatic<bool> mrecStatus_{"AdsManager.MRecStatus", false};
     static inline engine::ProcessStatic<bool> bannerWasActive_{"AdsManager.BannerWasActive", false};
     static inline engine::ProcessStatic<bool> mrecWasActive_{"AdsManager.MRecWasActive", false};
+    static inline engine::ProcessStatic<std::vector<std::shared_ptr<AdNetworkController>>> adNetworks_{
+        "AdsManager.adNetworks", {}};
+    static inline engine::ProcessStatic<bool> flag_{"AdsManager.flag", false};
+    static inline engine::ProcessStatic<std::string> lastRevenue_{"AdsManager.lastRevenue", ""};
+    static inline engine::ProcessStatic<bool> fullScreenShowing_{"AdsManager.fullScreenShowing", false};
     static inline engine::ProcessStatic<float> interstitialTimer_{"AdsManager.InterstitialTimer", 0.0f};
     static inline engine::ProcessStatic<float> appOpenTimer_{"AdsManager.AppOpenTimer", 3.0f};
 };

@@ -21,6 +21,7 @@
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/client_thread.hpp"
+#include "clients/sandbox/sandbox_ads.hpp"
 #include "engine/core/world.hpp"
 
 namespace clients::sandbox {
@@ -77,6 +78,9 @@ public:
     // Runs `action` on the main thread at the next hand-over, after the client deliveries (what
     // a client puts on the screen). Any thread.
     void postToMain(std::function<void()> action);
+    SandboxMobileAds& mobileAds() { return *mobileAds_; }
+    SandboxMax& maxSdk() { return *max_; }
+    SandboxAdScreen& adScreen() { return adScreen_; }
     engine::World& world() { return world_; }
     size_t pendingDeliveries() const;
 
@@ -102,6 +106,12 @@ private:
     std::shared_ptr<SandboxConsent> consent_;
     std::shared_ptr<SandboxReview> review_;
     std::vector<std::function<void()>> mainQueue_;
+    std::shared_ptr<SandboxMobileAds> mobileAds_;
+    std::shared_ptr<SandboxMax> max_;
+    SandboxAdScreen adScreen_;
+    // Whether a full-screen ad held the app paused at the last hand-over.
+    bool adPaused_ = false;
+    engine::ObjectRef overlay_;  // the drawn ads
 };
 
 class SandboxFirebaseApp : public firebase::App {
@@ -208,7 +218,11 @@ private:
 };
 
 // Adds the scenario step {"do": "sandbox", "set": {...}} (a merge patch over the running
-// profile). Idempotent.
+// profile) and the ad steps: {"do": "closeAd", "reward": true} (waits for the countdown first),
+// {"do": "closeAd", "reward": false} (closes at once), {"do": "clickAd"} (the full-screen ad, or
+// {"banner": "Banner"|"CollapsibleBanner"|"MRec"}), {"do": "collapseBanner"} and
+// {"do": "expectAd", "showing": "Rewarded"|"Interstitial"|"AppOpen"|"none", "network": "...",
+// "banner": kind, "visible": bool, "timeout": s}. Idempotent.
 void RegisterSandboxStep();
 
 }  // namespace clients::sandbox

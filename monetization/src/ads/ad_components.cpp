@@ -1,0 +1,44 @@
+#include "monetization/ads/ad_components.hpp"
+
+#include "engine/core/object.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "monetization/ads/ads_manager.hpp"
+
+namespace Monetization::Runtime::Ads {
+
+void RewardedAdAdapter::CallRewardedAd() {
+    // The reward may arrive after the scene changed; the handle tells whether we still exist.
+    const engine::ObjectRef self = gameObject().ref();
+    engine::World* w = &world();
+    AdsManager::ShowRewarded(PlacementName, [self, w] {
+        if (engine::World::current() != w) return;
+        engine::GameObject* o = w->resolve(self);
+        if (!o || o->isDestroyed()) return;
+        auto* adapter = o->getComponent<RewardedAdAdapter>();
+        if (adapter && !adapter->OnRewardComplete.empty()) adapter->OnRewardComplete.invoke();
+    });
+}
+
+void AvoidAppOpen::start() { gameObject().setActive(flag_.get()); }
+
+void AvoidAppOpen::update() {
+    timer += world().time().unscaledDeltaTime;
+    if (timer > 1.0f && flag_.get() && world().input().touchCount() > 0) {
+        flag_ = false;
+        gameObject().setActive(false);
+        AdsManager::ShowAppOpenOnLoad(false);
+    }
+}
+
+void registerAdComponents() {
+    auto& r = engine::TypeRegistry::instance();
+    r.add<RewardedAdAdapter>("RewardedAdAdapter")
+        .field("PlacementName", &RewardedAdAdapter::PlacementName)
+        .field("OnRewardComplete", &RewardedAdAdapter::OnRewardComplete)
+        .method("CallRewardedAd", &RewardedAdAdapter::CallRewardedAd);
+    r.add<AvoidAppOpen>("AvoidAppOpen").field("timer", &AvoidAppOpen::timer);
+}
+
+}  // namespace Monetization::Runtime::Ads
