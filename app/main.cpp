@@ -3,17 +3,17 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
-#include <vector>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/sdl/window.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/scenario/scenario.hpp"
-#include "engine/scene/scene.hpp"
 #include "engine/scene/sample.hpp"
+#include "engine/scene/scene.hpp"
 #include "src/app.hpp"
 #include "src/runtime_clients.hpp"
 
@@ -124,11 +124,12 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingFile)
         ->type_name("FILE");
     cli.add_option("--trace", c.traceFile, "Stream the trace (JSON lines) to this file")->type_name("FILE");
-    auto* secondsOpt = cli.add_option("--seconds", c.seconds,
-                                      "Game seconds to run (default 10 headless without a script; after a script: "
-                                      "extra time; in the window: close after that long, or that long after its script)")
-                           ->check(nonNegative(""))
-                           ->type_name("SECONDS");
+    auto* secondsOpt =
+        cli.add_option("--seconds", c.seconds,
+                       "Game seconds to run (default 10 headless without a script; after a script: "
+                       "extra time; in the window: close after that long, or that long after its script)")
+            ->check(nonNegative(""))
+            ->type_name("SECONDS");
     auto* framesOpt = cli.add_option("--frames", c.frames, "Frames to run instead of --seconds")
                           ->check(nonNegative(""))
                           ->type_name("N");
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
                    "Data folder for the store and the log file (headless default: a fresh temporary folder, removed "
                    "at exit; window default: the player's data folder)")
         ->type_name("DIR");
-    cli.add_option("--assets", c.assetsDir, "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)")
+    cli.add_option("--assets", c.assetsDir,
+                   "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)")
         ->type_name("DIR");
     cli.add_option("--seed", c.seed, "Seed of the world's random generator")->type_name("N");
     std::string sandboxProfile;
@@ -153,10 +155,9 @@ int main(int argc, char** argv) {
         ->check(nonNegative(""))
         ->type_name("SECONDS");
     std::string screenshotsDir;
-    auto* shotsOpt =
-        cli.add_option("--screenshots", screenshotsDir,
-                       "Draw every scene of the build list offscreen at --at seconds into DIR/<Scene>.png")
-            ->type_name("DIR");
+    auto* shotsOpt = cli.add_option("--screenshots", screenshotsDir,
+                                    "Draw every scene of the build list offscreen at --at seconds into DIR/<Scene>.png")
+                         ->type_name("DIR");
     cli.add_option("--size", size, "Window or screenshot size in pixels (default 540x960)")->type_name("WxH");
     cli.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 switches)");
     auto* autoOpt = cli.add_flag("--autoplay", autoplay,
@@ -164,8 +165,10 @@ int main(int argc, char** argv) {
                                  "another, headless, with a summary line per level");
     auto* listOpt = cli.add_flag("--list-scenes", listScenes, "Print the build list (scene index and name) and exit");
     auto* checkOpt = cli.add_flag("--display-check", displayCheck, "Exit 0 when a window can be opened here, else 1");
-    cli.add_flag("-v,--verbose", verbose, "Show the game's info lines on the console too (default: warnings and errors)");
-    cli.add_option("--log-level", logLevel, "Lowest level shown on the console: info, warning (default; error for --autoplay) or error")
+    cli.add_flag("-v,--verbose", verbose,
+                 "Show the game's info lines on the console too (default: warnings and errors)");
+    cli.add_option("--log-level", logLevel,
+                   "Lowest level shown on the console: info, warning (default; error for --autoplay) or error")
         ->check(CLI::IsMember({"info", "warning", "error"}))
         ->type_name("LEVEL");
     cli.add_flag("--version", version, "Print the version and exit");

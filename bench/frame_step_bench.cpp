@@ -2,10 +2,10 @@
 // with colliders (5 moving bodies), 50 running tweens. Budget: 20 microseconds on one core.
 #include <benchmark/benchmark.h>
 
+#include "engine/core/world.hpp"
+#include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
-#include "engine/motion/tween.hpp"
-#include "engine/core/world.hpp"
 
 namespace {
 
@@ -35,7 +35,9 @@ void BM_FrameStep200Objects(benchmark::State& state) {
             b->bodyType = engine::BodyType::Kinematic;
         }
         if (i >= 100 && i < 150) {
-            world.tweens().move(o, o->transform().position() + engine::Vec3{0.5f, 0.5f, 0}, 1.0f).setLoops(-1, engine::LoopType::Yoyo);
+            world.tweens()
+                .move(o, o->transform().position() + engine::Vec3{0.5f, 0.5f, 0}, 1.0f)
+                .setLoops(-1, engine::LoopType::Yoyo);
         }
     }
     world.step(1.0 / 60.0);  // starts everything

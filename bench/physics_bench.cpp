@@ -8,10 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "engine/physics/physics.hpp"
-#include "engine/core/world.hpp"
-
 #include "allocation_counter.hpp"
+#include "engine/core/world.hpp"
+#include "engine/physics/physics.hpp"
 
 namespace {
 

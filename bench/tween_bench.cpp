@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/render.hpp"
-#include "engine/motion/tween.hpp"
-#include "engine/core/world.hpp"
-
 #include "allocation_counter.hpp"
+#include "engine/core/world.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/render/render.hpp"
 
 namespace {
 
@@ -28,11 +27,21 @@ void setUpTweens(World& world, int tweenCount) {
     for (int i = 0; i < tweenCount; ++i) {
         GameObject* o = objs[i % objs.size()];
         switch (i % 5) {
-            case 0: world.tweens().move(o, {1, 2, 0}, 0.5f).setLoops(-1, LoopType::Yoyo); break;
-            case 1: world.tweens().scale(o, 1.5f, 0.7f).setLoops(-1, LoopType::Yoyo); break;
-            case 2: world.tweens().fade(o->getComponent<SpriteRenderer>(), 0, 0.3f).setLoops(-1, LoopType::Yoyo); break;
-            case 3: world.tweens().jump(o, {2, 0, 0}, 1, 2, 0.9f).setLoops(-1, LoopType::Yoyo); break;
-            case 4: world.tweens().shakeScale(o, 1.0f).setLoops(-1, LoopType::Restart); break;
+            case 0:
+                world.tweens().move(o, {1, 2, 0}, 0.5f).setLoops(-1, LoopType::Yoyo);
+                break;
+            case 1:
+                world.tweens().scale(o, 1.5f, 0.7f).setLoops(-1, LoopType::Yoyo);
+                break;
+            case 2:
+                world.tweens().fade(o->getComponent<SpriteRenderer>(), 0, 0.3f).setLoops(-1, LoopType::Yoyo);
+                break;
+            case 3:
+                world.tweens().jump(o, {2, 0, 0}, 1, 2, 0.9f).setLoops(-1, LoopType::Yoyo);
+                break;
+            case 4:
+                world.tweens().shakeScale(o, 1.0f).setLoops(-1, LoopType::Restart);
+                break;
         }
     }
 }

@@ -54,8 +54,9 @@ bool makeRunner(std::optional<engine::ScenarioRunner>& runner, engine::ScenarioO
 std::string checkedAssets(const std::string& option) {
     const std::string root = engine::resolveAssetsRoot(option);
     if (root.empty()) {
-        fail("no assets folder found next to the program or above the current folder (give --assets DIR or set "
-             "SPOTLESS_ASSETS)");
+        fail(
+            "no assets folder found next to the program or above the current folder (give --assets DIR or set "
+            "SPOTLESS_ASSETS)");
         return {};
     }
     std::error_code ec;
@@ -114,9 +115,8 @@ std::string closestName(const std::string& name, const std::vector<std::string>&
     for (const std::string& n : names) {
         const std::string have = lower(n);
         // A name that contains what was typed ("toilet" in "ToiletClean") is the likeliest meaning.
-        const size_t cost = have.find(want) != std::string::npos || want.find(have) != std::string::npos
-                                ? 0
-                                : editDistance(want, have);
+        const size_t cost =
+            have.find(want) != std::string::npos || want.find(have) != std::string::npos ? 0 : editDistance(want, have);
         if (cost < bestCost) {
             bestCost = cost;
             best = n;

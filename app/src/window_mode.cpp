@@ -60,8 +60,7 @@ int runWindowScript(const Common& c, bool fullscreen) {
     hooks.pointerTaken = [&running] { return running && running->pointerIsDown(); };
     hooks.overlay = [&running](SDL_Renderer* r, const backends::sdl::Letterbox& box, engine::World& w) {
         if (!running || !running->pointerIsDown()) return;
-        backends::sdl::drawFingerMark(r, box.worldToOutput(w.camera(), running->pointerWorld()), box.w * 0.035f,
-                                      true);
+        backends::sdl::drawFingerMark(r, box.worldToOutput(w.camera(), running->pointerWorld()), box.w * 0.035f, true);
     };
     options.onLaunch = [&](engine::World& world) {
         window->attach(world, hooks);
@@ -91,7 +90,8 @@ int runWindowScript(const Common& c, bool fullscreen) {
     };
     const engine::ScenarioResult result = play(*runner, plan);
     const bool closedDuringScript = window->quitRequested() && !result.ok;
-    const int code = report(result, &script, closedDuringScript ? " (the window was closed before the script ended)" : "");
+    const int code =
+        report(result, &script, closedDuringScript ? " (the window was closed before the script ended)" : "");
     engine::logInfo(window->stats().line());
     running = nullptr;
     runner.reset();  // the worlds go before the window they are drawn in

@@ -8,24 +8,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "backends/sdl/fill_shape.hpp"
 #include "backends/sdl/letterbox.hpp"
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
-#include "engine/scene/assets.hpp"
-#include "engine/render/camera.hpp"
-#include "engine/core/engine_types.hpp"
-#include "engine/render/erase_mask.hpp"
-#include "engine/input/gui.hpp"
-#include "engine/platform/host.hpp"
-#include "engine/input/input.hpp"
-#include "engine/motion/particles.hpp"
-#include "engine/input/ui.hpp"
-#include "engine/core/world.hpp"
-#include <functional>
 #include "backends/sdl/window.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/gui.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/scene/assets.hpp"
 
 using namespace engine;
 using backends::sdl::Letterbox;
@@ -575,9 +575,12 @@ TEST_F(EraseRenderTest, AnErasedEdgeOfACoarseMaskIsARampNotAStep) {
     bool sawClear = false, sawDirty = false;
     for (int x = 540; x < 540 + 300; ++x) {
         const Rgba8 p = target.pixel(x, 960);
-        if (p.r < 20) sawClear = true;
-        else if (p.r > 235) sawDirty = true;
-        else ++between;
+        if (p.r < 20)
+            sawClear = true;
+        else if (p.r > 235)
+            sawDirty = true;
+        else
+            ++between;
     }
     ASSERT_TRUE(sawClear && sawDirty);
     const int cellPx = 1024 / 256;

@@ -9,15 +9,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/scene/assets.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/motion/particles.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/render/render.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/render/render.hpp"
+#include "engine/scene/assets.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

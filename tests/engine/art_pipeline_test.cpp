@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/assets.hpp"
+#include "engine/core/world.hpp"
 #include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
-#include "engine/core/world.hpp"
+#include "engine/scene/assets.hpp"
 
 namespace fs = std::filesystem;
 
@@ -34,14 +34,16 @@ protected:
         if (!fs::is_directory(root_ / "sprites"))
             GTEST_SKIP() << "sprites are not baked under " << (root_ / "sprites")
                          << ": build the bake_art target (needs rsvg-convert, Debian package librsvg2-bin)";
-        world_ = std::make_unique<engine::World>(
-            engine::WorldOptions{.assetsRoot = root_.string(), .temporaryStore = true});
+        world_ =
+            std::make_unique<engine::World>(engine::WorldOptions{.assetsRoot = root_.string(), .temporaryStore = true});
     }
 
     engine::Sprite* load(const std::string& name) {
         engine::Sprite* s = world_->assets().sprite(name);
         EXPECT_NE(s, nullptr) << "sprite '" << name << "' is not found under " << (root_ / "sprites");
-        if (s) { EXPECT_TRUE(s->hasPixels()) << "sprite '" << name << "' has no pixels"; }
+        if (s) {
+            EXPECT_TRUE(s->hasPixels()) << "sprite '" << name << "' has no pixels";
+        }
         return s;
     }
 

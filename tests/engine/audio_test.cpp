@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/assets.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scene/assets.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;

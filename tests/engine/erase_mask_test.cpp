@@ -1,24 +1,24 @@
 #include "engine/render/erase_mask.hpp"
 
-#include <limits>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "engine/scene/assets.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/draw_list.hpp"
-#include "engine/core/engine_types.hpp"
-#include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
-#include "engine/core/world.hpp"
 
 using namespace engine;
 
@@ -146,8 +146,12 @@ TEST(CoverageMaskTest, AStampErasesExactlyTheCellsWhoseCentreIsInsideTheBrush) {
         for (int x = 0; x < 64; ++x) {
             const float dx = (x + 0.5f - 20.3f) / 6.0f, dy = (y + 0.5f - 30.7f) / 3.5f;
             const float q = dx * dx + dy * dy;
-            if (q < 0.98f) { EXPECT_TRUE(m.erased(x, y)) << x << "," << y; }
-            if (q > 1.02f) { EXPECT_FALSE(m.erased(x, y)) << x << "," << y; }
+            if (q < 0.98f) {
+                EXPECT_TRUE(m.erased(x, y)) << x << "," << y;
+            }
+            if (q > 1.02f) {
+                EXPECT_FALSE(m.erased(x, y)) << x << "," << y;
+            }
         }
     // The changed rectangle is the bounding box of the brush and its soft edge, clipped to what
     // changed.
@@ -159,7 +163,9 @@ TEST(CoverageMaskTest, AStampErasesExactlyTheCellsWhoseCentreIsInsideTheBrush) {
     EXPECT_LE(d.y1, static_cast<int>(std::ceil(30.7f + 3.5f * grow)) + 1);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            if (m.erased(x, y)) { EXPECT_TRUE(x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) << x << "," << y; }
+            if (m.erased(x, y)) {
+                EXPECT_TRUE(x >= d.x0 && x < d.x1 && y >= d.y0 && y < d.y1) << x << "," << y;
+            }
 }
 
 TEST(CoverageMaskTest, AStampsEdgeIsAnAntialiasedRampCentredOnItsOutline) {
@@ -173,9 +179,15 @@ TEST(CoverageMaskTest, AStampsEdgeIsAnAntialiasedRampCentredOnItsOutline) {
     for (int x = 32; x < 64; ++x) {
         const float d = x + 0.5f - cx;  // distance of the cell centre from the brush centre
         const int v = m.at(x, row);
-        if (x > 32) { EXPECT_LE(v, m.at(x - 1, row)) << x; }
-        if (d <= r - CoverageMask::kSoftEdgeCells / 2) { EXPECT_EQ(v, CoverageMask::kErased) << x; }
-        if (d >= r + CoverageMask::kSoftEdgeCells / 2) { EXPECT_EQ(v, CoverageMask::kCovered) << x; }
+        if (x > 32) {
+            EXPECT_LE(v, m.at(x - 1, row)) << x;
+        }
+        if (d <= r - CoverageMask::kSoftEdgeCells / 2) {
+            EXPECT_EQ(v, CoverageMask::kErased) << x;
+        }
+        if (d >= r + CoverageMask::kSoftEdgeCells / 2) {
+            EXPECT_EQ(v, CoverageMask::kCovered) << x;
+        }
         if (v > 0 && v < 255) {
             ++partial;
             // The amount is how far inside the outline the centre lies, a half on the outline.
@@ -253,7 +265,9 @@ TEST_P(SwipeTest, LeavesNoUnstampedGapAlongThePath) {
                 ++near;
                 ASSERT_TRUE(m.erased(x, y)) << "gap at cell " << x << "," << y << ", " << d << " from the path";
             }
-            if (d > r + cell) { ASSERT_FALSE(m.erased(x, y)) << "stray stamp at " << x << "," << y; }
+            if (d > r + cell) {
+                ASSERT_FALSE(m.erased(x, y)) << "stray stamp at " << x << "," << y;
+            }
         }
     EXPECT_GT(near, 1000);
 }
@@ -450,9 +464,9 @@ TEST_F(EraseTest, AClosedPlayerGateStopsAStrokeAndReopeningStartsAFreshOne) {
     release({2, 0});
     EraseSurface::setPlayerInputGate({});
     const CoverageMask& m = layer->mask();
-    EXPECT_TRUE(m.erased(m.width() / 8, m.height() / 2));          // before the halt
-    EXPECT_FALSE(m.erased(3 * m.width() / 8, m.height() / 2));     // while halted
-    EXPECT_TRUE(m.erased(5 * m.width() / 8, m.height() / 2));      // after it
+    EXPECT_TRUE(m.erased(m.width() / 8, m.height() / 2));       // before the halt
+    EXPECT_FALSE(m.erased(3 * m.width() / 8, m.height() / 2));  // while halted
+    EXPECT_TRUE(m.erased(5 * m.width() / 8, m.height() / 2));   // after it
 }
 
 TEST_F(EraseTest, AHiddenLayerIsNotRubbed) {
@@ -534,7 +548,9 @@ TEST_P(PoseTest, ADabErasesTheCellDrawnUnderTheFinger) {
     const Vec2 at = cellCentreWorld(cx, cy);
     for (int y = 0; y < m.height(); ++y)
         for (int x = 0; x < m.width(); ++x)
-            if (m.erased(x, y)) { EXPECT_LE(distance(cellCentreWorld(x, y), at), 0.05f + 1e-3f) << x << "," << y; }
+            if (m.erased(x, y)) {
+                EXPECT_LE(distance(cellCentreWorld(x, y), at), 0.05f + 1e-3f) << x << "," << y;
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(Poses, PoseTest,
@@ -602,7 +618,9 @@ TEST_F(EraseTest, TheDrawListCarriesTheMaskAndWhatChangedOncePerFrame) {
     plain->addComponent<SpriteRenderer>();
     buildDrawList(world, list);
     for (const auto& item : list.items)
-        if (item.source != renderer) { EXPECT_EQ(item.mask, nullptr); }
+        if (item.source != renderer) {
+            EXPECT_EQ(item.mask, nullptr);
+        }
 }
 
 // ---- a scene under a scripted finger -----------------------------------------------------------

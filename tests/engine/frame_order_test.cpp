@@ -2,12 +2,12 @@
 // and must arrive in phase order.
 #include <gtest/gtest.h>
 
-#include "engine/render/camera.hpp"
-#include "engine/input/input.hpp"
-#include "engine/physics/physics.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/motion/tween.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
 
 using namespace engine;
 
@@ -66,7 +66,8 @@ TEST(FrameOrder, PhasesRunInDocumentedOrder) {
     world.step(1.0 / 60.0);
     g_recording = false;
 
-    EXPECT_EQ(g_log, (std::vector<std::string>{"trigger", "pointer", "update", "routine", "delayed", "tween", "destroy"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"trigger", "pointer", "update", "routine", "delayed", "tween", "destroy"}));
     EXPECT_EQ(world.time().frameCount, 30);
 }
 

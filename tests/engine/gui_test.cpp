@@ -1,8 +1,9 @@
+#include "engine/input/gui.hpp"
+
 #include <gtest/gtest.h>
 
-#include "engine/input/gui.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
 
 using namespace engine;
 

@@ -1,3 +1,5 @@
+#include "engine/platform/host.hpp"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/host.hpp"
 #include "engine/core/log.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/store.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;
@@ -26,12 +27,16 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
 
 private:
@@ -40,9 +45,7 @@ private:
 };
 
 struct HostTest : ::testing::Test {
-    HostTest() {
-        setLogToStderr(false);
-    }
+    HostTest() { setLogToStderr(false); }
     ~HostTest() override { setLogToStderr(true); }
     World world{WorldOptions{.temporaryStore = true}};
     HostPlatform& host = world.host();
@@ -76,7 +79,9 @@ TEST_F(HostTest, VibrateThroughTheActivityRecordsEachCall) {
 
     auto c = calls();
     ASSERT_EQ(c.size(), 5u);
-    EXPECT_EQ(c[0].details, (nlohmann::json{{"class", HostPlatform::kActivityClass}, {"method", "getSystemService"}, {"args", {"vibrator"}}}));
+    EXPECT_EQ(c[0].details,
+              (nlohmann::json{
+                  {"class", HostPlatform::kActivityClass}, {"method", "getSystemService"}, {"args", {"vibrator"}}}));
     EXPECT_EQ(c[1].details, (nlohmann::json{{"class", "android.os.Vibrator"}, {"method", "vibrate"}, {"args", {30}}}));
     EXPECT_EQ(c[2].details["args"], (nlohmann::json{{0, 15, 10, 20}, -1}));
     EXPECT_EQ(c[3].details["method"], "hasVibrator");
@@ -95,7 +100,8 @@ TEST_F(HostTest, ToastSequenceRecordsCallsAndShowsTheToast) {
     world.trace().clear();
     JavaClass toast = host.javaClass("android.widget.Toast");
     JavaObject act = activity();
-    JavaValue t = toast.callStatic("makeText", {act, std::string("Video Ad not Available!"), toast.getStatic("LENGTH_SHORT")});
+    JavaValue t =
+        toast.callStatic("makeText", {act, std::string("Video Ad not Available!"), toast.getStatic("LENGTH_SHORT")});
     EXPECT_TRUE(host.visibleToasts().empty());  // made, not shown yet
     t.asObject().call("show");
     JavaValue l = toast.callStatic("makeText", {act, "Sorry, No Internet Connection!", toast.getStatic("LENGTH_LONG")});
@@ -106,7 +112,9 @@ TEST_F(HostTest, ToastSequenceRecordsCallsAndShowsTheToast) {
     EXPECT_EQ(c[0].details, (nlohmann::json{{"class", "android.widget.Toast"},
                                             {"method", "makeText"},
                                             {"args", {objectJson(act), "Video Ad not Available!", 0}}}));
-    EXPECT_EQ(c[1].details, (nlohmann::json{{"class", "android.widget.Toast"}, {"method", "show"}, {"args", nlohmann::json::array()}}));
+    EXPECT_EQ(
+        c[1].details,
+        (nlohmann::json{{"class", "android.widget.Toast"}, {"method", "show"}, {"args", nlohmann::json::array()}}));
     EXPECT_EQ(c[2].details["args"][2], 1);
     auto shown = world.trace().ofKind("toast");
     ASSERT_EQ(shown.size(), 2u);
@@ -168,7 +176,8 @@ TEST_F(HostTest, WifiSettingsFlowStartsTheConfiguredCommand) {
         JavaObject wifi = ctx.call("getSystemService", {"wifi"}).asObject();
         EXPECT_EQ(wifi.className(), "android.net.wifi.WifiManager");
         JavaObject intent = host.newJavaObject("android.content.Intent", {});
-        intent.call("setAction", {host.javaClass("android.net.wifi.WifiManager").getStatic("ACTION_PICK_WIFI_NETWORK")});
+        intent.call("setAction",
+                    {host.javaClass("android.net.wifi.WifiManager").getStatic("ACTION_PICK_WIFI_NETWORK")});
         act.call("startActivity", {intent});
     };
     run();  // nothing configured: only recorded
@@ -212,7 +221,9 @@ TEST_F(HostTest, LoggerWritesLinesToTheLogFileAndTraces) {
     EXPECT_LT(second, third);
     auto c = calls();
     ASSERT_EQ(c.size(), 3u);
-    EXPECT_EQ(c[0].details, (nlohmann::json{{"class", "com.quillmarsh.utils.Logger"}, {"method", "logMessage"}, {"args", {"[SDK] Initializing Ads"}}}));
+    EXPECT_EQ(c[0].details, (nlohmann::json{{"class", "com.quillmarsh.utils.Logger"},
+                                            {"method", "logMessage"},
+                                            {"args", {"[SDK] Initializing Ads"}}}));
 }
 
 TEST(HostAdvertisingId, IsAStableUuidKeptInSharedPreferences) {
@@ -226,14 +237,20 @@ TEST(HostAdvertisingId, IsAStableUuidKeptInSharedPreferences) {
         ASSERT_EQ(id.size(), 36u);
         EXPECT_EQ(id[8], '-');
         EXPECT_EQ(id[14], '4');  // version 4
-        EXPECT_EQ(w.host().javaClass("com.quillmarsh.utils.DeviceInfo").callStatic("getAdvertisingId", {act}).asString(), id);
+        EXPECT_EQ(
+            w.host().javaClass("com.quillmarsh.utils.DeviceInfo").callStatic("getAdvertisingId", {act}).asString(), id);
         EXPECT_EQ(w.sharedPreferences().getString(HostPlatform::kAdvertisingIdKey), id);
         EXPECT_FALSE(w.store().hasKey(HostPlatform::kAdvertisingIdKey));
         // A null activity fails as the plugin would.
-        EXPECT_THROW(w.host().javaClass("com.quillmarsh.utils.DeviceInfo").callStatic("getAdvertisingId", {nullptr}), JavaException);
+        EXPECT_THROW(w.host().javaClass("com.quillmarsh.utils.DeviceInfo").callStatic("getAdvertisingId", {nullptr}),
+                     JavaException);
     }
     World relaunch{WorldOptions{.dataDir = dir.str()}};
-    EXPECT_EQ(relaunch.host().javaClass("com.quillmarsh.utils.DeviceInfo").callStatic("getAdvertisingId", {relaunch.host().currentActivity()}).asString(), id);
+    EXPECT_EQ(relaunch.host()
+                  .javaClass("com.quillmarsh.utils.DeviceInfo")
+                  .callStatic("getAdvertisingId", {relaunch.host().currentActivity()})
+                  .asString(),
+              id);
     setLogToStderr(true);
 }
 
@@ -266,39 +283,58 @@ JavaObject act(HostPlatform& h) { return h.currentActivity(); }
 INSTANTIATE_TEST_SUITE_P(
     Host, BridgeFailure,
     ::testing::Values(
-        FailureCase{"unknown_class", "java.lang.ClassNotFoundException", [](HostPlatform& h) { h.javaClass("android.os.Nothing"); }},
+        FailureCase{"unknown_class", "java.lang.ClassNotFoundException",
+                    [](HostPlatform& h) { h.javaClass("android.os.Nothing"); }},
         FailureCase{"unknown_static_method", "java.lang.NoSuchMethodError",
-                    [](HostPlatform& h) { h.javaClass("android.widget.Toast").callStatic("makeToast", {act(h), "x", 0}); }},
-        FailureCase{"unknown_instance_method", "java.lang.NoSuchMethodError", [](HostPlatform& h) { act(h).call("finishAffinity"); }},
+                    [](HostPlatform& h) {
+                        h.javaClass("android.widget.Toast").callStatic("makeToast", {act(h), "x", 0});
+                    }},
+        FailureCase{"unknown_instance_method", "java.lang.NoSuchMethodError",
+                    [](HostPlatform& h) { act(h).call("finishAffinity"); }},
         FailureCase{"instance_method_called_static", "java.lang.NoSuchMethodError",
                     [](HostPlatform& h) { h.javaClass("android.widget.Toast").callStatic("show"); }},
         FailureCase{"unknown_static_field", "java.lang.NoSuchFieldError",
                     [](HostPlatform& h) { h.javaClass("android.widget.Toast").getStatic("LENGTH_MEDIUM"); }},
-        FailureCase{"int_where_long_expected", "java.lang.NoSuchMethodError",
-                    [](HostPlatform& h) { act(h).call("getSystemService", {"vibrator"}).asObject().call("vibrate", {30}); }},
+        FailureCase{
+            "int_where_long_expected", "java.lang.NoSuchMethodError",
+            [](HostPlatform& h) { act(h).call("getSystemService", {"vibrator"}).asObject().call("vibrate", {30}); }},
         FailureCase{"string_where_context_expected", "java.lang.NoSuchMethodError",
-                    [](HostPlatform& h) { h.javaClass("android.widget.Toast").callStatic("makeText", {"ctx", "x", 0}); }},
+                    [](HostPlatform& h) {
+                        h.javaClass("android.widget.Toast").callStatic("makeText", {"ctx", "x", 0});
+                    }},
         FailureCase{"wrong_object_class", "java.lang.NoSuchMethodError",
                     [](HostPlatform& h) {
                         JavaObject intent = h.newJavaObject("android.content.Intent", {});
                         h.javaClass("android.widget.Toast").callStatic("makeText", {intent, "x", 0});
                     }},
         FailureCase{"too_few_arguments", "java.lang.NoSuchMethodError",
-                    [](HostPlatform& h) { h.javaClass("android.widget.Toast").callStatic("makeText", {act(h), "x"}); }},
+                    [](HostPlatform& h) {
+                        h.javaClass("android.widget.Toast").callStatic("makeText", {act(h), "x"});
+                    }},
         FailureCase{"null_context", "java.lang.NullPointerException",
-                    [](HostPlatform& h) { h.javaClass("android.widget.Toast").callStatic("makeText", {nullptr, "x", 0}); }},
+                    [](HostPlatform& h) {
+                        h.javaClass("android.widget.Toast").callStatic("makeText", {nullptr, "x", 0});
+                    }},
         FailureCase{"call_on_null_object", "java.lang.NullPointerException",
-                    [](HostPlatform& h) { act(h).call("getSystemService", {"no-such-service"}).asObject().call("vibrate", {int64_t{5}}); }},
+                    [](HostPlatform& h) {
+                        act(h).call("getSystemService", {"no-such-service"}).asObject().call("vibrate", {int64_t{5}});
+                    }},
         FailureCase{"bad_repeat_index", "java.lang.ArrayIndexOutOfBoundsException",
                     [](HostPlatform& h) {
-                        act(h).call("getSystemService", {"vibrator"}).asObject().call("vibrate", {std::vector<int64_t>{0, 10}, 2});
+                        act(h)
+                            .call("getSystemService", {"vibrator"})
+                            .asObject()
+                            .call("vibrate", {std::vector<int64_t>{0, 10}, 2});
                     }},
         FailureCase{"unknown_constructor", "java.lang.NoSuchMethodError",
-                    [](HostPlatform& h) { h.newJavaObject("android.content.Intent", {1, 2}); }},
+                    [](HostPlatform& h) {
+                        h.newJavaObject("android.content.Intent", {1, 2});
+                    }},
         FailureCase{"not_constructible", "java.lang.InstantiationException",
                     [](HostPlatform& h) { h.newJavaObject("android.os.Vibrator", {}); }},
-        FailureCase{"wrong_value_cast", "java.lang.ClassCastException",
-                    [](HostPlatform& h) { (void)h.javaClass("android.widget.Toast").getStatic("LENGTH_LONG").asString(); }}),
+        FailureCase{
+            "wrong_value_cast", "java.lang.ClassCastException",
+            [](HostPlatform& h) { (void)h.javaClass("android.widget.Toast").getStatic("LENGTH_LONG").asString(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostTest, UnknownMethodExceptionIsTracedAndNamesTheMethod) {
@@ -390,15 +426,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InterfaceCase{"none", {}, NetworkReachability::NotReachable},
         InterfaceCase{"loopback_only", {{"lo", true, true, true, true}}, NetworkReachability::NotReachable},
-        InterfaceCase{"ethernet", {{"lo", true, true, true, true}, {"eth0", true, true, false, true}},
+        InterfaceCase{"ethernet",
+                      {{"lo", true, true, true, true}, {"eth0", true, true, false, true}},
                       NetworkReachability::ReachableViaLocalAreaNetwork},
         InterfaceCase{"down", {{"eth0", false, false, false, true}}, NetworkReachability::NotReachable},
         InterfaceCase{"up_not_running", {{"wlan0", true, false, false, true}}, NetworkReachability::NotReachable},
         InterfaceCase{"no_address", {{"wlan0", true, true, false, false}}, NetworkReachability::NotReachable},
-        InterfaceCase{"modem", {{"wwan0", true, true, false, true}}, NetworkReachability::ReachableViaCarrierDataNetwork},
-        InterfaceCase{"modem_and_wifi", {{"rmnet0", true, true, false, true}, {"wlan0", true, true, false, true}},
+        InterfaceCase{
+            "modem", {{"wwan0", true, true, false, true}}, NetworkReachability::ReachableViaCarrierDataNetwork},
+        InterfaceCase{"modem_and_wifi",
+                      {{"rmnet0", true, true, false, true}, {"wlan0", true, true, false, true}},
                       NetworkReachability::ReachableViaLocalAreaNetwork},
-        InterfaceCase{"modem_and_dead_wifi", {{"ppp0", true, true, false, true}, {"wlan0", true, false, false, true}},
+        InterfaceCase{"modem_and_dead_wifi",
+                      {{"ppp0", true, true, false, true}, {"wlan0", true, false, false, true}},
                       NetworkReachability::ReachableViaCarrierDataNetwork}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -428,8 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MeminfoCase{"no_unit_means_kb", "MemTotal: 3145728\n", 3072},
                       MeminfoCase{"megabytes", "MemTotal: 1500 MB\n", 1500},
                       MeminfoCase{"similar_name_ignored", "MemTotalish: 99 kB\nMemTotal: 1024 kB\n", 1},
-                      MeminfoCase{"missing", "MemFree: 10 kB\n", std::nullopt},
-                      MeminfoCase{"empty", "", std::nullopt},
+                      MeminfoCase{"missing", "MemFree: 10 kB\n", std::nullopt}, MeminfoCase{"empty", "", std::nullopt},
                       MeminfoCase{"no_number", "MemTotal: kB\n", std::nullopt},
                       MeminfoCase{"negative", "MemTotal: -5 kB\n", std::nullopt},
                       MeminfoCase{"unknown_unit", "MemTotal: 5 pages\n", std::nullopt},
@@ -459,7 +498,8 @@ INSTANTIATE_TEST_SUITE_P(Host, LocaleTable,
                          ::testing::Values(LocaleCase{"en_US.UTF-8", "English"}, LocaleCase{"de_DE.UTF-8", "German"},
                                            LocaleCase{"fr_CA", "French"}, LocaleCase{"pt_BR.utf8@euro", "Portuguese"},
                                            LocaleCase{"ES", "Spanish"}, LocaleCase{"ja", "Japanese"},
-                                           LocaleCase{"nb_NO.UTF-8", "Norwegian"}, LocaleCase{"zh_CN.UTF-8", "ChineseSimplified"},
+                                           LocaleCase{"nb_NO.UTF-8", "Norwegian"},
+                                           LocaleCase{"zh_CN.UTF-8", "ChineseSimplified"},
                                            LocaleCase{"zh_TW", "ChineseTraditional"}, LocaleCase{"C", "English"},
                                            LocaleCase{"C.UTF-8", "English"}, LocaleCase{"POSIX", "English"},
                                            LocaleCase{"", "English"}, LocaleCase{"xx_YY", "Unknown"}));
@@ -506,7 +546,8 @@ TEST_F(HostTest, SleepTimeoutIsTracedOnChangeOnly) {
 struct OpenUrlTest : HostTest {
     TempDir tmp;
     fs::path argvFile = tmp / "argv";
-    fs::path opener = tmp.write("opener.sh", "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" > '" + (tmp / "argv").string() + "'\n");
+    fs::path opener =
+        tmp.write("opener.sh", "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" > '" + (tmp / "argv").string() + "'\n");
     OpenUrlTest() { fs::permissions(opener, fs::perms::owner_all); }
 
     // The opener's arguments, split on the NUL bytes it wrote; the first entry is the count.
@@ -528,7 +569,8 @@ struct OpenUrlTest : HostTest {
 TEST_F(OpenUrlTest, UrlArrivesAsOneUntouchedArgument) {
     ScopedEnv env("SPOTLESS_OPENER", opener.string());
     const fs::path marker = tmp / "pwned";
-    const std::string url = "https://example.com/a b?q=\"x\"&r='y';touch " + marker.string() + " $(touch " + marker.string() + ") `id` | cat";
+    const std::string url = "https://example.com/a b?q=\"x\"&r='y';touch " + marker.string() + " $(touch " +
+                            marker.string() + ") `id` | cat";
     ASSERT_TRUE(host.openUrl(url));
     EXPECT_EQ(host.waitForSpawned(), 1);
     EXPECT_EQ(received(), (std::vector<std::string>{"1", url}));
@@ -540,8 +582,9 @@ TEST_F(OpenUrlTest, UrlArrivesAsOneUntouchedArgument) {
 
 TEST_F(OpenUrlTest, RefusesEmptyAndControlCharacterUrls) {
     ScopedEnv env("SPOTLESS_OPENER", opener.string());
-    for (std::string bad : {std::string(), std::string("https://a.example/\nrm"), std::string("https://a.example/\x1b[2J"),
-                            std::string("https://a.example/\x7f"), std::string("https://a.example/\0x", 20)}) {
+    for (std::string bad :
+         {std::string(), std::string("https://a.example/\nrm"), std::string("https://a.example/\x1b[2J"),
+          std::string("https://a.example/\x7f"), std::string("https://a.example/\0x", 20)}) {
         EXPECT_FALSE(host.openUrl(bad)) << bad;
     }
     EXPECT_EQ(host.waitForSpawned(), 0);
@@ -552,9 +595,10 @@ TEST_F(OpenUrlTest, RefusesEmptyAndControlCharacterUrls) {
 
 TEST_F(OpenUrlTest, OnlyWebAndStoreAddressesReachTheOpener) {
     ScopedEnv env("SPOTLESS_OPENER", opener.string());
-    for (std::string bad : {"--manual", "-h", "file:///etc/passwd", "FILE:///etc/passwd", "/etc/passwd", "javascript:alert(1)",
-                            "ftp://a.example/", "https:/a.example", "https://", "http:///etc/passwd", "smb://host/share",
-                            "mailto:a@b.example", " https://a.example/", "xhttps://a.example/"}) {
+    for (std::string bad :
+         {"--manual", "-h", "file:///etc/passwd", "FILE:///etc/passwd", "/etc/passwd", "javascript:alert(1)",
+          "ftp://a.example/", "https:/a.example", "https://", "http:///etc/passwd", "smb://host/share",
+          "mailto:a@b.example", " https://a.example/", "xhttps://a.example/"}) {
         EXPECT_FALSE(host.openUrl(bad)) << bad;
     }
     EXPECT_EQ(host.waitForSpawned(), 0);

@@ -84,7 +84,8 @@ TEST_F(InputPaths, ATracedRunOnANonUtf8DataFolderPasses) {
     o.traceFile = (root / "trace.jsonl").string();
     ScenarioRunner runner(o);
     const auto r = runner.run(ScenarioScript::parseText(
-        R"({"scene": "Empty", "steps": [{"do": "wait", "frames": 2}, {"do": "log", "message": "done"}]})", "walk.json"));
+        R"({"scene": "Empty", "steps": [{"do": "wait", "frames": 2}, {"do": "log", "message": "done"}]})",
+        "walk.json"));
     EXPECT_TRUE(r.ok) << r.error;
     const std::string trace = TempDir::read(root / "trace.jsonl");
     EXPECT_NE(trace.find("caf\xef\xbf\xbd"), std::string::npos);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/camera.hpp"
 #include "engine/core/log.hpp"
-#include "engine/physics/physics.hpp"
-#include "engine/render/render.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

@@ -40,7 +40,8 @@ TEST(LogFile, ARunStopsWritingAtItsBoundWithOneNotice) {
     EXPECT_NE(text.find(" W line 0\n"), std::string::npos);
     EXPECT_EQ(text.find(" W line 49\n"), std::string::npos);
     size_t notices = 0;
-    for (size_t at = text.find("log file full"); at != std::string::npos; at = text.find("log file full", at + 1)) ++notices;
+    for (size_t at = text.find("log file full"); at != std::string::npos; at = text.find("log file full", at + 1))
+        ++notices;
     EXPECT_EQ(notices, 1u);
     EXPECT_LT(text.size(), 200u + 120u);  // the notice may pass the bound, nothing else does
 }

@@ -10,8 +10,8 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/render/render.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/render.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;
@@ -176,7 +176,9 @@ TEST_F(PhysicsTest, EndingAColliderSendsExitsAtOnceAndNothingAfterwards) {
         c.act(world, tool, spot);
         if (c.needsFrame) frame();
         EXPECT_EQ(contacts(spot), c.spotAfter);
-        if (world.resolve(toolRef)) { EXPECT_EQ(contacts(tool), c.toolAfter); }
+        if (world.resolve(toolRef)) {
+            EXPECT_EQ(contacts(tool), c.toolAfter);
+        }
         EXPECT_EQ(world.physics().contactCount(), 0u);
         // Nothing more while the change holds.
         const size_t spotN = spotLog->log.size();

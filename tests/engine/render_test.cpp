@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/assets.hpp"
-#include "engine/render/draw_list.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/motion/particles.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/scene/assets.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -162,7 +162,9 @@ TEST_F(DrawListTest, ParticlesAboveTheInterfaceDrawAfterEveryCanvas) {
     std::vector<std::string> after;
     for (size_t i = list.worldCount; i < list.items.size(); ++i) {
         after.push_back(list.items[i].source->gameObject().name());
-        if (list.items[i].kind == DrawKind::Particle) { EXPECT_EQ(list.items[i].space, DrawSpace::World); }
+        if (list.items[i].kind == DrawKind::Particle) {
+            EXPECT_EQ(list.items[i].space, DrawSpace::World);
+        }
     }
     EXPECT_EQ(after, (std::vector<std::string>{"panel", "confetti", "confetti", "party", "party"}));
 }

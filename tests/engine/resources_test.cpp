@@ -1,9 +1,10 @@
+#include "engine/scene/resources.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/scene/resources.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
 #include "testing/temp_dir.hpp"
@@ -117,7 +118,8 @@ TEST_P(RefusedPath, AnswersNullWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, RefusedPath,
-                         ::testing::Values(RefusedCase{"parent", "../secret"}, RefusedCase{"nested_parent", "Sub/../../secret"},
+                         ::testing::Values(RefusedCase{"parent", "../secret"},
+                                           RefusedCase{"nested_parent", "Sub/../../secret"},
                                            RefusedCase{"backslash_parent", "Sub\\..\\..\\secret"},
                                            RefusedCase{"absolute", "<absolute>"}, RefusedCase{"empty", ""},
                                            RefusedCase{"control_character", "Inside\n"}),

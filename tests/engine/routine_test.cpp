@@ -67,7 +67,10 @@ struct Runner : Component {
 
 struct RoutineTest : ::testing::Test {
     static void SetUpTestSuite() {
-        TypeRegistry::instance().add<Runner>("RoutineRunner").method("Fire", &Runner::Fire).method("FireInt", &Runner::FireInt);
+        TypeRegistry::instance()
+            .add<Runner>("RoutineRunner")
+            .method("Fire", &Runner::Fire)
+            .method("FireInt", &Runner::FireInt);
     }
     World world{WorldOptions{.temporaryStore = true}};
     Runner* r = world.createObject("runner")->addComponent<Runner>();
@@ -83,7 +86,10 @@ TEST_F(RoutineTest, FirstSegmentRunsAtOnce) {
 
 // A wait resumes on the first frame whose time is at or past start + duration.
 TEST_F(RoutineTest, ScaledWaitBoundaries) {
-    struct Case { double seconds; int64_t frame; };
+    struct Case {
+        double seconds;
+        int64_t frame;
+    };
     for (Case c : {Case{1.2, 72}, Case{0.5, 30}, Case{1.0 / 60.0, 1}, Case{0.0, 1}, Case{0.01, 1}, Case{0.02, 2}}) {
         World w{WorldOptions{.temporaryStore = true}};
         auto* run = w.createObject("r")->addComponent<Runner>();

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "engine/core/engine_types.hpp"
-#include "engine/platform/host.hpp"
-#include "engine/input/input.hpp"
-#include "engine/physics/physics.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/platform/store.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
-#include "engine/platform/store.hpp"
-#include "engine/input/ui.hpp"
-#include "engine/core/world.hpp"
 
 using namespace engine;
 using nlohmann::json;
@@ -82,7 +82,8 @@ TEST_F(ScenarioTest, SampleWalkthroughPassesAndItsEffectsAreInTheTrace) {
     for (const auto& e : trace) {
         if (e.kind == "scene") scenes.push_back(e.details["name"].get<std::string>());
         if (e.kind == "sample") sampleEvents.push_back(e.details["event"].get<std::string>());
-        if (e.kind == "store" && e.details.value("key", "") == "SampleSpot.total") storedTotals.push_back(e.details["value"].get<int>());
+        if (e.kind == "store" && e.details.value("key", "") == "SampleSpot.total")
+            storedTotals.push_back(e.details["value"].get<int>());
     }
     EXPECT_EQ(scenes, std::vector<std::string>{"Sample"});
     EXPECT_EQ(sampleEvents, (std::vector<std::string>{"spotEntered", "spotEntered", "spotReset"}));
@@ -99,7 +100,8 @@ TEST_F(ScenarioTest, SampleWalkthroughPassesAndItsEffectsAreInTheTrace) {
 
 TEST_F(ScenarioTest, DragMovesTheBoxOntoTheSpotAndTheSpotCountsIt) {
     ScenarioRunner runner(sampleOptions());
-    const auto r = runner.run(script(json::array({{{"do", "drag"}, {"from", "@box"}, {"to", "@spot"}, {"seconds", 0.25}}})));
+    const auto r =
+        runner.run(script(json::array({{{"do", "drag"}, {"from", "@box"}, {"to", "@spot"}, {"seconds", 0.25}}})));
     ASSERT_TRUE(r.ok) << r.error;
     World& w = runner.world();
     const Vec3 box = w.findById("box")->transform().position();
@@ -199,7 +201,8 @@ TEST_P(ScriptErrors, FailWithOneMessageNamingFileStepAndField) {
     } catch (const ScenarioError& e) {
         const std::string m = e.what();
         EXPECT_EQ(m.rfind("walk.json: ", 0), 0u) << m;
-        for (const auto& part : c.mustMention) EXPECT_NE(m.find(part), std::string::npos) << "'" << part << "' not in: " << m;
+        for (const auto& part : c.mustMention)
+            EXPECT_NE(m.find(part), std::string::npos) << "'" << part << "' not in: " << m;
         EXPECT_EQ(m.find('\n'), std::string::npos) << m;
     }
 }
@@ -213,48 +216,77 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptErrorCase{"StepsNotArray", R"({"steps": {"do": "tap"}})", {"\"steps\"", "expected an array"}},
         ScriptErrorCase{"UnknownTopLevelKey", R"({"steps": [], "scenes": "x"})", {"unknown field \"scenes\""}},
         ScriptErrorCase{"SceneNotString", R"({"scene": 3, "steps": []})", {"\"scene\""}},
-        ScriptErrorCase{"StepNotObject", R"({"steps": [{"do": "log", "message": "a"}, "tap"]})", {"step 1", "expected an object"}},
+        ScriptErrorCase{
+            "StepNotObject", R"({"steps": [{"do": "log", "message": "a"}, "tap"]})", {"step 1", "expected an object"}},
         ScriptErrorCase{"MissingDo", R"({"steps": [{"at": "@box"}]})", {"step 0", "field \"do\"", "missing"}},
         ScriptErrorCase{"DoNotString", R"({"steps": [{"do": 4}]})", {"step 0", "field \"do\"", "expected a string"}},
-        ScriptErrorCase{"UnknownDo", R"({"steps": [{"do": "wait", "frames": 1}, {"do": "tapp", "at": "@box"}]})",
+        ScriptErrorCase{"UnknownDo",
+                        R"({"steps": [{"do": "wait", "frames": 1}, {"do": "tapp", "at": "@box"}]})",
                         {"step 1", "unknown step \"tapp\"", "tap"}},
-        ScriptErrorCase{"UnknownField", R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "secs": 1}]})",
+        ScriptErrorCase{"UnknownField",
+                        R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "secs": 1}]})",
                         {"step 0 (drag)", "field \"secs\"", "unknown field"}},
-        ScriptErrorCase{"WrongFieldType", R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "seconds": "fast"}]})",
+        ScriptErrorCase{"WrongFieldType",
+                        R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "seconds": "fast"}]})",
                         {"step 0 (drag)", "field \"seconds\"", "expected a number"}},
-        ScriptErrorCase{"NegativeSeconds", R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "seconds": -1}]})",
+        ScriptErrorCase{"NegativeSeconds",
+                        R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "seconds": -1}]})",
                         {"field \"seconds\"", "negative"}},
-        ScriptErrorCase{"TargetWithoutAt", R"({"steps": [{"do": "tap", "at": "box"}]})", {"step 0 (tap)", "field \"at\"", "@id"}},
+        ScriptErrorCase{
+            "TargetWithoutAt", R"({"steps": [{"do": "tap", "at": "box"}]})", {"step 0 (tap)", "field \"at\"", "@id"}},
         ScriptErrorCase{"TargetThreeNumbers", R"({"steps": [{"do": "press", "at": [1, 2, 3]}]})", {"field \"at\""}},
-        ScriptErrorCase{"MissingTarget", R"({"steps": [{"do": "release"}]})", {"step 0 (release)", "field \"at\"", "missing"}},
-        ScriptErrorCase{"BadVia", R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "via": ["x"]}]})", {"field \"via\""}},
-        ScriptErrorCase{"WaitBothUnits", R"({"steps": [{"do": "wait", "seconds": 1, "frames": 3}]})", {"step 0 (wait)", "exactly one"}},
-        ScriptErrorCase{"WaitFractionalFrames", R"({"steps": [{"do": "wait", "frames": 1.5}]})", {"field \"frames\"", "whole number"}},
-        ScriptErrorCase{"WaitUntilNoCondition", R"({"steps": [{"do": "waitUntil", "timeout": 2}]})", {"step 0 (waitUntil)", "condition"}},
-        ScriptErrorCase{"TwoConditions", R"({"steps": [{"do": "expect", "active": "@a", "scene": "S"}]})", {"more than one condition"}},
-        ScriptErrorCase{"FieldPathMalformed", R"({"steps": [{"do": "expect", "field": "@spot.count", "equals": 1}]})",
+        ScriptErrorCase{
+            "MissingTarget", R"({"steps": [{"do": "release"}]})", {"step 0 (release)", "field \"at\"", "missing"}},
+        ScriptErrorCase{
+            "BadVia", R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "via": ["x"]}]})", {"field \"via\""}},
+        ScriptErrorCase{"WaitBothUnits",
+                        R"({"steps": [{"do": "wait", "seconds": 1, "frames": 3}]})",
+                        {"step 0 (wait)", "exactly one"}},
+        ScriptErrorCase{"WaitFractionalFrames",
+                        R"({"steps": [{"do": "wait", "frames": 1.5}]})",
+                        {"field \"frames\"", "whole number"}},
+        ScriptErrorCase{"WaitUntilNoCondition",
+                        R"({"steps": [{"do": "waitUntil", "timeout": 2}]})",
+                        {"step 0 (waitUntil)", "condition"}},
+        ScriptErrorCase{"TwoConditions",
+                        R"({"steps": [{"do": "expect", "active": "@a", "scene": "S"}]})",
+                        {"more than one condition"}},
+        ScriptErrorCase{"FieldPathMalformed",
+                        R"({"steps": [{"do": "expect", "field": "@spot.count", "equals": 1}]})",
                         {"field \"field\"", "@id:Type.field"}},
-        ScriptErrorCase{"FieldWithoutEquals", R"({"steps": [{"do": "expect", "field": "@spot:SampleSpot.count"}]})",
+        ScriptErrorCase{"FieldWithoutEquals",
+                        R"({"steps": [{"do": "expect", "field": "@spot:SampleSpot.count"}]})",
                         {"field \"equals\"", "missing"}},
-        ScriptErrorCase{"TimeoutNotNumber", R"({"steps": [{"do": "waitUntil", "scene": "S", "timeout": "long"}]})",
+        ScriptErrorCase{"TimeoutNotNumber",
+                        R"({"steps": [{"do": "waitUntil", "scene": "S", "timeout": "long"}]})",
                         {"field \"timeout\""}},
-        ScriptErrorCase{"BadNetwork", R"({"steps": [{"do": "set", "network": "5g"}]})", {"step 0 (set)", "field \"network\"", "offline"}},
+        ScriptErrorCase{"BadNetwork",
+                        R"({"steps": [{"do": "set", "network": "5g"}]})",
+                        {"step 0 (set)", "field \"network\"", "offline"}},
         ScriptErrorCase{"SetNothing", R"({"steps": [{"do": "set"}]})", {"step 0 (set)", "at least one"}},
         ScriptErrorCase{"BadMemory", R"({"steps": [{"do": "set", "memory": 0}]})", {"field \"memory\""}},
-        ScriptErrorCase{"BadApp", R"({"steps": [{"do": "app", "event": "sleep"}]})", {"step 0 (app)", "field \"event\"", "pause"}},
-        ScriptErrorCase{"RelaunchTakesNoFields", R"({"steps": [{"do": "relaunch", "scene": "X"}]})", {"step 0 (relaunch)", "field \"scene\""}},
+        ScriptErrorCase{
+            "BadApp", R"({"steps": [{"do": "app", "event": "sleep"}]})", {"step 0 (app)", "field \"event\"", "pause"}},
+        ScriptErrorCase{"RelaunchTakesNoFields",
+                        R"({"steps": [{"do": "relaunch", "scene": "X"}]})",
+                        {"step 0 (relaunch)", "field \"scene\""}},
         ScriptErrorCase{"LogWithoutMessage", R"({"steps": [{"do": "log"}]})", {"field \"message\"", "missing"}},
-        ScriptErrorCase{"WaitAgeOfTheUniverse", R"({"steps": [{"do": "wait", "seconds": 1e308}]})",
+        ScriptErrorCase{"WaitAgeOfTheUniverse",
+                        R"({"steps": [{"do": "wait", "seconds": 1e308}]})",
                         {"step 0 (wait)", "field \"seconds\"", "at most 86400 seconds"}},
-        ScriptErrorCase{"DragForever", R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "seconds": 1e308}]})",
+        ScriptErrorCase{"DragForever",
+                        R"({"steps": [{"do": "drag", "from": "@a", "to": "@b", "seconds": 1e308}]})",
                         {"step 0 (drag)", "field \"seconds\"", "at most 86400 seconds"}},
-        ScriptErrorCase{"TimeoutForever", R"({"steps": [{"do": "waitUntil", "scene": "S", "timeout": 1e300}]})",
+        ScriptErrorCase{"TimeoutForever",
+                        R"({"steps": [{"do": "waitUntil", "scene": "S", "timeout": 1e300}]})",
                         {"field \"timeout\"", "at most 86400 seconds"}},
-        ScriptErrorCase{"HugeMemory", R"({"steps": [{"do": "set", "memory": 1e300}]})",
-                        {"field \"memory\"", "at most 1048576"}},
-        ScriptErrorCase{"HugeFrames", R"({"steps": [{"do": "wait", "frames": 18446744073709551615}]})",
+        ScriptErrorCase{
+            "HugeMemory", R"({"steps": [{"do": "set", "memory": 1e300}]})", {"field \"memory\"", "at most 1048576"}},
+        ScriptErrorCase{"HugeFrames",
+                        R"({"steps": [{"do": "wait", "frames": 18446744073709551615}]})",
                         {"field \"frames\"", "at most 9223372036854775807"}},
-        ScriptErrorCase{"TooManyFrames", R"({"steps": [{"do": "wait", "frames": 9000000000}]})",
+        ScriptErrorCase{"TooManyFrames",
+                        R"({"steps": [{"do": "wait", "frames": 9000000000}]})",
                         {"field \"frames\"", "at most 20736000 frames"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -286,7 +318,8 @@ TEST_P(RunFailures, StopTheRunWithTheStepAndWhatWasSeen) {
     all.push_back({{"do", "log"}, {"message", "after"}});
     const auto r = runner.run(script(all));
     ASSERT_FALSE(r.ok);
-    for (const auto& part : c.mustMention) EXPECT_NE(r.error.find(part), std::string::npos) << "'" << part << "' not in: " << r.error;
+    for (const auto& part : c.mustMention)
+        EXPECT_NE(r.error.find(part), std::string::npos) << "'" << part << "' not in: " << r.error;
     EXPECT_EQ(r.stepsDone, c.stepsDone);
     EXPECT_EQ(runner.traceCount("note"), 0u);
     const auto trace = runner.trace();
@@ -300,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RunFailures,
     ::testing::Values(
         RunFailureCase{"ExpectFieldValue",
-                       json::array({{{"do", "wait"}, {"frames", 1}}, {{"do", "expect"}, {"field", "@spot:SampleSpot.count"}, {"equals", 3}}}),
+                       json::array({{{"do", "wait"}, {"frames", 1}},
+                                    {{"do", "expect"}, {"field", "@spot:SampleSpot.count"}, {"equals", 3}}}),
                        {"test.json: step 1 (expect)", "@spot:SampleSpot.count is 0"},
                        1},
         RunFailureCase{"ExpectMissingComponent",
@@ -315,15 +349,17 @@ INSTANTIATE_TEST_SUITE_P(
                        json::array({{{"do", "expect"}, {"active", "@ghost"}}}),
                        {"step 0 (expect)", "@ghost does not exist"},
                        0},
-        RunFailureCase{"ExpectScene", json::array({{{"do", "expect"}, {"scene", "MainMenu"}}}), {"active scene is \"Sample\""}, 0},
+        RunFailureCase{
+            "ExpectScene", json::array({{{"do", "expect"}, {"scene", "MainMenu"}}}), {"active scene is \"Sample\""}, 0},
         RunFailureCase{"ExpectStoreKeyAbsent",
                        json::array({{{"do", "expect"}, {"store", "nothing"}, {"equals", 1}}}),
                        {"no key \"nothing\""},
                        0},
-        RunFailureCase{"WaitUntilTimesOut",
-                       json::array({{{"do", "waitUntil"}, {"field", "@spot:SampleSpot.count"}, {"equals", 1}, {"timeout", 0.5}}}),
-                       {"step 0 (waitUntil)", "timed out after 0.5 s", "@spot:SampleSpot.count is 0"},
-                       0},
+        RunFailureCase{
+            "WaitUntilTimesOut",
+            json::array({{{"do", "waitUntil"}, {"field", "@spot:SampleSpot.count"}, {"equals", 1}, {"timeout", 0.5}}}),
+            {"step 0 (waitUntil)", "timed out after 0.5 s", "@spot:SampleSpot.count is 0"},
+            0},
         RunFailureCase{"PressAtMissingObject",
                        json::array({{{"do", "wait"}, {"frames", 1}}, {{"do", "press"}, {"at", "@nobody"}}}),
                        {"step 1 (press)", "no object with id \"nobody\""},
@@ -377,22 +413,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"do", "expect"}, {"active", "@box"}}}),
                    0},
         TimingCase{"PressMoveRelease",
-                   json::array({{{"do", "press"}, {"at", "@box"}}, {{"do", "move"}, {"at", json::array({0, 0})}}, {{"do", "release"}, {"at", json::array({0, 0})}}}),
+                   json::array({{{"do", "press"}, {"at", "@box"}},
+                                {{"do", "move"}, {"at", json::array({0, 0})}},
+                                {{"do", "release"}, {"at", json::array({0, 0})}}}),
                    3},
         TimingCase{"Tap", json::array({{{"do", "tap"}, {"at", json::array({0, 0})}}}), 2},
         TimingCase{"WaitFrames", json::array({{{"do", "wait"}, {"frames", 7}}}), 7},
-        TimingCase{"WaitSecondsIgnoresTimeScale", json::array({{{"do", "set"}, {"timeScale", 0.5}}, {{"do", "wait"}, {"seconds", 1}}}), 60},
-        TimingCase{"DragIsPressMovesRelease", json::array({{{"do", "drag"}, {"from", "@box"}, {"to", "@spot"}, {"seconds", 0.5}}}), 32},
-        TimingCase{"ZeroSecondDragStillMovesOnce", json::array({{{"do", "drag"}, {"from", "@box"}, {"to", "@spot"}, {"seconds", 0}}}), 3},
+        TimingCase{"WaitSecondsIgnoresTimeScale",
+                   json::array({{{"do", "set"}, {"timeScale", 0.5}}, {{"do", "wait"}, {"seconds", 1}}}), 60},
+        TimingCase{"DragIsPressMovesRelease",
+                   json::array({{{"do", "drag"}, {"from", "@box"}, {"to", "@spot"}, {"seconds", 0.5}}}), 32},
+        TimingCase{"ZeroSecondDragStillMovesOnce",
+                   json::array({{{"do", "drag"}, {"from", "@box"}, {"to", "@spot"}, {"seconds", 0}}}), 3},
         TimingCase{"WaitUntilAlreadyTrueTakesNoFrame", json::array({{{"do", "waitUntil"}, {"scene", "Sample"}}}), 0},
-        TimingCase{"WaitUntilStopsWhenTrue",
-                   json::array({{{"do", "waitUntil"}, {"field", "@spinner:SampleSpinner.ticks"}, {"equals", 2}, {"timeout", 5}}}),
-                   60}),
+        TimingCase{
+            "WaitUntilStopsWhenTrue",
+            json::array(
+                {{{"do", "waitUntil"}, {"field", "@spinner:SampleSpinner.ticks"}, {"equals", 2}, {"timeout", 5}}}),
+            60}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScenarioTest, GameTimeFollowsTheTimeScale) {
     ScenarioRunner runner(sampleOptions());
-    const auto r = runner.run(script(json::array({{{"do", "set"}, {"timeScale", 0.5}}, {{"do", "wait"}, {"frames", 60}}})));
+    const auto r =
+        runner.run(script(json::array({{{"do", "set"}, {"timeScale", 0.5}}, {{"do", "wait"}, {"frames", 60}}})));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_NEAR(r.gameTime, 0.5, 1e-4);
     EXPECT_NEAR(runner.world().time().time, 0.5, 1e-4);
@@ -479,7 +523,8 @@ TEST_F(ScenarioTest, ActiveAndInactiveConditions) {
     for (const auto& c : cases) {
         const ScenarioScript s = script(json::array({c.step}));
         std::string seen;
-        EXPECT_EQ(runner.check(StepArgs(s.steps[0].json, "t", 0).condition(), &seen), c.holds) << c.step.dump() << ": " << seen;
+        EXPECT_EQ(runner.check(StepArgs(s.steps[0].json, "t", 0).condition(), &seen), c.holds)
+            << c.step.dump() << ": " << seen;
     }
     // An object seen during the run and then destroyed counts as inactive.
     runner.world().destroy(runner.world().findById("box"));
@@ -510,7 +555,8 @@ TEST_F(ScenarioTest, SetStepsOverrideWhatTheHostReports) {
                  {"carrier", NetworkReachability::ReachableViaCarrierDataNetwork},
                  {"wifi", NetworkReachability::ReachableViaLocalAreaNetwork}};
     for (const auto& c : cases) {
-        const auto r = runner.run(script(json::array({{{"do", "set"}, {"network", c.network}, {"memory", 1536}, {"language", "German"}}})));
+        const auto r = runner.run(
+            script(json::array({{{"do", "set"}, {"network", c.network}, {"memory", 1536}, {"language", "German"}}})));
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(runner.world().host().networkReachability(), c.expected) << c.network;
     }
@@ -533,7 +579,8 @@ TEST_F(ScenarioTest, AppStepsDriveFocusAndPause) {
 // ---- relaunch and the trace file ---------------------------------------------------------------------
 
 TEST_F(ScenarioTest, RelaunchSeesTheStoreOfTheFirstLaunchAndKeepsOneTraceFile) {
-    const auto traceFile = std::filesystem::temp_directory_path() / ("scenario_relaunch_" + std::to_string(::getpid()) + ".jsonl");
+    const auto traceFile =
+        std::filesystem::temp_directory_path() / ("scenario_relaunch_" + std::to_string(::getpid()) + ".jsonl");
     ScenarioOptions o = sampleOptions();
     o.traceFile = traceFile.string();
     int launchesSeen = 0;
@@ -632,7 +679,8 @@ TEST_F(ScenarioTest, RegisteredStepsAreCheckedAtLoadAndRunFrameByFrame) {
         script(json::array({{{"do", "bumpSpotFor"}, {"frames", -2}}}));
         FAIL();
     } catch (const ScenarioError& e) {
-        EXPECT_NE(std::string(e.what()).find("test.json: step 0 (bumpSpotFor): field \"frames\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("test.json: step 0 (bumpSpotFor): field \"frames\""), std::string::npos)
+            << e.what();
     }
     ScenarioRunner runner(sampleOptions());
     auto r = runner.run(script(json::array({{{"do", "bumpSpotFor"}, {"frames", 3}},

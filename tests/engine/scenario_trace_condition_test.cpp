@@ -7,9 +7,9 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
-#include "engine/scene/sample.hpp"
-#include "engine/scenario/scenario.hpp"
 #include "engine/core/trace.hpp"
+#include "engine/scenario/scenario.hpp"
+#include "engine/scene/sample.hpp"
 
 using namespace engine;
 using nlohmann::json;

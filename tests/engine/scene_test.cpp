@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/physics/physics.hpp"
 #include "engine/core/process.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene_loader.hpp"
-#include "engine/core/trace.hpp"
-#include "engine/input/ui.hpp"
-#include "engine/core/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

@@ -1,20 +1,20 @@
+#include "engine/platform/store.hpp"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
 #include "testing/temp_dir.hpp"
@@ -72,7 +72,8 @@ std::vector<fs::path> corruptCopies(const fs::path& dir) {
     std::vector<fs::path> out;
     for (auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
-        if (name.starts_with("prefs.sqlite.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm")) out.push_back(e.path());
+        if (name.starts_with("prefs.sqlite.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+            out.push_back(e.path());
     }
     return out;
 }
@@ -102,10 +103,17 @@ class ReadTable : public TypedStoreTest, public ::testing::WithParamInterface<Re
 TEST_P(ReadTable, ReadsStoredValueOnlyWithTheSameType) {
     const ReadCase& c = GetParam();
     switch (c.stored) {
-        case Kind::Int: store.setInt("k", 42); break;
-        case Kind::Float: store.setFloat("k", 2.5f); break;
-        case Kind::String: store.setString("k", "stored"); break;
-        case Kind::None: break;
+        case Kind::Int:
+            store.setInt("k", 42);
+            break;
+        case Kind::Float:
+            store.setFloat("k", 2.5f);
+            break;
+        case Kind::String:
+            store.setString("k", "stored");
+            break;
+        case Kind::None:
+            break;
     }
     switch (c.read) {
         case Kind::Int:
@@ -120,7 +128,8 @@ TEST_P(ReadTable, ReadsStoredValueOnlyWithTheSameType) {
             EXPECT_EQ(store.getString("k", "dflt"), c.answersStored ? "stored" : "dflt");
             EXPECT_EQ(store.getString("k"), c.answersStored ? "stored" : "");
             break;
-        case Kind::None: break;
+        case Kind::None:
+            break;
     }
     EXPECT_EQ(store.hasKey("k"), c.stored != Kind::None);
 }
@@ -221,7 +230,8 @@ TEST_F(TypedStoreTest, EveryWriteIsTraced) {
     };
     expect(0, {{"ns", "prefs"}, {"op", "set"}, {"key", "Vib"}, {"type", "int"}, {"value", 1}});
     expect(1, {{"ns", "prefs"}, {"op", "set"}, {"key", "Volume"}, {"type", "float"}, {"value", 0.5}});
-    expect(2, {{"ns", "shared"}, {"op", "set"}, {"key", "IABTCF_PurposeConsents"}, {"type", "string"}, {"value", "11"}});
+    expect(2,
+           {{"ns", "shared"}, {"op", "set"}, {"key", "IABTCF_PurposeConsents"}, {"type", "string"}, {"value", "11"}});
     expect(3, {{"ns", "prefs"}, {"op", "delete"}, {"key", "Vib"}, {"type", nullptr}, {"value", nullptr}});
     expect(4, {{"ns", "prefs"}, {"op", "deleteAll"}, {"key", nullptr}});
 }
@@ -464,7 +474,8 @@ TEST(StoreFile, UnusableDataFolderFallsBackToMemoryWithAnError) {
     world.step(1.0 / 60);
     ASSERT_EQ(world.trace().count("toast"), 1u);
     EXPECT_TRUE(logLines(world, "info").empty());
-    EXPECT_NE(world.trace().ofKind("toast")[0].details.value("text", "").find("Progress cannot be saved"), std::string::npos);
+    EXPECT_NE(world.trace().ofKind("toast")[0].details.value("text", "").find("Progress cannot be saved"),
+              std::string::npos);
 }
 
 }  // namespace

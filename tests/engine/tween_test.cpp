@@ -1,5 +1,7 @@
 // Tweens: every kind's end state, eases, loops, delays, start capture, control by target,
 // target loss, real time, composition on one property and the frame boundary.
+#include "engine/motion/tween.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,12 +11,11 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/render/render.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/motion/tween.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/render/render.hpp"
 
 using namespace engine;
 
@@ -77,11 +78,14 @@ TEST(TweenEase, EndsAreExactAndFamiliesAreConsistent) {
 }
 
 TEST(TweenEase, KnownValues) {
-    struct Case { Ease e; float t, v; };
-    for (Case c : {Case{Ease::Linear, 0.3f, 0.3f}, Case{Ease::InQuad, 0.5f, 0.25f}, Case{Ease::OutQuad, 0.5f, 0.75f},
-                   Case{Ease::InOutQuad, 0.25f, 0.125f}, Case{Ease::InCubic, 0.5f, 0.125f},
-                   Case{Ease::OutSine, 1.0f / 3, 0.5f}, Case{Ease::InExpo, 0.5f, 1.0f / 32},
-                   Case{Ease::OutBounce, 1 / 2.75f, 1.0f}}) {
+    struct Case {
+        Ease e;
+        float t, v;
+    };
+    for (Case c :
+         {Case{Ease::Linear, 0.3f, 0.3f}, Case{Ease::InQuad, 0.5f, 0.25f}, Case{Ease::OutQuad, 0.5f, 0.75f},
+          Case{Ease::InOutQuad, 0.25f, 0.125f}, Case{Ease::InCubic, 0.5f, 0.125f}, Case{Ease::OutSine, 1.0f / 3, 0.5f},
+          Case{Ease::InExpo, 0.5f, 1.0f / 32}, Case{Ease::OutBounce, 1 / 2.75f, 1.0f}}) {
         EXPECT_NEAR(evaluateEase(c.e, c.t), c.v, 1e-4f) << EnumNames<Ease>::names[static_cast<int>(c.e)];
     }
     EXPECT_EQ(kDefaultEase, Ease::OutQuad);
@@ -138,59 +142,164 @@ std::vector<KindCase> kindCases() {
     auto withText = [](GameObject& o) { o.addComponent<Text>()->color = {0, 0, 0, 1}; };
     auto withRect = [](GameObject& o) { o.addComponent<RectTransform>()->anchoredPosition = {100, -50}; };
     std::vector<KindCase> c;
-    c.push_back({"move", parented, [](TweenManager& t, GameObject& o) { return t.move(&o, {3, 4, 5}, 0.5f); }, pos,
-                 {}, {3, 4, 5, 0}});
+    c.push_back({"move",
+                 parented,
+                 [](TweenManager& t, GameObject& o) {
+                     return t.move(&o, {3, 4, 5}, 0.5f);
+                 },
+                 pos,
+                 {},
+                 {3, 4, 5, 0}});
     c.push_back({"moveX", parented, [](TweenManager& t, GameObject& o) { return t.moveX(&o, 7, 0.5f); }, pos, {}, {}});
-    c.push_back({"moveY", nullptr, [](TweenManager& t, GameObject& o) { return t.moveY(&o, -3, 0.5f); }, pos,
-                 {0, 0, 0, 0}, {0, -3, 0, 0}});
-    c.push_back({"moveZ", nullptr, [](TweenManager& t, GameObject& o) { return t.moveZ(&o, 2, 0.5f); }, pos,
-                 {0, 0, 0, 0}, {0, 0, 2, 0}});
-    c.push_back({"localMove", parented, [](TweenManager& t, GameObject& o) { return t.localMove(&o, {-1, 2, 0}, 0.5f); },
-                 local, {1, 1, 0, 0}, {-1, 2, 0, 0}});
-    c.push_back({"localMoveX", parented, [](TweenManager& t, GameObject& o) { return t.localMoveX(&o, 5, 0.5f); },
-                 local, {1, 1, 0, 0}, {5, 1, 0, 0}});
-    c.push_back({"localMoveY", parented, [](TweenManager& t, GameObject& o) { return t.localMoveY(&o, 5, 0.5f); },
-                 local, {1, 1, 0, 0}, {1, 5, 0, 0}});
-    c.push_back({"localMoveZ", parented, [](TweenManager& t, GameObject& o) { return t.localMoveZ(&o, 5, 0.5f); },
-                 local, {1, 1, 0, 0}, {1, 1, 5, 0}});
-    c.push_back({"scale(float)", nullptr, [](TweenManager& t, GameObject& o) { return t.scale(&o, 0.0f, 0.5f); }, scale,
-                 {1, 1, 1, 0}, {0, 0, 0, 0}});
-    c.push_back({"scale(Vec3)", nullptr, [](TweenManager& t, GameObject& o) { return t.scale(&o, Vec3{1.5f, 1.5f, 0}, 0.5f); },
-                 scale, {1, 1, 1, 0}, {1.5f, 1.5f, 0, 0}});
-    c.push_back({"scaleX", nullptr, [](TweenManager& t, GameObject& o) { return t.scaleX(&o, 3, 0.5f); }, scale,
-                 {1, 1, 1, 0}, {3, 1, 1, 0}});
-    c.push_back({"scaleY", nullptr, [](TweenManager& t, GameObject& o) { return t.scaleY(&o, 3, 0.5f); }, scale,
-                 {1, 1, 1, 0}, {1, 3, 1, 0}});
-    c.push_back({"scaleZ", nullptr, [](TweenManager& t, GameObject& o) { return t.scaleZ(&o, 3, 0.5f); }, scale,
-                 {1, 1, 1, 0}, {1, 1, 3, 0}});
-    c.push_back({"rotate", parented, [](TweenManager& t, GameObject& o) { return t.rotate(&o, {0, 0, -70}, 0.5f); },
-                 euler, {0, 0, 40, 0}, {0, 0, -70, 0}});
-    c.push_back({"localRotate", parented, [](TweenManager& t, GameObject& o) { return t.localRotate(&o, {55, 0, 0}, 0.5f); },
-                 leuler, {0, 0, 10, 0}, {55, 0, 0, 0}});
-    c.push_back({"fade sprite", withSprite, [](TweenManager& t, GameObject& o) { return t.fade(o.getComponent<SpriteRenderer>(), 1, 0.5f); },
-                 sprite, {1, 0.5f, 0.25f, 0.2f}, {1, 0.5f, 0.25f, 1}});
-    c.push_back({"fade image", withImage, [](TweenManager& t, GameObject& o) { return t.fade(o.getComponent<Image>(), 0, 0.5f); },
-                 image, {0.1f, 0.2f, 0.3f, 1}, {0.1f, 0.2f, 0.3f, 0}});
-    c.push_back({"fade text", withText, [](TweenManager& t, GameObject& o) { return t.fade(o.getComponent<Text>(), 0, 0.5f); },
-                 text, {0, 0, 0, 1}, {0, 0, 0, 0}});
-    c.push_back({"color sprite", withSprite,
-                 [](TweenManager& t, GameObject& o) { return t.color(o.getComponent<SpriteRenderer>(), {0, 1, 0, 0.6f}, 0.5f); },
-                 sprite, {1, 0.5f, 0.25f, 0.2f}, {0, 1, 0, 0.6f}});
-    c.push_back({"color image", withImage,
-                 [](TweenManager& t, GameObject& o) { return t.color(o.getComponent<Image>(), {1, 1, 1, 0.5f}, 0.5f); },
-                 image, {0.1f, 0.2f, 0.3f, 1}, {1, 1, 1, 0.5f}});
-    c.push_back({"fillAmount", withImage, [](TweenManager& t, GameObject& o) { return t.fillAmount(o.getComponent<Image>(), 1, 0.5f); },
-                 [](GameObject& o) { return Value{o.getComponent<Image>()->fillAmount, 0, 0, 0}; }, {0.2f, 0, 0, 0},
+    c.push_back({"moveY",
+                 nullptr,
+                 [](TweenManager& t, GameObject& o) { return t.moveY(&o, -3, 0.5f); },
+                 pos,
+                 {0, 0, 0, 0},
+                 {0, -3, 0, 0}});
+    c.push_back({"moveZ",
+                 nullptr,
+                 [](TweenManager& t, GameObject& o) { return t.moveZ(&o, 2, 0.5f); },
+                 pos,
+                 {0, 0, 0, 0},
+                 {0, 0, 2, 0}});
+    c.push_back({"localMove",
+                 parented,
+                 [](TweenManager& t, GameObject& o) {
+                     return t.localMove(&o, {-1, 2, 0}, 0.5f);
+                 },
+                 local,
+                 {1, 1, 0, 0},
+                 {-1, 2, 0, 0}});
+    c.push_back({"localMoveX",
+                 parented,
+                 [](TweenManager& t, GameObject& o) { return t.localMoveX(&o, 5, 0.5f); },
+                 local,
+                 {1, 1, 0, 0},
+                 {5, 1, 0, 0}});
+    c.push_back({"localMoveY",
+                 parented,
+                 [](TweenManager& t, GameObject& o) { return t.localMoveY(&o, 5, 0.5f); },
+                 local,
+                 {1, 1, 0, 0},
+                 {1, 5, 0, 0}});
+    c.push_back({"localMoveZ",
+                 parented,
+                 [](TweenManager& t, GameObject& o) { return t.localMoveZ(&o, 5, 0.5f); },
+                 local,
+                 {1, 1, 0, 0},
+                 {1, 1, 5, 0}});
+    c.push_back({"scale(float)",
+                 nullptr,
+                 [](TweenManager& t, GameObject& o) { return t.scale(&o, 0.0f, 0.5f); },
+                 scale,
+                 {1, 1, 1, 0},
+                 {0, 0, 0, 0}});
+    c.push_back({"scale(Vec3)",
+                 nullptr,
+                 [](TweenManager& t, GameObject& o) {
+                     return t.scale(&o, Vec3{1.5f, 1.5f, 0}, 0.5f);
+                 },
+                 scale,
+                 {1, 1, 1, 0},
+                 {1.5f, 1.5f, 0, 0}});
+    c.push_back({"scaleX",
+                 nullptr,
+                 [](TweenManager& t, GameObject& o) { return t.scaleX(&o, 3, 0.5f); },
+                 scale,
+                 {1, 1, 1, 0},
+                 {3, 1, 1, 0}});
+    c.push_back({"scaleY",
+                 nullptr,
+                 [](TweenManager& t, GameObject& o) { return t.scaleY(&o, 3, 0.5f); },
+                 scale,
+                 {1, 1, 1, 0},
+                 {1, 3, 1, 0}});
+    c.push_back({"scaleZ",
+                 nullptr,
+                 [](TweenManager& t, GameObject& o) { return t.scaleZ(&o, 3, 0.5f); },
+                 scale,
+                 {1, 1, 1, 0},
+                 {1, 1, 3, 0}});
+    c.push_back({"rotate",
+                 parented,
+                 [](TweenManager& t, GameObject& o) {
+                     return t.rotate(&o, {0, 0, -70}, 0.5f);
+                 },
+                 euler,
+                 {0, 0, 40, 0},
+                 {0, 0, -70, 0}});
+    c.push_back({"localRotate",
+                 parented,
+                 [](TweenManager& t, GameObject& o) {
+                     return t.localRotate(&o, {55, 0, 0}, 0.5f);
+                 },
+                 leuler,
+                 {0, 0, 10, 0},
+                 {55, 0, 0, 0}});
+    c.push_back({"fade sprite",
+                 withSprite,
+                 [](TweenManager& t, GameObject& o) { return t.fade(o.getComponent<SpriteRenderer>(), 1, 0.5f); },
+                 sprite,
+                 {1, 0.5f, 0.25f, 0.2f},
+                 {1, 0.5f, 0.25f, 1}});
+    c.push_back({"fade image",
+                 withImage,
+                 [](TweenManager& t, GameObject& o) { return t.fade(o.getComponent<Image>(), 0, 0.5f); },
+                 image,
+                 {0.1f, 0.2f, 0.3f, 1},
+                 {0.1f, 0.2f, 0.3f, 0}});
+    c.push_back({"fade text",
+                 withText,
+                 [](TweenManager& t, GameObject& o) { return t.fade(o.getComponent<Text>(), 0, 0.5f); },
+                 text,
+                 {0, 0, 0, 1},
+                 {0, 0, 0, 0}});
+    c.push_back({"color sprite",
+                 withSprite,
+                 [](TweenManager& t, GameObject& o) {
+                     return t.color(o.getComponent<SpriteRenderer>(), {0, 1, 0, 0.6f}, 0.5f);
+                 },
+                 sprite,
+                 {1, 0.5f, 0.25f, 0.2f},
+                 {0, 1, 0, 0.6f}});
+    c.push_back({"color image",
+                 withImage,
+                 [](TweenManager& t, GameObject& o) {
+                     return t.color(o.getComponent<Image>(), {1, 1, 1, 0.5f}, 0.5f);
+                 },
+                 image,
+                 {0.1f, 0.2f, 0.3f, 1},
+                 {1, 1, 1, 0.5f}});
+    c.push_back({"fillAmount",
+                 withImage,
+                 [](TweenManager& t, GameObject& o) { return t.fillAmount(o.getComponent<Image>(), 1, 0.5f); },
+                 [](GameObject& o) {
+                     return Value{o.getComponent<Image>()->fillAmount, 0, 0, 0};
+                 },
+                 {0.2f, 0, 0, 0},
                  {1, 0, 0, 0}});
-    c.push_back({"anchorPos", withRect,
-                 [](TweenManager& t, GameObject& o) { return t.anchorPos(o.getComponent<RectTransform>(), {0, 300}, 0.5f); },
-                 rect, {100, -50, 0, 0}, {0, 300, 0, 0}});
-    c.push_back({"anchorPosX", withRect,
-                 [](TweenManager& t, GameObject& o) { return t.anchorPosX(o.getComponent<RectTransform>(), -20, 0.5f); },
-                 rect, {100, -50, 0, 0}, {-20, -50, 0, 0}});
-    c.push_back({"anchorPosY", withRect,
+    c.push_back({"anchorPos",
+                 withRect,
+                 [](TweenManager& t, GameObject& o) {
+                     return t.anchorPos(o.getComponent<RectTransform>(), {0, 300}, 0.5f);
+                 },
+                 rect,
+                 {100, -50, 0, 0},
+                 {0, 300, 0, 0}});
+    c.push_back(
+        {"anchorPosX",
+         withRect,
+         [](TweenManager& t, GameObject& o) { return t.anchorPosX(o.getComponent<RectTransform>(), -20, 0.5f); },
+         rect,
+         {100, -50, 0, 0},
+         {-20, -50, 0, 0}});
+    c.push_back({"anchorPosY",
+                 withRect,
                  [](TweenManager& t, GameObject& o) { return t.anchorPosY(o.getComponent<RectTransform>(), 0, 0.5f); },
-                 rect, {100, -50, 0, 0}, {100, 0, 0, 0}});
+                 rect,
+                 {100, -50, 0, 0},
+                 {100, 0, 0, 0}});
     return c;
 }
 
@@ -215,7 +324,8 @@ TEST_F(TweenTest, EveryKindPassesThreeQuartersAtHalfTimeAndEndsExactly) {
         w.step(kDt);  // phase 7 of the creation-frame-plus-one: first advance
         for (int i = 1; i < 15; ++i) w.step(kDt);
         const Value mid = k.read(*o);
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(mid[i], start[i] + 0.75f * (end[i] - start[i]), 2e-3f) << "mid channel " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(mid[i], start[i] + 0.75f * (end[i] - start[i]), 2e-3f) << "mid channel " << i;
         for (int i = 0; i < 14; ++i) w.step(kDt);
         EXPECT_FALSE(completed) << "completed a frame early";
         w.step(kDt);  // frame 30 = 0.5 s
@@ -230,7 +340,14 @@ TEST_F(TweenTest, EveryKindPassesThreeQuartersAtHalfTimeAndEndsExactly) {
 TEST_F(TweenTest, FloatThroughGetterAndSetter) {
     float counter = 10;
     std::vector<float> seen;
-    tweens.to(obj, [&] { return counter; }, [&](float v) { counter = v; seen.push_back(v); }, 110, 0.5f)
+    tweens
+        .to(
+            obj, [&] { return counter; },
+            [&](float v) {
+                counter = v;
+                seen.push_back(v);
+            },
+            110, 0.5f)
         .setEase(Ease::Linear);
     frames(15);
     EXPECT_NEAR(counter, 60, 1e-3f);
@@ -421,7 +538,9 @@ TEST_F(TweenTest, VectorStrengthShakesOnlyItsAxes) {
 
 TEST_F(TweenTest, YoyoLoopsComeBackToTheStart) {
     int steps = 0, completions = 0;
-    tweens.moveX(obj, 1, 0.5f).setEase(Ease::Linear).setLoops(2, LoopType::Yoyo)
+    tweens.moveX(obj, 1, 0.5f)
+        .setEase(Ease::Linear)
+        .setLoops(2, LoopType::Yoyo)
         .onStepComplete([&] { ++steps; })
         .onComplete([&] { ++completions; });
     frames(30);
@@ -463,7 +582,8 @@ TEST_F(TweenTest, RestartAndIncrementalLoops) {
 TEST_F(TweenTest, InfiniteLoopsNeverComplete) {
     int steps = 0;
     bool completed = false;
-    Tween t = tweens.scale(obj, Vec3{1.5f, 1.5f, 0}, 0.5f).setLoops(-1, LoopType::Yoyo)
+    Tween t = tweens.scale(obj, Vec3{1.5f, 1.5f, 0}, 0.5f)
+                  .setLoops(-1, LoopType::Yoyo)
                   .onStepComplete([&] { ++steps; })
                   .onComplete([&] { completed = true; });
     frames(600);  // 10 s = 20 runs
@@ -526,11 +646,16 @@ struct Waiter : Component {
 
 TEST(TweenTiming, CompletesOnTheSameFrameAsAnEqualRoutineWait) {
     // Steps of 0.1 s accumulate to just under 0.3: only the shared slack lands both on frame 3.
-    struct Case { float delay, duration; int startFrame; double dt; int64_t frame; };
-    for (Case c : {Case{0, 0.5f, 0, kDt, 30}, Case{0, 1.2f, 0, kDt, 72}, Case{0, 0.1f, 7, kDt, 13},
-                   Case{0, 1.0f / 60, 3, kDt, 4}, Case{0.2f, 0.5f, 0, kDt, 42}, Case{0.3f, 0.08f, 5, kDt, 28},
-                   Case{0, 0, 2, kDt, 3}, Case{0, 0.3f, 0, 0.1, 3}, Case{0.3f, 0, 0, 0.1, 3},
-                   Case{0.1f, 0.2f, 1, 0.1, 4}}) {
+    struct Case {
+        float delay, duration;
+        int startFrame;
+        double dt;
+        int64_t frame;
+    };
+    for (Case c :
+         {Case{0, 0.5f, 0, kDt, 30}, Case{0, 1.2f, 0, kDt, 72}, Case{0, 0.1f, 7, kDt, 13},
+          Case{0, 1.0f / 60, 3, kDt, 4}, Case{0.2f, 0.5f, 0, kDt, 42}, Case{0.3f, 0.08f, 5, kDt, 28},
+          Case{0, 0, 2, kDt, 3}, Case{0, 0.3f, 0, 0.1, 3}, Case{0.3f, 0, 0, 0.1, 3}, Case{0.1f, 0.2f, 1, 0.1, 4}}) {
         World w{WorldOptions{.temporaryStore = true}};
         GameObject* o = w.createObject("o");
         auto* waiter = o->addComponent<Waiter>();
@@ -708,7 +833,10 @@ TEST_F(TweenTest, DestroyedTargetEndsSilently) {
     tweens.moveX(obj, 1, 0.5f).onComplete([&] { ++completions; });
     tweens.fade(sr, 0, 0.5f).onComplete([&] { ++completions; }).onUpdate([&] { ++updates; });
     float counter = 0;
-    tweens.to(sr, [&] { return counter; }, [&](float v) { counter = v; }, 1, 0.5f).onComplete([&] { ++completions; });
+    tweens
+        .to(
+            sr, [&] { return counter; }, [&](float v) { counter = v; }, 1, 0.5f)
+        .onComplete([&] { ++completions; });
     frames(10);
     world.destroy(obj);
     frames(1);  // still alive during this frame's phase 7, gone at its end
@@ -760,8 +888,8 @@ TEST_F(TweenTest, CompletionMayChainKillAndComplete) {
     int otherCompletions = 0;
     Tween first;
     first = tweens.moveX(obj, 1, 0.5f).onComplete([&] {
-        first.kill();       // killing the completing tween is harmless
-        tweens.kill(obj);   // so is killing by its target
+        first.kill();      // killing the completing tween is harmless
+        tweens.kill(obj);  // so is killing by its target
         chainedStart = world.time().frameCount;
         tweens.moveY(obj, 2, 0.5f);  // and chaining the next move
         tweens.kill(other, true);    // completing another one from inside
@@ -782,9 +910,12 @@ TEST_F(TweenTest, KilledInItsStepCallbackNeverCompletes) {
     bool completed = false;
     int steps = 0;
     Tween t;
-    t = tweens.moveX(obj, 1, 0.1f).setLoops(5).onStepComplete([&] {
-        if (++steps == 2) t.kill();
-    }).onComplete([&] { completed = true; });
+    t = tweens.moveX(obj, 1, 0.1f)
+            .setLoops(5)
+            .onStepComplete([&] {
+                if (++steps == 2) t.kill();
+            })
+            .onComplete([&] { completed = true; });
     frames(60);
     EXPECT_EQ(steps, 2);
     EXPECT_FALSE(completed);
@@ -813,7 +944,8 @@ TEST_F(TweenTest, BadInputIsLoggedNotFatal) {
     EXPECT_FALSE(tweens.anchorPos(nullptr, {0, 0}, 1));
     EXPECT_FALSE(tweens.move(static_cast<GameObject*>(nullptr), {1, 1, 0}, 1));
     EXPECT_TRUE(logged("move: the target object does not exist"));
-    EXPECT_FALSE(tweens.to(obj, nullptr, [](float) {}, 1, 1));
+    EXPECT_FALSE(tweens.to(
+        obj, nullptr, [](float) {}, 1, 1));
     EXPECT_FALSE(tweens.move(obj, {NAN, 0, 0}, 1));
     EXPECT_TRUE(logged("not a finite number"));
 

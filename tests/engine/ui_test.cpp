@@ -4,9 +4,9 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/render/render.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/render.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;
@@ -257,7 +257,9 @@ TEST_F(UiTest, ButtonClickInvokesTheWiredCallsOnlyWhenItCanBeUsed) {
         button->click();
         EXPECT_EQ(counter->count("BumpBy"), k.wantBumps);
         EXPECT_EQ(listened, k.wantBumps);
-        if (k.wantBumps) { EXPECT_EQ(counter->lastArg, 3); }
+        if (k.wantBumps) {
+            EXPECT_EQ(counter->lastArg, 3);
+        }
     }
 }
 

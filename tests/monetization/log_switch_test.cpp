@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/camera.hpp"
-#include "engine/input/gui.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/input/gui.hpp"
+#include "engine/input/input.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/camera.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/utilities/mobile_toast.hpp"
 #include "monetization/utilities/monetization_constants.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.hpp"
 #include "engine//platform/host.hpp"
+#include "engine/core/log.hpp"
 #include "engine/platform/java_bridge.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/logger/monetization_logger_editor.hpp"

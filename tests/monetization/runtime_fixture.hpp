@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/host.hpp"
 #include "engine/core/log.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/platform/store.hpp"
 #include "monetization/utilities/delayed_action_manager.hpp"
 #include "monetization/utilities/thread_dispatcher.hpp"
 

@@ -17,12 +17,24 @@ struct Counting : engine::Component {
 
     int count(const std::string& what) const { return static_cast<int>(std::count(log.begin(), log.end(), what)); }
 
-    void awake() override { log.push_back("awake"); if (onAwake) onAwake(); }
+    void awake() override {
+        log.push_back("awake");
+        if (onAwake) onAwake();
+    }
     void onEnable() override { log.push_back("onEnable"); }
-    void start() override { log.push_back("start"); if (onStarted) onStarted(); }
-    void update() override { log.push_back("update"); if (onUpdated) onUpdated(); }
+    void start() override {
+        log.push_back("start");
+        if (onStarted) onStarted();
+    }
+    void update() override {
+        log.push_back("update");
+        if (onUpdated) onUpdated();
+    }
     void onDisable() override { log.push_back("onDisable"); }
-    void onDestroy() override { log.push_back("onDestroy"); if (onDestroyed) onDestroyed(); }
+    void onDestroy() override {
+        log.push_back("onDestroy");
+        if (onDestroyed) onDestroyed();
+    }
     void onTriggerEnter(engine::Collider& other) override;
     void onTriggerStay(engine::Collider& other) override;
     void onTriggerExit(engine::Collider& other) override;
@@ -34,8 +46,15 @@ struct Counting : engine::Component {
     void onApplicationPause(bool p) override { log.push_back(p ? "pause" : "resume"); }
     void onApplicationFocus(bool f) override { log.push_back(f ? "focus" : "blur"); }
 
-    void Bump() { ++bumps; log.push_back("Bump"); }
-    void BumpBy(int n) { bumps += n; lastArg = n; log.push_back("BumpBy"); }
+    void Bump() {
+        ++bumps;
+        log.push_back("Bump");
+    }
+    void BumpBy(int n) {
+        bumps += n;
+        lastArg = n;
+        log.push_back("BumpBy");
+    }
 };
 
 void registerCountingComponent();

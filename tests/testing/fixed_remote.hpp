@@ -15,7 +15,7 @@ public:
     void Initialize() override {}
     void AddOrUpdateValue(const std::string&, std::any) override {}
     Monetization::Runtime::RemoteConfig::BoxedRemoteValue GetRemoteValue(const std::string&,
-                                                                          const std::type_info&) override {
+                                                                         const std::type_info&) override {
         return {};
     }
     std::string GetClientString(const std::string& key) override {

@@ -1,17 +1,16 @@
 #include "backends/sdl/audio_device.hpp"
 
 #include <SDL.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
-
-#include "engine/core/log.hpp"
 #include <utility>
 #include <vector>
+
+#include "engine/core/log.hpp"
 
 namespace backends::sdl {
 

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
 
 #include "backends/sdl/fill_shape.hpp"
-#include "engine/render/camera.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
 #include "engine/input/gui.hpp"
 #include "engine/platform/host.hpp"
-#include "engine/core/log.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
-#include "engine/core/world.hpp"
-#include <type_traits>
 
 #ifndef SPOTLESS_DEFAULT_FONT
 #define SPOTLESS_DEFAULT_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"

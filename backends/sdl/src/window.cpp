@@ -1,19 +1,19 @@
 #include "backends/sdl/window.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
 #include "backends/sdl/audio_device.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
-#include <cctype>
-#include <filesystem>
+#include "engine/input/input.hpp"
 #include "engine/render/draw_list.hpp"
 
 namespace backends::sdl {

@@ -12,9 +12,9 @@
 #include "clients/firebase_analytics.hpp"
 #include "clients/firebase_app.hpp"
 #include "clients/firebase_remote_config.hpp"
+#include "clients/google_mobile_ads.hpp"
 #include "clients/review.hpp"
 #include "clients/ump.hpp"
-#include "clients/google_mobile_ads.hpp"
 
 namespace clients {
 

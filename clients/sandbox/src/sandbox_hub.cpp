@@ -1,11 +1,11 @@
-#include <optional>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "clients/sandbox/sandbox.hpp"
-#include "clients/sandbox/sandbox_consent.hpp"
 #include "clients/sandbox/sandbox_ad_overlay.hpp"
+#include "clients/sandbox/sandbox_consent.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/scenario/scenario.hpp"

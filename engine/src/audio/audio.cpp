@@ -5,10 +5,10 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/reflection.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
-#include "engine/core/reflection.hpp"
 
 namespace engine {
 

@@ -12,7 +12,9 @@ void Component::setEnabled(bool on) {
     if (owner_) owner_->world().onComponentEnabledChanged(*this);
 }
 
-std::string_view Component::typeName() const { return type_ ? std::string_view(type_->name) : std::string_view("Component"); }
+std::string_view Component::typeName() const {
+    return type_ ? std::string_view(type_->name) : std::string_view("Component");
+}
 
 RoutineId Component::startRoutine(Routine routine) { return world().scheduler().start(*this, std::move(routine)); }
 void Component::stopRoutine(RoutineId id) { world().scheduler().stop(id); }
@@ -24,7 +26,9 @@ void Component::invokeRepeating(std::string_view method, float delay, float rate
 }
 void Component::cancelInvoke() { world().scheduler().cancelInvoke(*this, ""); }
 void Component::cancelInvoke(std::string_view method) { world().scheduler().cancelInvoke(*this, method); }
-bool Component::isInvoking(std::string_view method) const { return owner_->world().scheduler().isInvoking(*this, method); }
+bool Component::isInvoking(std::string_view method) const {
+    return owner_->world().scheduler().isInvoking(*this, method);
+}
 bool Component::isInvoking() const { return owner_->world().scheduler().isInvoking(*this, ""); }
 
 }  // namespace engine

@@ -22,9 +22,12 @@ std::vector<std::pair<int, LogSink>>& sinks() {
 
 const char* logLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -33,7 +36,8 @@ void logLine(LogLevel level, std::string_view message) {
     std::vector<std::pair<int, LogSink>> copy;
     {
         std::lock_guard lock(g_mutex);
-        if (g_stderr && level >= g_console) std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(message.size()), message.data());
+        if (g_stderr && level >= g_console)
+            std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(message.size()), message.data());
         copy = sinks();
     }
     for (auto& [id, sink] : copy) sink(level, message);

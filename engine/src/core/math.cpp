@@ -7,9 +7,8 @@ std::array<float, 9> eulerToMatrix(Vec3 e) {
     const float cy = std::cos(e.y * kDegToRad), sy = std::sin(e.y * kDegToRad);
     const float cz = std::cos(e.z * kDegToRad), sz = std::sin(e.z * kDegToRad);
     // R = Ry * Rx * Rz
-    return {cy * cz + sy * sx * sz, -cy * sz + sy * sx * cz, sy * cx,
-            cx * sz,                cx * cz,                 -sx,
-            -sy * cz + cy * sx * sz, sy * sz + cy * sx * cz, cy * cx};
+    return {cy * cz + sy * sx * sz,  -cy * sz + sy * sx * cz, sy * cx, cx * sz, cx * cz, -sx,
+            -sy * cz + cy * sx * sz, sy * sz + cy * sx * cz,  cy * cx};
 }
 
 Affine Affine::trs(Vec3 t, Vec3 e, Vec3 s) {
@@ -19,9 +18,8 @@ Affine Affine::trs(Vec3 t, Vec3 e, Vec3 s) {
         return a;
     }
     auto r = eulerToMatrix(e);
-    a.m = {r[0] * s.x, r[1] * s.y, r[2] * s.z, t.x,
-           r[3] * s.x, r[4] * s.y, r[5] * s.z, t.y,
-           r[6] * s.x, r[7] * s.y, r[8] * s.z, t.z};
+    a.m = {r[0] * s.x, r[1] * s.y, r[2] * s.z, t.x,        r[3] * s.x, r[4] * s.y,
+           r[5] * s.z, t.y,        r[6] * s.x, r[7] * s.y, r[8] * s.z, t.z};
     return a;
 }
 
@@ -62,8 +60,7 @@ Affine Affine::inverse() const {
     float r10 = B * inv, r11 = (a * i - c * g) * inv, r12 = -(a * f - c * d) * inv;
     float r20 = C * inv, r21 = -(a * h - b * g) * inv, r22 = (a * e - b * d) * inv;
     const float tx = m[3], ty = m[7], tz = m[11];
-    r.m = {r00, r01, r02, -(r00 * tx + r01 * ty + r02 * tz),
-           r10, r11, r12, -(r10 * tx + r11 * ty + r12 * tz),
+    r.m = {r00, r01, r02, -(r00 * tx + r01 * ty + r02 * tz), r10, r11, r12, -(r10 * tx + r11 * ty + r12 * tz),
            r20, r21, r22, -(r20 * tx + r21 * ty + r22 * tz)};
     return r;
 }

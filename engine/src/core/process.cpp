@@ -16,12 +16,17 @@ Registry& reg() {
 void addHook(std::vector<std::pair<std::string, std::function<void(World&)>>>& list, const std::string& name,
              std::function<void(World&)> hook) {
     for (auto& [n, h] : list)
-        if (n == name) { h = std::move(hook); return; }
+        if (n == name) {
+            h = std::move(hook);
+            return;
+        }
     list.emplace_back(name, std::move(hook));
 }
 }  // namespace
 
-void ProcessRegistry::registerReset(const std::string& name, std::function<void()> reset) { reg().resets[name] = std::move(reset); }
+void ProcessRegistry::registerReset(const std::string& name, std::function<void()> reset) {
+    reg().resets[name] = std::move(reset);
+}
 
 void ProcessRegistry::resetAll() {
     for (auto& [name, reset] : reg().resets) reset();

@@ -85,9 +85,14 @@ Arg argFromJson(const json& j) {
 namespace detail {
 bool convertArg(const Arg& in, ArgKind kind, Arg& out) {
     switch (kind) {
-        case ArgKind::None: out = std::monostate{}; return true;
+        case ArgKind::None:
+            out = std::monostate{};
+            return true;
         case ArgKind::Int:
-            if (auto* i = std::get_if<int>(&in)) { out = *i; return true; }
+            if (auto* i = std::get_if<int>(&in)) {
+                out = *i;
+                return true;
+            }
             // Only a whole float an int can hold; 2.5 or 1e30 is no int argument.
             if (auto* f = std::get_if<float>(&in)) {
                 if (*f != std::trunc(*f) || !(std::fabs(*f) < 2147483648.0f)) return false;
@@ -96,14 +101,26 @@ bool convertArg(const Arg& in, ArgKind kind, Arg& out) {
             }
             return false;
         case ArgKind::Float:
-            if (auto* f = std::get_if<float>(&in)) { out = *f; return true; }
-            if (auto* i = std::get_if<int>(&in)) { out = static_cast<float>(*i); return true; }
+            if (auto* f = std::get_if<float>(&in)) {
+                out = *f;
+                return true;
+            }
+            if (auto* i = std::get_if<int>(&in)) {
+                out = static_cast<float>(*i);
+                return true;
+            }
             return false;
         case ArgKind::String:
-            if (auto* s = std::get_if<std::string>(&in)) { out = *s; return true; }
+            if (auto* s = std::get_if<std::string>(&in)) {
+                out = *s;
+                return true;
+            }
             return false;
         case ArgKind::Bool:
-            if (auto* b = std::get_if<bool>(&in)) { out = *b; return true; }
+            if (auto* b = std::get_if<bool>(&in)) {
+                out = *b;
+                return true;
+            }
             return false;
     }
     return false;
@@ -114,12 +131,14 @@ bool invokeMethod(Component& c, std::string_view method, const Arg& arg) {
     const TypeInfo* t = c.typeInfo();
     const MethodInfo* m = t ? t->findMethod(method) : nullptr;
     if (!m) {
-        logError("No method '" + std::string(method) + "' on " + std::string(c.typeName()) + " of '" + c.gameObject().name() + "'");
+        logError("No method '" + std::string(method) + "' on " + std::string(c.typeName()) + " of '" +
+                 c.gameObject().name() + "'");
         return false;
     }
     Arg converted;
     if (!detail::convertArg(arg, m->arg, converted)) {
-        logError("Method '" + std::string(method) + "' of " + std::string(c.typeName()) + " cannot take the argument '" + argToString(arg) + "'");
+        logError("Method '" + std::string(method) + "' of " + std::string(c.typeName()) +
+                 " cannot take the argument '" + argToString(arg) + "'");
         return false;
     }
     m->call(c, converted);
@@ -145,14 +164,21 @@ static float member(const json& j, const char* name) {
 }
 
 void FieldCodec<Vec2>::read(Vec2& v, const json& j, const FieldContext&) {
-    if (j.is_object()) { v = {member(j, "x"), member(j, "y")}; return; }
+    if (j.is_object()) {
+        v = {member(j, "x"), member(j, "y")};
+        return;
+    }
     if (!j.is_array() || j.size() != 2) throw FieldError("expected [x, y], got " + j.dump());
     v = {num(j, 0, "[x, y]"), num(j, 1, "[x, y]")};
 }
 
 void FieldCodec<Vec3>::read(Vec3& v, const json& j, const FieldContext&) {
-    if (j.is_object()) { v = {member(j, "x"), member(j, "y"), member(j, "z")}; return; }
-    if (!j.is_array() || (j.size() != 2 && j.size() != 3)) throw FieldError("expected [x, y] or [x, y, z], got " + j.dump());
+    if (j.is_object()) {
+        v = {member(j, "x"), member(j, "y"), member(j, "z")};
+        return;
+    }
+    if (!j.is_array() || (j.size() != 2 && j.size() != 3))
+        throw FieldError("expected [x, y] or [x, y, z], got " + j.dump());
     v = {num(j, 0, "[x, y, z]"), num(j, 1, "[x, y, z]"), j.size() == 3 ? num(j, 2, "[x, y, z]") : 0.0f};
 }
 
@@ -171,7 +197,8 @@ void FieldCodec<Color>::read(Color& v, const json& j, const FieldContext&) {
         throw FieldError("expected a colour \"#rrggbb[aa]\", got " + j.dump());
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) throw FieldError("expected [r, g, b, a], got " + j.dump());
-    v = {num(j, 0, "[r, g, b, a]"), num(j, 1, "[r, g, b, a]"), num(j, 2, "[r, g, b, a]"), j.size() == 4 ? num(j, 3, "[r, g, b, a]") : 1.0f};
+    v = {num(j, 0, "[r, g, b, a]"), num(j, 1, "[r, g, b, a]"), num(j, 2, "[r, g, b, a]"),
+         j.size() == 4 ? num(j, 3, "[r, g, b, a]") : 1.0f};
 }
 
 static std::pair<std::string, std::string> splitRef(const json& j) {
@@ -205,7 +232,8 @@ Component* readComponentRef(const json& j, const FieldContext& ctx, const std::t
     Component* c = type.empty() ? firstOfType(*o) : o->getComponent(type);
     if (!c) {
         const TypeInfo* wantInfo = TypeRegistry::instance().find(want);
-        throw FieldError("object '" + id + "' has no " + (type.empty() ? (wantInfo ? wantInfo->name : std::string("such")) : type) + " component");
+        throw FieldError("object '" + id + "' has no " +
+                         (type.empty() ? (wantInfo ? wantInfo->name : std::string("such")) : type) + " component");
     }
     return c;
 }
@@ -260,14 +288,21 @@ void FieldCodec<Event>::read(Event& v, const json& j, const FieldContext& ctx) {
         Component* comp = call.component.empty() ? nullptr : call.target->getComponent(call.component);
         if (call.component.empty()) {
             for (auto& owned : call.target->components())
-                if (owned->typeInfo() && owned->typeInfo()->findMethod(call.method)) { comp = owned.get(); break; }
+                if (owned->typeInfo() && owned->typeInfo()->findMethod(call.method)) {
+                    comp = owned.get();
+                    break;
+                }
             if (comp) call.component = comp->typeInfo()->name;
         }
-        if (!comp) throw FieldError(where + "object '" + call.target->id() + "' has no component " + (call.component.empty() ? "with method '" + call.method + "'" : "'" + call.component + "'"));
+        if (!comp)
+            throw FieldError(
+                where + "object '" + call.target->id() + "' has no component " +
+                (call.component.empty() ? "with method '" + call.method + "'" : "'" + call.component + "'"));
         const MethodInfo* m = comp->typeInfo() ? comp->typeInfo()->findMethod(call.method) : nullptr;
         if (!m) throw FieldError(where + call.component + " has no method '" + call.method + "'");
         Arg converted;
-        if (!detail::convertArg(call.arg, m->arg, converted)) throw FieldError(where + "'" + call.method + "' cannot take the argument " + c.value("arg", json()).dump());
+        if (!detail::convertArg(call.arg, m->arg, converted))
+            throw FieldError(where + "'" + call.method + "' cannot take the argument " + c.value("arg", json()).dump());
         call.arg = converted;
         calls.push_back(std::move(call));
     }

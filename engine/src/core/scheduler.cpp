@@ -66,11 +66,16 @@ bool Scheduler::waitOver(const RoutineEntry& e) const {
     if (t.frameCount <= e.startFrame) return false;  // never resume on the frame that waited
     switch (e.wait.kind) {
         case WaitKind::None:
-        case WaitKind::NextFrame: return true;
-        case WaitKind::Scaled: return t.time + Time::kEpsilon >= e.due;
-        case WaitKind::Realtime: return t.unscaledTime + Time::kEpsilon >= e.due;
-        case WaitKind::Until: return !e.wait.predicate || e.wait.predicate();
-        case WaitKind::Routine: return !isRunning(e.wait.routine);
+        case WaitKind::NextFrame:
+            return true;
+        case WaitKind::Scaled:
+            return t.time + Time::kEpsilon >= e.due;
+        case WaitKind::Realtime:
+            return t.unscaledTime + Time::kEpsilon >= e.due;
+        case WaitKind::Until:
+            return !e.wait.predicate || e.wait.predicate();
+        case WaitKind::Routine:
+            return !isRunning(e.wait.routine);
     }
     return true;
 }
@@ -88,8 +93,10 @@ void Scheduler::kill(RoutineEntry& e) {
 // cleared) and ends when it next suspends.
 static void requestStop(auto& e, auto&& killFn) {
     if (e.dead) return;
-    if (e.running) e.owner = nullptr;
-    else killFn(e);
+    if (e.running)
+        e.owner = nullptr;
+    else
+        killFn(e);
 }
 
 void Scheduler::stop(RoutineId id) {
@@ -153,7 +160,10 @@ void Scheduler::update() {
     for (size_t i = 0; i < n; ++i) {
         RoutineEntry& e = *routines_[i];
         if (e.dead) continue;
-        if (!e.owner) { kill(e); continue; }
+        if (!e.owner) {
+            kill(e);
+            continue;
+        }
         if (!waitOver(e)) continue;
         const bool alive = resume(e);
         if (!alive || !e.owner) kill(e);
@@ -167,8 +177,10 @@ void Scheduler::update() {
         if (t.frameCount <= calls_[i].frame || t.time + Time::kEpsilon < calls_[i].due) continue;
         Component* owner = calls_[i].owner;
         std::string method = calls_[i].method;
-        if (calls_[i].repeat > 0) calls_[i].due += calls_[i].repeat;
-        else calls_[i].dead = true;
+        if (calls_[i].repeat > 0)
+            calls_[i].due += calls_[i].repeat;
+        else
+            calls_[i].dead = true;
         invokeMethod(*owner, method);  // may push_back into calls_; indices stay valid
     }
     std::erase_if(calls_, [](const DelayedCall& c) { return c.dead; });

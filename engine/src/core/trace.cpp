@@ -22,7 +22,8 @@ void Trace::record(std::string kind, nlohmann::json details) {
     e.details = std::move(details);
     // Paths and names from the system need not be UTF-8 (a data folder with a Latin-1 byte):
     // the line shows U+FFFD for such a byte rather than failing the run.
-    if (file_) *file_ << e.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    if (file_)
+        *file_ << e.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
     ++counts_[e.kind];
     entries_.push_back(std::move(e));
     while (limit_ && entries_.size() > limit_) entries_.pop_front();

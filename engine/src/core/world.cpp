@@ -4,24 +4,24 @@
 #include <atomic>
 #include <cassert>
 
-#include "engine/scene/assets.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/input/gui.hpp"
-#include "engine/platform/host.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/platform/paths.hpp"
-#include "engine/physics/physics.hpp"
 #include "engine/core/process.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/core/scheduler.hpp"
+#include "engine/core/trace.hpp"
+#include "engine/input/gui.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/platform/paths.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene.hpp"
-#include "engine/core/scheduler.hpp"
-#include "engine/platform/store.hpp"
-#include "engine/core/trace.hpp"
-#include "engine/motion/tween.hpp"
-#include "engine/input/ui.hpp"
 
 namespace engine {
 namespace {
@@ -45,7 +45,10 @@ World::World(WorldOptions options) : options_(std::move(options)) {
             if (!w) return;
             w->trace().record("log", {{"level", logLevelName(level)}, {"message", std::string(message)}});
             if (w->hostReady())
-                w->host().appendLogFile(level == LogLevel::Error ? 'E' : level == LogLevel::Warning ? 'W' : 'I', message);
+                w->host().appendLogFile(level == LogLevel::Error     ? 'E'
+                                        : level == LogLevel::Warning ? 'W'
+                                                                     : 'I',
+                                        message);
         });
     random_ = std::make_unique<Random>(options_.seed);
     physics_ = std::make_unique<Physics>(*this);
@@ -204,8 +207,10 @@ void World::refreshActive(GameObject& o, bool parentActive) {
     const bool now = parentActive && o.activeSelf_;
     if (now != o.activeInHierarchy_) {
         o.activeInHierarchy_ = now;
-        if (now) activateComponents(o);
-        else deactivateComponents(o);
+        if (now)
+            activateComponents(o);
+        else
+            deactivateComponents(o);
     }
     // Callbacks may re-parent or deactivate; walk a copy and re-read the state.
     auto children = o.transform_.children_;
@@ -274,8 +279,10 @@ void World::endLoadBatch() {
         GameObject* g = resolve(ref);
         // A callback may have changed the object since; it then ran the matching callbacks itself.
         if (!g || g->activeInHierarchy_ != now) continue;
-        if (now) activateComponents(*g);
-        else deactivateComponents(*g);
+        if (now)
+            activateComponents(*g);
+        else
+            deactivateComponents(*g);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "engine/input/gui.hpp"
 
-#include "engine/input/input.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
 
 namespace engine {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/scene/assets.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/render/render.hpp"
-#include "engine/core/time.hpp"
-#include "engine/input/ui.hpp"
-#include "engine/core/world.hpp"
-#include "engine/core/reflection.hpp"
+#include "engine/scene/assets.hpp"
 
 namespace engine {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/core/random.hpp"
-#include "engine/render/render.hpp"
+#include "engine/core/reflection.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
-#include "engine/core/reflection.hpp"
+#include "engine/render/render.hpp"
 
 namespace engine {
 

@@ -7,10 +7,10 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/random.hpp"
-#include "engine/render/render.hpp"
 #include "engine/core/time.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/render/render.hpp"
 
 namespace engine {
 
@@ -289,10 +289,18 @@ Tween TweenManager::createTransform(TweenTarget target, Prop prop, uint8_t mask,
     return create(target, nullptr, prop, Mode::Value, mask, e, duration, what);
 }
 
-Tween TweenManager::move(TweenTarget t, Vec3 to, float d) { return createTransform(t, Prop::Position, kXYZ, to, d, "move"); }
-Tween TweenManager::moveX(TweenTarget t, float to, float d) { return createTransform(t, Prop::Position, kX, {to, 0, 0}, d, "moveX"); }
-Tween TweenManager::moveY(TweenTarget t, float to, float d) { return createTransform(t, Prop::Position, kY, {0, to, 0}, d, "moveY"); }
-Tween TweenManager::moveZ(TweenTarget t, float to, float d) { return createTransform(t, Prop::Position, kZ, {0, 0, to}, d, "moveZ"); }
+Tween TweenManager::move(TweenTarget t, Vec3 to, float d) {
+    return createTransform(t, Prop::Position, kXYZ, to, d, "move");
+}
+Tween TweenManager::moveX(TweenTarget t, float to, float d) {
+    return createTransform(t, Prop::Position, kX, {to, 0, 0}, d, "moveX");
+}
+Tween TweenManager::moveY(TweenTarget t, float to, float d) {
+    return createTransform(t, Prop::Position, kY, {0, to, 0}, d, "moveY");
+}
+Tween TweenManager::moveZ(TweenTarget t, float to, float d) {
+    return createTransform(t, Prop::Position, kZ, {0, 0, to}, d, "moveZ");
+}
 Tween TweenManager::localMove(TweenTarget t, Vec3 to, float d) {
     return createTransform(t, Prop::LocalPosition, kXYZ, to, d, "localMove");
 }
@@ -308,7 +316,9 @@ Tween TweenManager::localMoveZ(TweenTarget t, float to, float d) {
 Tween TweenManager::scale(TweenTarget t, float to, float d) {
     return createTransform(t, Prop::LocalScale, kXYZ, {to, to, to}, d, "scale");
 }
-Tween TweenManager::scale(TweenTarget t, Vec3 to, float d) { return createTransform(t, Prop::LocalScale, kXYZ, to, d, "scale"); }
+Tween TweenManager::scale(TweenTarget t, Vec3 to, float d) {
+    return createTransform(t, Prop::LocalScale, kXYZ, to, d, "scale");
+}
 Tween TweenManager::scaleX(TweenTarget t, float to, float d) {
     return createTransform(t, Prop::LocalScale, kX, {to, 0, 0}, d, "scaleX");
 }
@@ -387,9 +397,12 @@ Tween TweenManager::createShake(TweenTarget target, Prop prop, float duration, V
     float angle = vectorStrength ? rnd.range(-45.0f, 45.0f) : rnd.range(0.0f, 360.0f);
     for (int i = 0; i < n - 1; ++i) {
         if (i > 0) {
-            angle += 180 + (mode == ShakeRandomness::Harmonic ? rnd.range(0.0f, randomness) : rnd.range(-randomness, randomness));
+            angle += 180 + (mode == ShakeRandomness::Harmonic ? rnd.range(0.0f, randomness)
+                                                              : rnd.range(-randomness, randomness));
         }
-        const float tilt = (mode == ShakeRandomness::Harmonic ? rnd.range(0.0f, randomness) : rnd.range(-randomness, randomness)) * kDegToRad;
+        const float tilt =
+            (mode == ShakeRandomness::Harmonic ? rnd.range(0.0f, randomness) : rnd.range(-randomness, randomness)) *
+            kDegToRad;
         const float amp = magnitude * (fadeOut ? 1.0f - static_cast<float>(i) / static_cast<float>(n) : 1.0f);
         const float a = angle * kDegToRad;
         const float dir[3] = {std::cos(a) * std::cos(tilt), std::sin(a), std::cos(a) * std::sin(tilt)};
@@ -405,13 +418,13 @@ Tween TweenManager::createShake(TweenTarget target, Prop prop, float duration, V
     return tw;
 }
 
-Tween TweenManager::shakeScale(TweenTarget t, float duration, float strength, int vibrato, float randomness, bool fadeOut,
-                               ShakeRandomness mode) {
-    return createShake(t, Prop::LocalScale, duration, {strength, strength, strength}, false, vibrato, randomness, fadeOut,
-                       mode, "shakeScale");
+Tween TweenManager::shakeScale(TweenTarget t, float duration, float strength, int vibrato, float randomness,
+                               bool fadeOut, ShakeRandomness mode) {
+    return createShake(t, Prop::LocalScale, duration, {strength, strength, strength}, false, vibrato, randomness,
+                       fadeOut, mode, "shakeScale");
 }
-Tween TweenManager::shakeScale(TweenTarget t, float duration, Vec3 strength, int vibrato, float randomness, bool fadeOut,
-                               ShakeRandomness mode) {
+Tween TweenManager::shakeScale(TweenTarget t, float duration, Vec3 strength, int vibrato, float randomness,
+                               bool fadeOut, ShakeRandomness mode) {
     return createShake(t, Prop::LocalScale, duration, strength, true, vibrato, randomness, fadeOut, mode, "shakeScale");
 }
 Tween TweenManager::shakePosition(TweenTarget t, float duration, Vec3 strength, int vibrato, float randomness,
@@ -522,24 +535,58 @@ GameObject* TweenManager::resolveTarget(const Data& d, Component*& component) co
 }
 
 void TweenManager::readProp(const Data& d, GameObject& o, Component* c, float v[4]) const {
-    auto put3 = [&](Vec3 p) { v[0] = p.x; v[1] = p.y; v[2] = p.z; v[3] = 0; };
-    auto putColor = [&](const Color& k) { v[0] = k.r; v[1] = k.g; v[2] = k.b; v[3] = k.a; };
+    auto put3 = [&](Vec3 p) {
+        v[0] = p.x;
+        v[1] = p.y;
+        v[2] = p.z;
+        v[3] = 0;
+    };
+    auto putColor = [&](const Color& k) {
+        v[0] = k.r;
+        v[1] = k.g;
+        v[2] = k.b;
+        v[3] = k.a;
+    };
     switch (d.prop) {
-        case Prop::Position: put3(o.transform().position()); break;
-        case Prop::LocalPosition: put3(o.transform().localPosition()); break;
-        case Prop::LocalScale: put3(o.transform().localScale()); break;
-        case Prop::Euler: put3(o.transform().eulerAngles()); break;
-        case Prop::LocalEuler: put3(o.transform().localEulerAngles()); break;
-        case Prop::SpriteColor: putColor(static_cast<SpriteRenderer*>(c)->color); break;
-        case Prop::ImageColor: putColor(static_cast<Image*>(c)->color); break;
-        case Prop::TextColor: putColor(static_cast<Text*>(c)->color); break;
-        case Prop::ImageFill: v[0] = static_cast<Image*>(c)->fillAmount; v[1] = v[2] = v[3] = 0; break;
+        case Prop::Position:
+            put3(o.transform().position());
+            break;
+        case Prop::LocalPosition:
+            put3(o.transform().localPosition());
+            break;
+        case Prop::LocalScale:
+            put3(o.transform().localScale());
+            break;
+        case Prop::Euler:
+            put3(o.transform().eulerAngles());
+            break;
+        case Prop::LocalEuler:
+            put3(o.transform().localEulerAngles());
+            break;
+        case Prop::SpriteColor:
+            putColor(static_cast<SpriteRenderer*>(c)->color);
+            break;
+        case Prop::ImageColor:
+            putColor(static_cast<Image*>(c)->color);
+            break;
+        case Prop::TextColor:
+            putColor(static_cast<Text*>(c)->color);
+            break;
+        case Prop::ImageFill:
+            v[0] = static_cast<Image*>(c)->fillAmount;
+            v[1] = v[2] = v[3] = 0;
+            break;
         case Prop::AnchoredPosition: {
             const Vec2 p = static_cast<RectTransform*>(c)->anchoredPosition;
-            v[0] = p.x; v[1] = p.y; v[2] = v[3] = 0;
+            v[0] = p.x;
+            v[1] = p.y;
+            v[2] = v[3] = 0;
             break;
         }
-        case Prop::Custom: v[0] = d.getter(); v[1] = v[2] = v[3] = 0; break;
+        case Prop::Custom:
+            v[0] = d.getter();
+            v[1] = v[2] = v[3] = 0;
+            break;
     }
 }
 
@@ -558,17 +605,39 @@ void TweenManager::writeProp(Data& d, GameObject& o, Component* c, const float i
     const Color k{v[0], v[1], v[2], v[3]};
     Transform& t = o.transform();
     switch (d.prop) {
-        case Prop::Position: t.setPosition(p); break;
-        case Prop::LocalPosition: t.setLocalPosition(p); break;
-        case Prop::LocalScale: t.setLocalScale(p); break;
-        case Prop::Euler: t.setEulerAngles(p); break;
-        case Prop::LocalEuler: t.setLocalEulerAngles(p); break;
-        case Prop::SpriteColor: static_cast<SpriteRenderer*>(c)->color = k; break;
-        case Prop::ImageColor: static_cast<Image*>(c)->color = k; break;
-        case Prop::TextColor: static_cast<Text*>(c)->color = k; break;
-        case Prop::ImageFill: static_cast<Image*>(c)->fillAmount = v[0]; break;
-        case Prop::AnchoredPosition: static_cast<RectTransform*>(c)->anchoredPosition = {v[0], v[1]}; break;
-        case Prop::Custom: d.setter(v[0]); break;
+        case Prop::Position:
+            t.setPosition(p);
+            break;
+        case Prop::LocalPosition:
+            t.setLocalPosition(p);
+            break;
+        case Prop::LocalScale:
+            t.setLocalScale(p);
+            break;
+        case Prop::Euler:
+            t.setEulerAngles(p);
+            break;
+        case Prop::LocalEuler:
+            t.setLocalEulerAngles(p);
+            break;
+        case Prop::SpriteColor:
+            static_cast<SpriteRenderer*>(c)->color = k;
+            break;
+        case Prop::ImageColor:
+            static_cast<Image*>(c)->color = k;
+            break;
+        case Prop::TextColor:
+            static_cast<Text*>(c)->color = k;
+            break;
+        case Prop::ImageFill:
+            static_cast<Image*>(c)->fillAmount = v[0];
+            break;
+        case Prop::AnchoredPosition:
+            static_cast<RectTransform*>(c)->anchoredPosition = {v[0], v[1]};
+            break;
+        case Prop::Custom:
+            d.setter(v[0]);
+            break;
     }
 }
 
@@ -753,9 +822,12 @@ void TweenManager::compact() {
 bool TweenManager::matches(const Data& d, const TweenTarget& t) const {
     if (!d.live || !(d.target == t.ref)) return false;
     switch (t.scope) {
-        case TweenTarget::Scope::Object: return true;
-        case TweenTarget::Scope::Transform: return d.component == nullptr && d.isTransformProp();
-        case TweenTarget::Scope::Component: return d.component == t.component;
+        case TweenTarget::Scope::Object:
+            return true;
+        case TweenTarget::Scope::Transform:
+            return d.component == nullptr && d.isTransformProp();
+        case TweenTarget::Scope::Component:
+            return d.component == t.component;
     }
     return false;
 }

@@ -22,10 +22,10 @@
 #include <sstream>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/paths.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/paths.hpp"
+#include "engine/platform/store.hpp"
 
 extern char** environ;
 
@@ -36,9 +36,12 @@ namespace fs = std::filesystem;
 
 const char* networkReachabilityName(NetworkReachability r) {
     switch (r) {
-        case NetworkReachability::NotReachable: return "NotReachable";
-        case NetworkReachability::ReachableViaCarrierDataNetwork: return "ReachableViaCarrierDataNetwork";
-        case NetworkReachability::ReachableViaLocalAreaNetwork: return "ReachableViaLocalAreaNetwork";
+        case NetworkReachability::NotReachable:
+            return "NotReachable";
+        case NetworkReachability::ReachableViaCarrierDataNetwork:
+            return "ReachableViaCarrierDataNetwork";
+        case NetworkReachability::ReachableViaLocalAreaNetwork:
+            return "ReachableViaLocalAreaNetwork";
     }
     return "NotReachable";
 }
@@ -49,7 +52,8 @@ std::vector<NetworkInterfaceInfo> listNetworkInterfaces() {
     if (getifaddrs(&list) != 0) return out;
     for (ifaddrs* a = list; a; a = a->ifa_next) {
         if (!a->ifa_name) continue;
-        auto it = std::find_if(out.begin(), out.end(), [&](const NetworkInterfaceInfo& i) { return i.name == a->ifa_name; });
+        auto it =
+            std::find_if(out.begin(), out.end(), [&](const NetworkInterfaceInfo& i) { return i.name == a->ifa_name; });
         if (it == out.end()) {
             out.push_back({a->ifa_name});
             it = out.end() - 1;
@@ -75,7 +79,8 @@ NetworkReachability classifyInterfaces(std::span<const NetworkInterfaceInfo> int
     for (const auto& i : interfaces) {
         if (!i.up || !i.running || i.loopback || !i.hasAddress) continue;
         const std::string_view n = i.name;
-        const bool modem = n.starts_with("wwan") || n.starts_with("wwp") || n.starts_with("rmnet") || n.starts_with("ppp");
+        const bool modem =
+            n.starts_with("wwan") || n.starts_with("wwp") || n.starts_with("rmnet") || n.starts_with("ppp");
         if (!modem) return NetworkReachability::ReachableViaLocalAreaNetwork;
         carrier = true;
     }
@@ -109,11 +114,16 @@ std::optional<int> parseMemTotalMb(std::string_view text) {
         std::string unit;
         for (char c : line) unit += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         uint64_t mb;
-        if (unit.empty() || unit == "kb") mb = value / 1024;
-        else if (unit == "mb") mb = value;
-        else if (unit == "gb") mb = value > UINT64_MAX / 1024 ? UINT64_MAX : value * 1024;
-        else if (unit == "b") mb = value / (1024 * 1024);
-        else return std::nullopt;
+        if (unit.empty() || unit == "kb")
+            mb = value / 1024;
+        else if (unit == "mb")
+            mb = value;
+        else if (unit == "gb")
+            mb = value > UINT64_MAX / 1024 ? UINT64_MAX : value * 1024;
+        else if (unit == "b")
+            mb = value / (1024 * 1024);
+        else
+            return std::nullopt;
         if (mb > static_cast<uint64_t>(INT32_MAX)) return std::nullopt;
         return static_cast<int>(mb);
     }
@@ -137,16 +147,18 @@ std::string languageNameFromLocale(std::string_view locale) {
         return "Chinese";
     }
     static const std::map<std::string, const char*, std::less<>> names = {
-        {"af", "Afrikaans"}, {"ar", "Arabic"},     {"eu", "Basque"},     {"be", "Belarusian"}, {"bg", "Bulgarian"},
-        {"ca", "Catalan"},   {"cs", "Czech"},      {"da", "Danish"},     {"nl", "Dutch"},      {"en", "English"},
-        {"et", "Estonian"},  {"fo", "Faroese"},    {"fi", "Finnish"},    {"fr", "French"},     {"de", "German"},
-        {"el", "Greek"},     {"he", "Hebrew"},     {"iw", "Hebrew"},     {"hu", "Hungarian"},  {"is", "Icelandic"},
-        {"id", "Indonesian"}, {"in", "Indonesian"}, {"it", "Italian"},   {"ja", "Japanese"},   {"ko", "Korean"},
-        {"lv", "Latvian"},   {"lt", "Lithuanian"}, {"nb", "Norwegian"},  {"nn", "Norwegian"},  {"no", "Norwegian"},
-        {"pl", "Polish"},    {"pt", "Portuguese"}, {"ro", "Romanian"},   {"ru", "Russian"},    {"sr", "SerboCroatian"},
-        {"hr", "SerboCroatian"}, {"bs", "SerboCroatian"}, {"sh", "SerboCroatian"}, {"sk", "Slovak"}, {"sl", "Slovenian"},
-        {"es", "Spanish"},   {"sv", "Swedish"},    {"th", "Thai"},       {"tr", "Turkish"},    {"uk", "Ukrainian"},
-        {"vi", "Vietnamese"}, {"hi", "Hindi"},
+        {"af", "Afrikaans"},     {"ar", "Arabic"},        {"eu", "Basque"},        {"be", "Belarusian"},
+        {"bg", "Bulgarian"},     {"ca", "Catalan"},       {"cs", "Czech"},         {"da", "Danish"},
+        {"nl", "Dutch"},         {"en", "English"},       {"et", "Estonian"},      {"fo", "Faroese"},
+        {"fi", "Finnish"},       {"fr", "French"},        {"de", "German"},        {"el", "Greek"},
+        {"he", "Hebrew"},        {"iw", "Hebrew"},        {"hu", "Hungarian"},     {"is", "Icelandic"},
+        {"id", "Indonesian"},    {"in", "Indonesian"},    {"it", "Italian"},       {"ja", "Japanese"},
+        {"ko", "Korean"},        {"lv", "Latvian"},       {"lt", "Lithuanian"},    {"nb", "Norwegian"},
+        {"nn", "Norwegian"},     {"no", "Norwegian"},     {"pl", "Polish"},        {"pt", "Portuguese"},
+        {"ro", "Romanian"},      {"ru", "Russian"},       {"sr", "SerboCroatian"}, {"hr", "SerboCroatian"},
+        {"bs", "SerboCroatian"}, {"sh", "SerboCroatian"}, {"sk", "Slovak"},        {"sl", "Slovenian"},
+        {"es", "Spanish"},       {"sv", "Swedish"},       {"th", "Thai"},          {"tr", "Turkish"},
+        {"uk", "Ukrainian"},     {"vi", "Vietnamese"},    {"hi", "Hindi"},
     };
     auto it = names.find(lang);
     return it == names.end() ? "Unknown" : it->second;
@@ -171,8 +183,8 @@ std::string makeUuid(std::mt19937_64& gen) {
     b[6] = static_cast<uint8_t>((b[6] & 0x0f) | 0x40);  // version 4
     b[8] = static_cast<uint8_t>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
     char out[37];
-    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2],
-                  b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    std::snprintf(out, sizeof out, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     return out;
 }
 
@@ -346,7 +358,8 @@ int HostPlatform::sleepTimeout() const {
 
 void HostPlatform::setSleepTimeout(int value) {
     if (value < SleepTimeout::SystemSetting) {
-        logWarning("Screen sleep timeout " + std::to_string(value) + " is not valid; kept " + std::to_string(sleepTimeout()));
+        logWarning("Screen sleep timeout " + std::to_string(value) + " is not valid; kept " +
+                   std::to_string(sleepTimeout()));
         return;
     }
     {
@@ -429,7 +442,8 @@ bool HostPlatform::openUrl(std::string_view url) {
         }
     }
     if (!openableUrl(url)) {
-        logWarning("openUrl: refused '" + std::string(url) + "': only http://, https:// and market:// addresses are opened");
+        logWarning("openUrl: refused '" + std::string(url) +
+                   "': only http://, https:// and market:// addresses are opened");
         return false;
     }
     world_.trace().record("open_url", {{"url", std::string(url)}});

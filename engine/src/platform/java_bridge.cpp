@@ -42,8 +42,7 @@ const std::string kEmpty;
 }
 
 [[noreturn]] void throwCast(JavaType have, const char* want) {
-    throw JavaException("java.lang.ClassCastException",
-                        std::string(javaTypeName(have)) + " cannot be cast to " + want);
+    throw JavaException("java.lang.ClassCastException", std::string(javaTypeName(have)) + " cannot be cast to " + want);
 }
 
 std::string jniName(std::string_view cls) {
@@ -55,15 +54,24 @@ std::string jniName(std::string_view cls) {
 
 std::string paramCode(const JavaParam& p) {
     switch (p.type) {
-        case JavaType::Null: return "V";
-        case JavaType::Bool: return "Z";
-        case JavaType::Int: return "I";
-        case JavaType::Long: return "J";
-        case JavaType::Float: return "F";
-        case JavaType::Double: return "D";
-        case JavaType::String: return "Ljava/lang/String;";
-        case JavaType::Object: return jniName(p.className.empty() ? "java.lang.Object" : p.className);
-        case JavaType::LongArray: return "[J";
+        case JavaType::Null:
+            return "V";
+        case JavaType::Bool:
+            return "Z";
+        case JavaType::Int:
+            return "I";
+        case JavaType::Long:
+            return "J";
+        case JavaType::Float:
+            return "F";
+        case JavaType::Double:
+            return "D";
+        case JavaType::String:
+            return "Ljava/lang/String;";
+        case JavaType::Object:
+            return jniName(p.className.empty() ? "java.lang.Object" : p.className);
+        case JavaType::LongArray:
+            return "[J";
     }
     return "?";
 }
@@ -89,15 +97,24 @@ JavaException::JavaException(std::string javaClass, const std::string& message)
 
 const char* javaTypeName(JavaType type) {
     switch (type) {
-        case JavaType::Null: return "null";
-        case JavaType::Bool: return "boolean";
-        case JavaType::Int: return "int";
-        case JavaType::Long: return "long";
-        case JavaType::Float: return "float";
-        case JavaType::Double: return "double";
-        case JavaType::String: return "java.lang.String";
-        case JavaType::Object: return "java.lang.Object";
-        case JavaType::LongArray: return "long[]";
+        case JavaType::Null:
+            return "null";
+        case JavaType::Bool:
+            return "boolean";
+        case JavaType::Int:
+            return "int";
+        case JavaType::Long:
+            return "long";
+        case JavaType::Float:
+            return "float";
+        case JavaType::Double:
+            return "double";
+        case JavaType::String:
+            return "java.lang.String";
+        case JavaType::Object:
+            return "java.lang.Object";
+        case JavaType::LongArray:
+            return "long[]";
     }
     return "?";
 }
@@ -153,18 +170,24 @@ nlohmann::json JavaValue::toJson() const {
     return std::visit(
         [](const auto& v) -> nlohmann::json {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
-            else if constexpr (std::is_same_v<T, JavaObject>) return {{"object", v.className()}, {"id", v.id()}};
-            else return v;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, JavaObject>)
+                return {{"object", v.className()}, {"id", v.id()}};
+            else
+                return v;
         },
         v_);
 }
 
 std::string JavaValue::signatureCode() const {
     switch (type()) {
-        case JavaType::Null: return "null";
-        case JavaType::Object: return jniName(std::get<JavaObject>(v_).className());
-        default: return paramCode({type(), {}});
+        case JavaType::Null:
+            return "null";
+        case JavaType::Object:
+            return jniName(std::get<JavaObject>(v_).className());
+        default:
+            return paramCode({type(), {}});
     }
 }
 
@@ -196,7 +219,9 @@ JavaValue JavaObject::call(std::string_view method, std::span<const JavaValue> a
 }
 
 JavaValue JavaObject::field(std::string_view name) const {
-    if (!p_) throw JavaException("java.lang.NullPointerException", "attempt to read field '" + std::string(name) + "' of a null object");
+    if (!p_)
+        throw JavaException("java.lang.NullPointerException",
+                            "attempt to read field '" + std::string(name) + "' of a null object");
     auto bridge = p_->bridge.lock();
     if (!bridge) throwStale();
     std::lock_guard lock(bridge->mutex());
@@ -205,7 +230,9 @@ JavaValue JavaObject::field(std::string_view name) const {
 }
 
 void JavaObject::setField(std::string_view name, JavaValue value) const {
-    if (!p_) throw JavaException("java.lang.NullPointerException", "attempt to write field '" + std::string(name) + "' of a null object");
+    if (!p_)
+        throw JavaException("java.lang.NullPointerException",
+                            "attempt to write field '" + std::string(name) + "' of a null object");
     auto bridge = p_->bridge.lock();
     if (!bridge) throwStale();
     std::lock_guard lock(bridge->mutex());
@@ -221,7 +248,9 @@ std::shared_ptr<JavaBridge> JavaClass::lock() const {
     return b;
 }
 
-JavaValue JavaClass::callStatic(std::string_view method) const { return callStatic(method, std::span<const JavaValue>{}); }
+JavaValue JavaClass::callStatic(std::string_view method) const {
+    return callStatic(method, std::span<const JavaValue>{});
+}
 
 JavaValue JavaClass::callStatic(std::string_view method, std::initializer_list<JavaValue> args) const {
     return callStatic(method, std::span<const JavaValue>(args.begin(), args.size()));
@@ -260,7 +289,9 @@ JavaClassBuilder& JavaClassBuilder::constructor(std::vector<JavaParam> params, J
 
 // ---- the bridge ------------------------------------------------------------------------------------
 
-std::shared_ptr<JavaBridge> JavaBridge::create(Trace* trace) { return std::shared_ptr<JavaBridge>(new JavaBridge(trace)); }
+std::shared_ptr<JavaBridge> JavaBridge::create(Trace* trace) {
+    return std::shared_ptr<JavaBridge>(new JavaBridge(trace));
+}
 
 JavaBridge::JavaBridge(Trace* trace) : trace_(trace) {}
 JavaBridge::~JavaBridge() = default;
@@ -344,7 +375,9 @@ void JavaBridge::recordCall(const std::string& cls, std::string_view method, std
 
 void JavaBridge::recordException(const std::string& cls, std::string_view method, const JavaException& e) {
     if (!trace_) return;
-    trace_->record("java_exception", {{"class", cls}, {"method", std::string(method)}, {"exception", e.javaClass()}, {"message", e.message()}});
+    trace_->record(
+        "java_exception",
+        {{"class", cls}, {"method", std::string(method)}, {"exception", e.javaClass()}, {"message", e.message()}});
 }
 
 bool JavaBridge::matches(const std::vector<JavaParam>& params, std::span<const JavaValue> args) const {
@@ -353,15 +386,19 @@ bool JavaBridge::matches(const std::vector<JavaParam>& params, std::span<const J
         const JavaParam& p = params[i];
         const JavaValue& a = args[i];
         bool ok;
-        if (a.isNull()) ok = p.type == JavaType::String || p.type == JavaType::Object || p.type == JavaType::LongArray;
-        else if (p.type == JavaType::Object) ok = a.type() == JavaType::Object && (p.className.empty() || isInstanceOf(a.asObject(), p.className));
-        else ok = a.type() == p.type;
+        if (a.isNull())
+            ok = p.type == JavaType::String || p.type == JavaType::Object || p.type == JavaType::LongArray;
+        else if (p.type == JavaType::Object)
+            ok = a.type() == JavaType::Object && (p.className.empty() || isInstanceOf(a.asObject(), p.className));
+        else
+            ok = a.type() == p.type;
         if (!ok) return false;
     }
     return true;
 }
 
-JavaValue JavaBridge::invokeStatic(const detail::JavaClassDef& cls, std::string_view method, std::span<const JavaValue> args) {
+JavaValue JavaBridge::invokeStatic(const detail::JavaClassDef& cls, std::string_view method,
+                                   std::span<const JavaValue> args) {
     return dispatch(cls, {}, method, args, true);
 }
 
@@ -399,9 +436,11 @@ JavaValue JavaBridge::dispatch(const detail::JavaClassDef& cls, const JavaObject
         }
         const char* kind = isStatic ? "static method" : "method";
         if (!nameFound)
-            throw JavaException("java.lang.NoSuchMethodError", std::string("no ") + kind + " '" + std::string(method) + "' in class " + cls.name);
-        throw JavaException("java.lang.NoSuchMethodError", std::string("no ") + kind + " '" + std::string(method) + "' with signature " +
-                                                               argsSignature(args) + " in class " + cls.name + " (has " + candidates + ")");
+            throw JavaException("java.lang.NoSuchMethodError",
+                                std::string("no ") + kind + " '" + std::string(method) + "' in class " + cls.name);
+        throw JavaException("java.lang.NoSuchMethodError", std::string("no ") + kind + " '" + std::string(method) +
+                                                               "' with signature " + argsSignature(args) +
+                                                               " in class " + cls.name + " (has " + candidates + ")");
     } catch (const JavaException& e) {
         recordException(cls.name, method, e);
         throw;
@@ -414,7 +453,8 @@ JavaValue JavaBridge::getStatic(const detail::JavaClassDef& cls, std::string_vie
         checkInjected(cls.name, field);
         auto it = cls.staticFields.find(field);
         if (it == cls.staticFields.end())
-            throw JavaException("java.lang.NoSuchFieldError", "no static field '" + std::string(field) + "' in class " + cls.name);
+            throw JavaException("java.lang.NoSuchFieldError",
+                                "no static field '" + std::string(field) + "' in class " + cls.name);
         return it->second;
     } catch (const JavaException& e) {
         recordException(cls.name, field, e);
@@ -441,8 +481,10 @@ JavaObject JavaBridge::newObject(std::string_view className, std::span<const Jav
             return obj;
         }
         if (def->constructors.empty())
-            throw JavaException("java.lang.InstantiationException", "class " + def->name + " has no public constructor");
-        throw JavaException("java.lang.NoSuchMethodError", "no constructor with signature " + argsSignature(args) + " in class " + def->name);
+            throw JavaException("java.lang.InstantiationException",
+                                "class " + def->name + " has no public constructor");
+        throw JavaException("java.lang.NoSuchMethodError",
+                            "no constructor with signature " + argsSignature(args) + " in class " + def->name);
     } catch (const JavaException& e) {
         recordException(std::string(className), "<init>", e);
         throw;

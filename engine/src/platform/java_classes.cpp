@@ -47,8 +47,9 @@ void HostPlatform::installClasses() {
                 openNetworkSettings();
                 return {};
             }
-            throw JavaException("android.content.ActivityNotFoundException",
-                                "No Activity found to handle Intent { act=" + (act.empty() ? std::string("null") : act) + " }");
+            throw JavaException(
+                "android.content.ActivityNotFoundException",
+                "No Activity found to handle Intent { act=" + (act.empty() ? std::string("null") : act) + " }");
         });
     b.defineClass("android.app.Activity").extends("android.content.Context");
     b.defineClass("android.app.Application").extends("android.content.Context");
@@ -63,8 +64,10 @@ void HostPlatform::installClasses() {
                 [this](JavaCall& c) -> JavaValue {
                     const int64_t ms = c.args[0].asLong();
                     // The platform logs and ignores a non-positive duration.
-                    if (ms <= 0) logWarning("Vibrator: ignored a vibration of " + std::to_string(ms) + " ms");
-                    else vibrate(ms);
+                    if (ms <= 0)
+                        logWarning("Vibrator: ignored a vibration of " + std::to_string(ms) + " ms");
+                    else
+                        vibrate(ms);
                     return {};
                 })
         .method("vibrate", {kLongArray, kInt},
@@ -100,8 +103,16 @@ void HostPlatform::installClasses() {
 
     b.defineClass("android.content.Intent")
         .constructor({})
-        .constructor({kString}, [](JavaCall& c) -> JavaValue { c.self.setField("action", c.args[0]); return {}; })
-        .method("setAction", {kString}, [](JavaCall& c) -> JavaValue { c.self.setField("action", c.args[0]); return c.self; })
+        .constructor({kString},
+                     [](JavaCall& c) -> JavaValue {
+                         c.self.setField("action", c.args[0]);
+                         return {};
+                     })
+        .method("setAction", {kString},
+                [](JavaCall& c) -> JavaValue {
+                    c.self.setField("action", c.args[0]);
+                    return c.self;
+                })
         .method("getAction", {}, [](JavaCall& c) -> JavaValue { return c.self.field("action"); });
 
     b.defineClass("android.widget.Toast")
@@ -121,19 +132,39 @@ void HostPlatform::installClasses() {
                     showToast(c.self.field("text").asString(), c.self.field("duration").asInt() == 1, c.self.id());
                     return {};
                 })
-        .method("cancel", {}, [this](JavaCall& c) -> JavaValue { cancelToast(c.self.id()); return {}; })
-        .method("setText", {kString}, [](JavaCall& c) -> JavaValue {
-            c.self.setField("text", c.args[0].isNull() ? JavaValue("") : c.args[0]);
-            return {};
-        })
-        .method("setDuration", {kInt}, [](JavaCall& c) -> JavaValue { c.self.setField("duration", c.args[0]); return {}; })
+        .method("cancel", {},
+                [this](JavaCall& c) -> JavaValue {
+                    cancelToast(c.self.id());
+                    return {};
+                })
+        .method("setText", {kString},
+                [](JavaCall& c) -> JavaValue {
+                    c.self.setField("text", c.args[0].isNull() ? JavaValue("") : c.args[0]);
+                    return {};
+                })
+        .method("setDuration", {kInt},
+                [](JavaCall& c) -> JavaValue {
+                    c.self.setField("duration", c.args[0]);
+                    return {};
+                })
         .method("getDuration", {}, [](JavaCall& c) -> JavaValue { return c.self.field("duration"); });
 
     auto logLineOf = [](JavaCall& c) { return c.args[0].isNull() ? std::string("null") : c.args[0].asString(); };
     b.defineClass("com.quillmarsh.utils.Logger")
-        .staticMethod("logMessage", {kString}, [this, logLineOf](JavaCall& c) -> JavaValue { writeLogLine('I', logLineOf(c)); return {}; })
-        .staticMethod("logWarning", {kString}, [this, logLineOf](JavaCall& c) -> JavaValue { writeLogLine('W', logLineOf(c)); return {}; })
-        .staticMethod("logError", {kString}, [this, logLineOf](JavaCall& c) -> JavaValue { writeLogLine('E', logLineOf(c)); return {}; });
+        .staticMethod("logMessage", {kString},
+                      [this, logLineOf](JavaCall& c) -> JavaValue {
+                          writeLogLine('I', logLineOf(c));
+                          return {};
+                      })
+        .staticMethod("logWarning", {kString},
+                      [this, logLineOf](JavaCall& c) -> JavaValue {
+                          writeLogLine('W', logLineOf(c));
+                          return {};
+                      })
+        .staticMethod("logError", {kString}, [this, logLineOf](JavaCall& c) -> JavaValue {
+            writeLogLine('E', logLineOf(c));
+            return {};
+        });
 
     b.defineClass("com.quillmarsh.utils.DeviceInfo")
         .staticMethod("getAdvertisingId", {obj("android.content.Context")}, [this](JavaCall& c) -> JavaValue {

@@ -47,7 +47,8 @@ void LogFile::write(char level, std::string_view line) {
     text += '\n';
     if (written_ + text.size() > maxBytes_) {
         full_ = true;
-        out_ << stamp() << " W log file full (" << maxBytes_ << " bytes); later lines of this run are only in the trace\n"
+        out_ << stamp() << " W log file full (" << maxBytes_
+             << " bytes); later lines of this run are only in the trace\n"
              << std::flush;
         return;
     }

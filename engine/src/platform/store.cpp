@@ -1,39 +1,41 @@
 #include "engine/platform/store.hpp"
 
-#include <sqlite3.h>
-#include <stdlib.h>
-
 #include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <functional>
-#include <map>
-#include <set>
-#include <utility>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/paths.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/paths.hpp"
 
 namespace engine {
 namespace fs = std::filesystem;
 
 const char* storeValueTypeName(StoreValueType type) {
     switch (type) {
-        case StoreValueType::Int: return "int";
-        case StoreValueType::Float: return "float";
-        case StoreValueType::String: return "string";
+        case StoreValueType::Int:
+            return "int";
+        case StoreValueType::Float:
+            return "float";
+        case StoreValueType::String:
+            return "string";
     }
     return "int";
 }
@@ -91,7 +93,6 @@ public:
     const std::string& directory() const { return directory_; }
     const std::string& file() const { return file_; }
 
-
 private:
     static constexpr int kOpened = 0, kDamaged = 1, kFailed = 2;
 
@@ -116,9 +117,10 @@ private:
         // no syncs at all.
         rc = exec(removeDirectory_ ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", problem);
         if (rc == SQLITE_OK)
-            rc = exec("CREATE TABLE IF NOT EXISTS kv (ns TEXT NOT NULL, key TEXT NOT NULL, type INTEGER NOT NULL, "
-                      "value, PRIMARY KEY (ns, key)) WITHOUT ROWID",
-                      problem);
+            rc = exec(
+                "CREATE TABLE IF NOT EXISTS kv (ns TEXT NOT NULL, key TEXT NOT NULL, type INTEGER NOT NULL, "
+                "value, PRIMARY KEY (ns, key)) WITHOUT ROWID",
+                problem);
         if (isDamage(rc)) return kDamaged;
         if (rc != SQLITE_OK) return kFailed;
         static const char* const sql[Count] = {
@@ -192,7 +194,8 @@ private:
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
         std::error_code ec;
         std::string target = file + ".corrupt-" + stamp;
-        for (int n = 1; fs::exists(target, ec) && n < 1000; ++n) target = file + ".corrupt-" + stamp + "-" + std::to_string(n);
+        for (int n = 1; fs::exists(target, ec) && n < 1000; ++n)
+            target = file + ".corrupt-" + stamp + "-" + std::to_string(n);
         fs::rename(file, target, ec);
         if (ec) {
             logError("Key-value store: " + file + " is damaged and cannot be moved aside: " + ec.message());
@@ -264,8 +267,12 @@ public:
             if (!op.all && !op.value.deleted) {
                 sqlite3_bind_int(st, 3, static_cast<int>(op.value.type));
                 switch (op.value.type) {
-                    case StoreValueType::Int: sqlite3_bind_int64(st, 4, op.value.i); break;
-                    case StoreValueType::Float: sqlite3_bind_double(st, 4, op.value.f); break;
+                    case StoreValueType::Int:
+                        sqlite3_bind_int64(st, 4, op.value.i);
+                        break;
+                    case StoreValueType::Float:
+                        sqlite3_bind_double(st, 4, op.value.f);
+                        break;
                     case StoreValueType::String:
                         sqlite3_bind_text(st, 4, op.value.s.data(), static_cast<int>(op.value.s.size()), SQLITE_STATIC);
                         break;
@@ -360,8 +367,7 @@ using detail::StoreDatabase;
 // Binds, runs and resets one cached statement; the caller holds the connection's lock.
 class Use {
 public:
-    Use(StoreDatabase& db, StoreDatabase::Stmt which, std::string_view ns, std::string_view key)
-        : st_(db.stmt(which)) {
+    Use(StoreDatabase& db, StoreDatabase::Stmt which, std::string_view ns, std::string_view key) : st_(db.stmt(which)) {
         sqlite3_bind_text(st_, 1, ns.data(), static_cast<int>(ns.size()), SQLITE_STATIC);
         if (which != StoreDatabase::DeleteAll && which != StoreDatabase::Keys)
             sqlite3_bind_text(st_, 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -390,14 +396,19 @@ bool lookUp(StoreDatabase& db, std::string_view ns, std::string_view key, Pendin
     if (sqlite3_step(*u) != SQLITE_ROW) return false;
     out.type = static_cast<StoreValueType>(sqlite3_column_int(*u, 0));
     switch (out.type) {
-        case StoreValueType::Int: out.i = sqlite3_column_int64(*u, 1); break;
-        case StoreValueType::Float: out.f = sqlite3_column_double(*u, 1); break;
+        case StoreValueType::Int:
+            out.i = sqlite3_column_int64(*u, 1);
+            break;
+        case StoreValueType::Float:
+            out.f = sqlite3_column_double(*u, 1);
+            break;
         case StoreValueType::String: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(*u, 1));
             out.s = text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(*u, 1))) : std::string();
             break;
         }
-        default: return false;
+        default:
+            return false;
     }
     return true;
 }
@@ -453,7 +464,8 @@ void KeyValueStore::setInt(std::string_view key, int value) {
 void KeyValueStore::setFloat(std::string_view key, float value) {
     {
         std::lock_guard lock(db_->mutex());
-        db_->stage({ns_, std::string(key), false, Pending{false, StoreValueType::Float, 0, static_cast<double>(value), {}}});
+        db_->stage(
+            {ns_, std::string(key), false, Pending{false, StoreValueType::Float, 0, static_cast<double>(value), {}}});
     }
     record("set", std::string(key), "float", value);
 }

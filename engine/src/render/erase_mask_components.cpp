@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "engine/render/draw_list.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/render/erase_mask.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/render/render.hpp"
-#include "engine/core/world.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/render/render.hpp"
 
 namespace engine {
 
@@ -215,7 +215,8 @@ void EraseSurface::strokeTo(Vec2 p) {
             const int count = static_cast<int>(std::min<double>(kMaxStampsPerMove, std::floor((hi - lo) / step) + 1));
             for (int k = 0; k < count; ++k) {
                 const double at = first + (lo + k * step) * spacing;
-                const Vec2 q{static_cast<float>(last_.x + dx / dist * at), static_cast<float>(last_.y + dy / dist * at)};
+                const Vec2 q{static_cast<float>(last_.x + dx / dist * at),
+                             static_cast<float>(last_.y + dy / dist * at)};
                 layer->stampWorld(m, q, brushRadius, mode);
             }
         }

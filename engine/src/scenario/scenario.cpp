@@ -12,12 +12,12 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/platform/host.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/scene/scene_loader.hpp"
-#include "engine/platform/store.hpp"
-#include "engine/input/ui.hpp"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -30,8 +30,10 @@ namespace scenario_bridge {
 
 void setNetwork(World& w, const std::string& network) {
     NetworkReachability r = NetworkReachability::NotReachable;
-    if (network == "wifi") r = NetworkReachability::ReachableViaLocalAreaNetwork;
-    else if (network == "carrier") r = NetworkReachability::ReachableViaCarrierDataNetwork;
+    if (network == "wifi")
+        r = NetworkReachability::ReachableViaLocalAreaNetwork;
+    else if (network == "carrier")
+        r = NetworkReachability::ReachableViaCarrierDataNetwork;
     w.host().setNetworkOverride(r);
 }
 
@@ -96,11 +98,16 @@ std::string ScenarioTarget::describe() const {
 
 std::string ScenarioCondition::describe() const {
     switch (kind) {
-        case Kind::Active: return "@" + id + " active";
-        case Kind::Inactive: return "@" + id + " inactive";
-        case Kind::Field: return "@" + id + ":" + type + "." + field + " == " + equals.dump();
-        case Kind::Scene: return "scene \"" + name + "\"";
-        case Kind::Store: return "store \"" + name + "\" == " + equals.dump();
+        case Kind::Active:
+            return "@" + id + " active";
+        case Kind::Inactive:
+            return "@" + id + " inactive";
+        case Kind::Field:
+            return "@" + id + ":" + type + "." + field + " == " + equals.dump();
+        case Kind::Scene:
+            return "scene \"" + name + "\"";
+        case Kind::Store:
+            return "store \"" + name + "\" == " + equals.dump();
         case Kind::Trace:
             return std::string(exactly ? "exactly " : "at least ") + std::to_string(count) + " trace entr" +
                    (count == 1 ? "y" : "ies") + " \"" + name + "\"" + (with.empty() ? "" : " with " + with.dump());
@@ -138,7 +145,8 @@ void StepArgs::allowOnly(std::initializer_list<std::string_view> fields) const {
         if (std::find(fields.begin(), fields.end(), it.key()) == fields.end()) {
             std::string known;
             for (auto f : fields) known += (known.empty() ? "" : ", ") + std::string(f);
-            fail(it.key(), known.empty() ? "this step takes no fields" : "unknown field (this step takes: " + known + ")");
+            fail(it.key(),
+                 known.empty() ? "this step takes no fields" : "unknown field (this step takes: " + known + ")");
         }
     }
 }
@@ -157,9 +165,7 @@ double StepArgs::number(std::string_view field) const {
     return v;
 }
 
-double StepArgs::number(std::string_view field, double fallback) const {
-    return has(field) ? number(field) : fallback;
-}
+double StepArgs::number(std::string_view field, double fallback) const { return has(field) ? number(field) : fallback; }
 
 int64_t StepArgs::integer(std::string_view field) const {
     const json& j = require(field);
@@ -227,10 +233,14 @@ ScenarioCondition StepArgs::condition() const {
     int found = 0;
     std::string_view which;
     for (auto k : kinds)
-        if (has(k)) { ++found; which = k; }
+        if (has(k)) {
+            ++found;
+            which = k;
+        }
     if (found == 0)
-        fail("", "needs a condition: one of \"active\", \"inactive\", \"field\" (with \"equals\"), \"scene\", "
-                 "\"store\" (with \"equals\"), \"trace\" (with optional \"with\" and \"count\")");
+        fail("",
+             "needs a condition: one of \"active\", \"inactive\", \"field\" (with \"equals\"), \"scene\", "
+             "\"store\" (with \"equals\"), \"trace\" (with optional \"with\" and \"count\")");
     if (found > 1) fail("", "has more than one condition; write one per step");
     ScenarioCondition c;
     const json& j = require(which);
@@ -265,7 +275,8 @@ ScenarioCondition StepArgs::condition() const {
                     fail("count", "expected a number, {\"atLeast\": N} or {\"exactly\": N}, got " + n.dump());
                 c.exactly = n.contains("exactly");
                 const json& v = c.exactly ? n.at("exactly") : n.at("atLeast");
-                if (!v.is_number_integer() || v.get<int64_t>() < 0) fail("count", "expected a whole number of entries, got " + v.dump());
+                if (!v.is_number_integer() || v.get<int64_t>() < 0)
+                    fail("count", "expected a whole number of entries, got " + v.dump());
                 c.count = v.get<int64_t>();
             } else {
                 c.count = integer("count");
@@ -291,7 +302,9 @@ ScenarioCondition StepArgs::condition() const {
 
 World& StepContext::world() { return runner_.world(); }
 
-void StepContext::fail(std::string_view message) const { throw ScenarioError(args_.where() + ": " + std::string(message)); }
+void StepContext::fail(std::string_view message) const {
+    throw ScenarioError(args_.where() + ": " + std::string(message));
+}
 
 // ---- step registry --------------------------------------------------------------------------------
 
@@ -337,7 +350,8 @@ StepFunction makeTap(const StepArgs& a) {
             case 1:
                 ctx.runner().pointerUpAt(where);
                 return StepStatus::Running;
-            default: return StepStatus::Done;
+            default:
+                return StepStatus::Done;
         }
     };
 }
@@ -422,7 +436,8 @@ StepFunction makeWait(const StepArgs& a) {
         frames = a.integer("frames");
         if (frames < 0) a.fail("frames", "must not be negative");
         if (frames > kMostStepFrames)
-            a.fail("frames", "expected at most " + std::to_string(kMostStepFrames) + " frames, got " + std::to_string(frames));
+            a.fail("frames",
+                   "expected at most " + std::to_string(kMostStepFrames) + " frames, got " + std::to_string(frames));
     }
     double seconds = bySeconds ? a.number("seconds") : 0;
     if (seconds < 0) a.fail("seconds", "must not be negative");
@@ -498,10 +513,14 @@ StepFunction makeApp(const StepArgs& a) {
     const std::string e = a.choice("event", {"pause", "resume", "focus", "blur"});
     return [e](StepContext& ctx) {
         World& w = ctx.world();
-        if (e == "pause") w.setApplicationPaused(true);
-        else if (e == "resume") w.setApplicationPaused(false);
-        else if (e == "focus") w.setApplicationFocus(true);
-        else w.setApplicationFocus(false);
+        if (e == "pause")
+            w.setApplicationPaused(true);
+        else if (e == "resume")
+            w.setApplicationPaused(false);
+        else if (e == "focus")
+            w.setApplicationFocus(true);
+        else
+            w.setApplicationFocus(false);
         return StepStatus::Done;
     };
 }
@@ -596,7 +615,8 @@ ScenarioScript ScenarioScript::parse(const json& script, std::string file) {
     if (!script.is_object()) throw ScenarioError(s.file + ": expected an object {\"scene\": ..., \"steps\": [...]}");
     for (auto it = script.begin(); it != script.end(); ++it)
         if (it.key() != "scene" && it.key() != "steps" && it.key() != "description")
-            throw ScenarioError(s.file + ": unknown field \"" + it.key() + "\" (a script has \"scene\", \"steps\", \"description\")");
+            throw ScenarioError(s.file + ": unknown field \"" + it.key() +
+                                "\" (a script has \"scene\", \"steps\", \"description\")");
     if (script.contains("scene")) {
         if (!script["scene"].is_string() || script["scene"].get<std::string>().empty())
             throw ScenarioError(s.file + ": field \"scene\": expected a scene name, got " + script["scene"].dump());
@@ -767,7 +787,8 @@ bool ScenarioRunner::check(const ScenarioCondition& c, std::string* actual) {
             }
             // A destroyed object counts as inactive.
             const bool active = o && o->activeInHierarchy();
-            if (actual) *actual = !o ? "@" + c.id + " does not exist" : "@" + c.id + (active ? " is active" : " is inactive");
+            if (actual)
+                *actual = !o ? "@" + c.id + " does not exist" : "@" + c.id + (active ? " is active" : " is inactive");
             return active == (c.kind == ScenarioCondition::Kind::Active);
         }
         case ScenarioCondition::Kind::Field: {
@@ -803,9 +824,12 @@ bool ScenarioRunner::check(const ScenarioCondition& c, std::string* actual) {
                 return false;
             }
             json v;
-            if (c.equals.is_string()) v = s.getString(c.name);
-            else if (c.equals.is_number_integer()) v = s.getInt(c.name);
-            else v = s.getFloat(c.name);
+            if (c.equals.is_string())
+                v = s.getString(c.name);
+            else if (c.equals.is_number_integer())
+                v = s.getInt(c.name);
+            else
+                v = s.getFloat(c.name);
             if (actual) *actual = "store \"" + c.name + "\" is " + v.dump();
             return scenarioValuesEqual(v, c.equals);
         }

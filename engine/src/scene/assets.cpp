@@ -12,15 +12,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/motion/animation.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/render/render.hpp"
-#include "engine/core/world.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/motion/animation.hpp"
 #include "engine/motion/particles.hpp"
+#include "engine/render/render.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

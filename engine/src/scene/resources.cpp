@@ -2,13 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
-#include <nlohmann/json.hpp>
 
 namespace engine {
 namespace fs = std::filesystem;

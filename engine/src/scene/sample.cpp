@@ -1,12 +1,12 @@
 #include "engine/scene/sample.hpp"
 
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/physics/physics.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/platform/store.hpp"
 
 namespace engine {
 
@@ -76,7 +76,11 @@ void SampleSpinner::onEnable() {
     }
     transform().setLocalScale(baseScale_);
     if (pulseSeconds > 0)
-        pulse_ = world().tweens().scale(transform(), baseScale_ * pulseScale, pulseSeconds).setEase(Ease::InOutSine).setLoops(-1, LoopType::Yoyo);
+        pulse_ = world()
+                     .tweens()
+                     .scale(transform(), baseScale_ * pulseScale, pulseSeconds)
+                     .setEase(Ease::InOutSine)
+                     .setLoops(-1, LoopType::Yoyo);
 }
 
 void SampleSpinner::onDisable() {
@@ -95,7 +99,9 @@ void SampleSpinner::update() {
 
 void registerSampleTypes() {
     auto& r = TypeRegistry::instance();
-    r.add<SampleDraggable>("SampleDraggable").field("dragging", &SampleDraggable::dragging).field("drags", &SampleDraggable::drags);
+    r.add<SampleDraggable>("SampleDraggable")
+        .field("dragging", &SampleDraggable::dragging)
+        .field("drags", &SampleDraggable::drags);
     r.add<SampleSpot>("SampleSpot")
         .field("count", &SampleSpot::count)
         .field("total", &SampleSpot::total)

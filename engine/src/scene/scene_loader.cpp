@@ -8,15 +8,15 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "engine/scene/assets.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/scene/resources.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scene/assets.hpp"
+#include "engine/scene/resources.hpp"
 
 namespace engine {
 
@@ -96,8 +96,7 @@ json readJsonFile(const std::string& path, const std::string& file) {
     const auto status = std::filesystem::status(path, ec);
     if (!std::filesystem::exists(status)) throw SceneLoadError(file + ": file not found (" + path + ")");
     // Opening a FIFO would wait for a writer; a folder reads as nothing. Say which it is.
-    if (std::filesystem::is_directory(status))
-        throw SceneLoadError(file + ": is a folder, not a file (" + path + ")");
+    if (std::filesystem::is_directory(status)) throw SceneLoadError(file + ": is a folder, not a file (" + path + ")");
     if (!std::filesystem::is_regular_file(status))
         throw SceneLoadError(file + ": is not a regular file but a FIFO, socket or device (" + path + ")");
     std::ifstream in(path, std::ios::binary);

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "engine/audio/audio.hpp"
-#include "engine/render/camera.hpp"
-#include "engine/input/input.hpp"
-#include "engine/physics/physics.hpp"
-#include "engine/input/ui.hpp"
-#include "engine/render/render.hpp"
-#include "engine/motion/tween.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/tween.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/render.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/scene_control.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/physics/physics.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/box_manager.hpp"

@@ -1,14 +1,14 @@
 #include "game/flow/flow_types.hpp"
 
-#include "engine/motion/animation.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/render/erase_mask.hpp"
+#include "engine/core/reflection.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/motion/animation.hpp"
+#include "engine/render/erase_mask.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/level_order.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/sound_types.hpp"
-#include "engine/core/reflection.hpp"
 
 void registerFlowTypes() {
     // The session's prefab also places the pause panel's SettingManager.

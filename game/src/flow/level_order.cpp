@@ -53,10 +53,13 @@ void LevelOrder::onDestroy() {
 void LevelOrder::GetSequence() {
     sendEvent = false;
     const std::string defaultText = ArrayToJsonString();
-    remoteSequence = MonetizationServices::Remote::GetRemoteValueString(remoteKey, defaultText, [this] { sendEvent = true; });
+    remoteSequence =
+        MonetizationServices::Remote::GetRemoteValueString(remoteKey, defaultText, [this] { sendEvent = true; });
     if (remoteSequence.empty()) return;
     if (!JsonStringToArray()) return;  // a text that does not parse keeps the order and sends nothing
-    if (sendEvent) MonetizationServices::Analytics::SendEvent(MonetizationServices::Analytics::AnalyticsType::Extras, {"Level_Order ", code});
+    if (sendEvent)
+        MonetizationServices::Analytics::SendEvent(MonetizationServices::Analytics::AnalyticsType::Extras,
+                                                   {"Level_Order ", code});
 }
 
 std::string LevelOrder::ArrayToJsonString() const { return OrderStructure{code, sequence}.toJson(); }

@@ -1,10 +1,11 @@
 #include "game/flow/menu_settings.hpp"
 
-#include "engine/platform/host.hpp"
-#include "engine/core/log.hpp"
-#include "engine/scene/resources.hpp"
-#include "engine/core/world.hpp"
 #include <nlohmann/json.hpp>
+
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/scene/resources.hpp"
 
 namespace {
 

@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/motion/animation.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/motion/particles.hpp"
-#include "engine/scene/scene.hpp"
 #include "engine/core/scheduler.hpp"
-#include "engine/platform/store.hpp"
-#include "engine/motion/tween.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/animation.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/motion/tween.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/scene.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/progress_keys.hpp"
@@ -77,7 +77,8 @@ std::string SceneControl::sceneKey() const { return world().scenes().activeScene
 
 void SceneControl::sendLevelEvent(const char* action) const {
     const int lvlNo = world().store().getInt(ProgressKeys::LvlNo);
-    Analytics::SendEvent(Analytics::AnalyticsType::GameData, {"New", "Level" + std::to_string(lvlNo), sceneKey(), action});
+    Analytics::SendEvent(Analytics::AnalyticsType::GameData,
+                         {"New", "Level" + std::to_string(lvlNo), sceneKey(), action});
 }
 
 void SceneControl::click() const { SoundManager::Click(); }

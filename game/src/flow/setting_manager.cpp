@@ -1,10 +1,10 @@
 #include "game/flow/setting_manager.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/platform/store.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "game/flow/vibration.hpp"

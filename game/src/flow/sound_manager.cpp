@@ -1,10 +1,10 @@
 #include "game/flow/sound_manager.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/scene/scene_loader.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/scene_loader.hpp"
 
 void SoundManager::awake() {
     SoundManager* current = instance.get();

@@ -13,7 +13,9 @@ void registerSoundTypes() {
         .field("bgAud", &SoundManager::bgAud)
         .field("fail", &SoundManager::fail)
         .field("comp", &SoundManager::comp);
-    r.add<AudioHandler>("AudioHandler").field("sceneAud", &AudioHandler::sceneAud).method("AudioReset", &AudioHandler::AudioReset);
+    r.add<AudioHandler>("AudioHandler")
+        .field("sceneAud", &AudioHandler::sceneAud)
+        .method("AudioReset", &AudioHandler::AudioReset);
     r.add<VibLoop>("VibLoop")
         .field("StopVibrate", &VibLoop::StopVibrate)
         .method("LoopVibration", &VibLoop::LoopVibration)

@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/platform/host.hpp"
-#include "engine/platform/java_bridge.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/process.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/platform/java_bridge.hpp"
+#include "engine/platform/store.hpp"
 
 namespace {
 

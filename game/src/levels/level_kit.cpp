@@ -1,15 +1,15 @@
 #include "game/levels/level_kit.hpp"
 
 #include "engine/audio/audio.hpp"
+#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
 #include "game/components/drag_control.hpp"
-#include "game/flow/scene_control.hpp"
-#include "engine/core/engine_types.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"
+#include "game/flow/scene_control.hpp"
 
 namespace kit {
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/store.hpp"
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"
@@ -23,9 +23,12 @@ services::AtomicEvent<MonetizationServices::Ads::BannerStatus> MonetizationServi
 
 const char* MonetizationServices::Ads::Name(BannerStatus status) {
     switch (status) {
-        case BannerStatus::Show: return "Show";
-        case BannerStatus::Hide: return "Hide";
-        case BannerStatus::Destroy: return "Destroy";
+        case BannerStatus::Show:
+            return "Show";
+        case BannerStatus::Hide:
+            return "Hide";
+        case BannerStatus::Destroy:
+            return "Destroy";
     }
     return "";
 }
@@ -33,7 +36,8 @@ const char* MonetizationServices::Ads::Name(BannerStatus status) {
 namespace {
 // The event reports the request, not the outcome: raised even with no banner loaded.
 void raiseBanner(MonetizationServices::Ads::BannerStatus status) {
-    if (MonetizationServices::Ads::OnBannerVisible.HasSubscribers()) MonetizationServices::Ads::OnBannerVisible.Raise(status);
+    if (MonetizationServices::Ads::OnBannerVisible.HasSubscribers())
+        MonetizationServices::Ads::OnBannerVisible.Raise(status);
 }
 }  // namespace
 
@@ -70,9 +74,12 @@ void MonetizationServices::Ads::DestroyMREC() { AdsManager::DestroyMRec(); }
 
 const char* MonetizationServices::Analytics::Name(AnalyticsType type) {
     switch (type) {
-        case AnalyticsType::Extras: return "Extras";
-        case AnalyticsType::GameData: return "GameData";
-        case AnalyticsType::Monetization: return "Monetization";
+        case AnalyticsType::Extras:
+            return "Extras";
+        case AnalyticsType::GameData:
+            return "GameData";
+        case AnalyticsType::Monetization:
+            return "Monetization";
     }
     return "";
 }
@@ -103,7 +110,8 @@ void MonetizationServices::Internet::ShowPanelIfRequired() {
 
 const MonetizationServices::Remote::FetchCompleteEvent MonetizationServices::Remote::OnFetchComplete{};
 
-services::SubscriptionId MonetizationServices::Remote::FetchCompleteEvent::Subscribe(std::function<void()> handler) const {
+services::SubscriptionId MonetizationServices::Remote::FetchCompleteEvent::Subscribe(
+    std::function<void()> handler) const {
     return rt::RemoteConfig::RemoteConfigManager::SubscribeOnFetchComplete(std::move(handler));
 }
 void MonetizationServices::Remote::FetchCompleteEvent::Unsubscribe(services::SubscriptionId id) const {
@@ -138,7 +146,8 @@ std::string MonetizationServices::Remote::GetRemoteValueString(const std::string
 
 const MonetizationServices::SDK::PolicyAcceptedEvent MonetizationServices::SDK::OnPolicyAccepted{};
 
-services::SubscriptionId MonetizationServices::SDK::PolicyAcceptedEvent::Subscribe(std::function<void()> handler) const {
+services::SubscriptionId MonetizationServices::SDK::PolicyAcceptedEvent::Subscribe(
+    std::function<void()> handler) const {
     return rt::Consent::PrivacyPolicyPanel::SubscribeOnPolicyAccepted(std::move(handler));
 }
 void MonetizationServices::SDK::PolicyAcceptedEvent::Unsubscribe(services::SubscriptionId id) const {

@@ -10,7 +10,6 @@
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene_loader.hpp"
 #include "monetization/ads/ads_manager.hpp"
-#include "monetization/configurations/ad_units_configuration.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/configurations/ad_units_configuration.hpp"
 #include "monetization/configurations/configuration_loader.hpp"

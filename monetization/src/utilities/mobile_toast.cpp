@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/platform/host.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/host.hpp"
 
 namespace Monetization::Runtime::Utilities {
 

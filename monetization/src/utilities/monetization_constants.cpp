@@ -1,7 +1,7 @@
 #include "monetization/utilities/monetization_constants.hpp"
 
-#include "engine/platform/store.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/store.hpp"
 #include "monetization/utilities/mobile_toast.hpp"
 
 namespace Monetization::Runtime::Utilities {
@@ -40,8 +40,8 @@ std::optional<std::string> MonetizationConstants::GetAdvertisingID() {
         engine::HostPlatform& host = w->host();
         const engine::JavaObject activity =
             host.javaClass(engine::HostPlatform::kPlayerClass).getStatic("currentActivity").asObject();
-        const engine::JavaValue id =
-            host.javaClass("com.quillmarsh.utils.DeviceInfo").callStatic("getAdvertisingId", {engine::JavaValue(activity)});
+        const engine::JavaValue id = host.javaClass("com.quillmarsh.utils.DeviceInfo")
+                                         .callStatic("getAdvertisingId", {engine::JavaValue(activity)});
         if (id.isNull()) return std::nullopt;
         return id.asString();
     } catch (const std::exception&) {

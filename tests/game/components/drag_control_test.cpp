@@ -4,9 +4,9 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/input/input.hpp"
+#include "engine/motion/tween.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/scene.hpp"
-#include "engine/motion/tween.hpp"
 #include "game/flow/scene_control.hpp"
 #include "tool_fixture.hpp"
 

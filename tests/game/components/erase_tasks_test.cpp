@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/assets.hpp"
-#include "engine/render/camera.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/render/erase_mask.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/camera.hpp"
+#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
-#include "engine/core/world.hpp"
 #include "game/components/cleaner.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/restoring.hpp"
@@ -263,7 +263,9 @@ TEST_F(TaskTest, RestoringOnASurfaceThatStartsFullyErasedFinishesWhenPaintedIn) 
     surface->addProgressListener([&](float p) { reports.push_back(p); });
     for (int row = 0; row < 7 && surface->inputEnabled; ++row) {
         rubRow(-1.8f + 0.6f * row);
-        if (surface->inputEnabled) { EXPECT_GT(layer->progress(), 0.1f) << "still open after row " << row; }
+        if (surface->inputEnabled) {
+            EXPECT_GT(layer->progress(), 0.1f) << "still open after row " << row;
+        }
     }
     ASSERT_FALSE(reports.empty());
     EXPECT_LE(reports.back(), 0.1f);

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/physics.hpp"
-#include "engine/render/render.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/render/render.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/box_manager.hpp"
 #include "game/components/draggable.hpp"
@@ -273,14 +273,12 @@ TEST_P(Topmost, TheHighestSortingOrderWinsAndTheEarlierHitOnATie) {
     EXPECT_EQ(Draggable::GetTopmostObject(hits), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hits, Topmost,
-                         ::testing::Values(TopmostCase{"HigherOrderLater", {2, 5}, 1},
-                                           TopmostCase{"HigherOrderFirst", {5, 2}, 0},
-                                           TopmostCase{"TieKeepsTheEarlierHit", {3, 3}, 0},
-                                           TopmostCase{"TieAfterALowerOne", {1, 4, 4}, 1},
-                                           TopmostCase{"NoRendererIsNeverPicked", {-1, 0}, 1},
-                                           TopmostCase{"NothingWithARenderer", {-1, -1}, -1},
-                                           TopmostCase{"NoHits", {}, -1}),
-                         [](const ::testing::TestParamInfo<TopmostCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Hits, Topmost,
+    ::testing::Values(TopmostCase{"HigherOrderLater", {2, 5}, 1}, TopmostCase{"HigherOrderFirst", {5, 2}, 0},
+                      TopmostCase{"TieKeepsTheEarlierHit", {3, 3}, 0}, TopmostCase{"TieAfterALowerOne", {1, 4, 4}, 1},
+                      TopmostCase{"NoRendererIsNeverPicked", {-1, 0}, 1},
+                      TopmostCase{"NothingWithARenderer", {-1, -1}, -1}, TopmostCase{"NoHits", {}, -1}),
+    [](const ::testing::TestParamInfo<TopmostCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

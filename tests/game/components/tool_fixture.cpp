@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "engine/motion/animation.hpp"
-#include "engine/scene/assets.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
+#include "engine/motion/animation.hpp"
+#include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "engine/scene/scene.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/scene.hpp"
 #include "session_fixture.hpp"
 
 using nlohmann::json;

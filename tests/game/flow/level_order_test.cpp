@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/store.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"
-#include "testing/fixed_remote.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
 #include "session_fixture.hpp"
+#include "testing/fixed_remote.hpp"
 
 using nlohmann::json;
 namespace rc = Monetization::Runtime::RemoteConfig;
@@ -42,10 +42,11 @@ TEST(OrderStructureJson, ReadsWhatItWritesAndMembersInAnyOrder) {
 }
 
 TEST(OrderStructureJson, RefusesTextsThatAreNotAWholeRecord) {
-    for (const char* text : {"", "not json", "{\"SetCode\":\"A\",\"SetSequence\":[0,1]", "[0,1,2]", "\"Default\"",
-                             R"({"SetCode":"A"})", R"({"SetSequence":[0,1]})", R"({"SetCode":7,"SetSequence":[0]})",
-                             R"({"SetCode":"A","SetSequence":"0,1"})", R"({"SetCode":"A","SetSequence":[0,"1"]})",
-                             R"({"SetCode":"A","SetSequence":[0.5]})", R"({"SetCode":"A","SetSequence":[4294967296]})"}) {
+    for (const char* text :
+         {"", "not json", "{\"SetCode\":\"A\",\"SetSequence\":[0,1]", "[0,1,2]", "\"Default\"", R"({"SetCode":"A"})",
+          R"({"SetSequence":[0,1]})", R"({"SetCode":7,"SetSequence":[0]})", R"({"SetCode":"A","SetSequence":"0,1"})",
+          R"({"SetCode":"A","SetSequence":[0,"1"]})", R"({"SetCode":"A","SetSequence":[0.5]})",
+          R"({"SetCode":"A","SetSequence":[4294967296]})"}) {
         std::string why;
         EXPECT_FALSE(OrderStructure::fromJson(text, &why)) << text;
         EXPECT_FALSE(why.empty()) << text;

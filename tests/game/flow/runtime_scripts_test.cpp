@@ -100,8 +100,8 @@ TEST_F(RuntimeScriptsTest, OfflineMidLevelTheUpdateLoopPanelFreezesTheGameUntilO
 
 INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest,
                          ::testing::Values("remote_level_order.json", "fetch_fails.json", "first_launch_online.json",
-                                           "first_launch_offline.json", "eea_purposes_rejected.json",
-                                           "rate_panel.json", "ads_time_review.json", "ads_hint_skip_next.json",
+                                           "first_launch_offline.json", "eea_purposes_rejected.json", "rate_panel.json",
+                                           "ads_time_review.json", "ads_hint_skip_next.json",
                                            "ads_next_interstitial.json", "ads_low_memory.json", "ads_no_fill.json"),
                          [](const auto& info) {
                              std::string n = info.param;

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/motion/animation.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/input/input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/motion/particles.hpp"
-#include "engine/scene/scene.hpp"
-#include "engine/platform/store.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/animation.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/scene.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "session_fixture.hpp"
@@ -39,10 +39,11 @@ protected:
     // world before the boot scene loads (to seed the store).
     void startLevel(std::function<void(engine::World&)> beforeStart = {}) {
         auto o = session_test::options();
-        if (beforeStart) o.onLaunch = [beforeStart, first = std::make_shared<bool>(true)](engine::World& w) {
-            if (*first) beforeStart(w);
-            *first = false;
-        };
+        if (beforeStart)
+            o.onLaunch = [beforeStart, first = std::make_shared<bool>(true)](engine::World& w) {
+                if (*first) beforeStart(w);
+                *first = false;
+            };
         runner = std::make_unique<engine::ScenarioRunner>(o);
         play({{{"do", "waitUntil"}, {"scene", "TestLevel"}, {"timeout", 2}}, {{"do", "wait"}, {"frames", 1}}});
     }
@@ -165,9 +166,9 @@ TEST(SceneControlFormat, TwoDigitsEachAndZeroOnceTheTimeHasRunOut) {
         float seconds;
         const char* shown;
     };
-    for (const Case c : {Case{0, "00:00"}, Case{9.99f, "00:09"}, Case{59.98f, "00:59"}, Case{60, "01:00"},
-                         Case{125.2f, "02:05"}, Case{-0.01f, "00:00"}, Case{-75, "00:00"},
-                         Case{1e30f, "16666:40"}, Case{-1e30f, "00:00"}}) {
+    for (const Case c :
+         {Case{0, "00:00"}, Case{9.99f, "00:09"}, Case{59.98f, "00:59"}, Case{60, "01:00"}, Case{125.2f, "02:05"},
+          Case{-0.01f, "00:00"}, Case{-75, "00:00"}, Case{1e30f, "16666:40"}, Case{-1e30f, "00:00"}}) {
         EXPECT_EQ(SceneControl::FormatTime(c.seconds), c.shown) << c.seconds;
     }
 }
@@ -335,8 +336,11 @@ TEST_F(SessionTest, CompletionShowsThePanelStoresProgressAndCelebrates) {
 TEST_F(SessionTest, DelayedCompletionHaltsAtOnceAndCompletesByName) {
     startLevel([](engine::World& w) { w.store().setInt("NextLvl", 0); });
     // TestLevelB finishes one second after its tap.
-    play({{{"do", "tap"}, {"at", "@dirt"}}, {{"do", "waitUntil"}, {"active", "@ui/lvlComp"}}, {{"do", "tap"}, {"at", "@ui/compNext"}},
-          {{"do", "waitUntil"}, {"scene", "TestLevelB"}}, {{"do", "wait"}, {"frames", 1}}});
+    play({{{"do", "tap"}, {"at", "@dirt"}},
+          {{"do", "waitUntil"}, {"active", "@ui/lvlComp"}},
+          {{"do", "tap"}, {"at", "@ui/compNext"}},
+          {{"do", "waitUntil"}, {"scene", "TestLevelB"}},
+          {{"do", "wait"}, {"frames", 1}}});
     const float before = control().timeToDisplay;
     play({{{"do", "tap"}, {"at", "@dirt"}}});
     EXPECT_TRUE(SceneControl::gameStatus.get());
@@ -524,8 +528,10 @@ class SessionReplay : public SessionTest, public ::testing::WithParamInterface<R
 
 TEST_P(SessionReplay, ReplayUndoesOnlyTheCountOfAFailure) {
     startLevel();
-    if (GetParam().failFirst) fail();
-    else complete();
+    if (GetParam().failFirst)
+        fail();
+    else
+        complete();
     EXPECT_EQ(store().getInt("LvlNo"), 2);
     mark();
     const std::string button = GetParam().failFirst ? "@ui/failReplay" : "@ui/compReplay";
@@ -602,8 +608,12 @@ TEST_P(SessionHomeFrom, HomeStoresNoStarsOnlyForANeverGradedLevel) {
 INSTANTIATE_TEST_SUITE_P(
     States, SessionHomeFrom,
     ::testing::Values(
-        HomeCase{"NeverGraded", [](SessionTest& s) { static_cast<SessionHomeFrom&>(s).openFailPanel(); }, "@ui/failHome", {0}},
-        HomeCase{"Completed", [](SessionTest& s) { static_cast<SessionHomeFrom&>(s).doComplete(); }, "@ui/compHome", {2}},
+        HomeCase{"NeverGraded",
+                 [](SessionTest& s) { static_cast<SessionHomeFrom&>(s).openFailPanel(); },
+                 "@ui/failHome",
+                 {0}},
+        HomeCase{
+            "Completed", [](SessionTest& s) { static_cast<SessionHomeFrom&>(s).doComplete(); }, "@ui/compHome", {2}},
         HomeCase{"Failed", [](SessionTest& s) { static_cast<SessionHomeFrom&>(s).doFail(); }, "@ui/failHome", {0}},
         HomeCase{"AfterExtraTime",
                  [](SessionTest& s) {
@@ -611,7 +621,8 @@ INSTANTIATE_TEST_SUITE_P(
                      h.doExtraTime();
                      h.openFailPanel();
                  },
-                 "@ui/failHome", {1}}),
+                 "@ui/failHome",
+                 {1}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SessionHome, TheMapsOwnDataHandlerGivesWayToTheFirst) {
@@ -623,7 +634,8 @@ TEST_F(SessionHome, TheMapsOwnDataHandlerGivesWayToTheFirst) {
     for (auto* o : world().objects())
         if (o->getComponent<DataHandler>()) ++handlers;
     EXPECT_EQ(handlers, 1);
-    EXPECT_EQ(DataHandler::Instance.get()->sceneName, (std::vector<std::string>{"TestLevel", "TestLevelB", "TestLevelC"}));
+    EXPECT_EQ(DataHandler::Instance.get()->sceneName,
+              (std::vector<std::string>{"TestLevel", "TestLevelB", "TestLevelC"}));
 }
 
 // ---- star grade ----------------------------------------------------------------------------------
@@ -642,9 +654,12 @@ TEST_F(SessionTest, StarManagerWritesTheSceneStarCount) {
 TEST_F(SessionTest, ASecondLaunchOnTheSameStoreSeesTheProgress) {
     startLevel();
     complete();
-    play({{{"do", "tap"}, {"at", "@ui/compNext"}}, {{"do", "waitUntil"}, {"scene", "TestLevelB"}}, {{"do", "wait"}, {"frames", 1}},
+    play({{{"do", "tap"}, {"at", "@ui/compNext"}},
+          {{"do", "waitUntil"}, {"scene", "TestLevelB"}},
+          {{"do", "wait"}, {"frames", 1}},
           {{"do", "relaunch"}},
-          {{"do", "waitUntil"}, {"scene", "TestLevel"}}, {{"do", "wait"}, {"frames", 1}}});
+          {{"do", "waitUntil"}, {"scene", "TestLevel"}},
+          {{"do", "wait"}, {"frames", 1}}});
     EXPECT_EQ(store().getInt("LevelNo"), 1);
     EXPECT_EQ(store().getInt("NextLvl"), 1);
     EXPECT_EQ(store().getInt("TestLevelstar"), 2);

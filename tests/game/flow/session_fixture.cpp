@@ -14,10 +14,10 @@
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/configurations/ad_units_configuration.hpp"
 #include "monetization/configurations/configuration_loader.hpp"
+#include "monetization/runtime_types.hpp"
 #include "monetization/utilities/delayed_action_manager.hpp"
 #include "monetization/utilities/thread_dispatcher.hpp"
 #include "testing/temp_dir.hpp"
-#include "monetization/runtime_types.hpp"
 
 namespace fs = std::filesystem;
 

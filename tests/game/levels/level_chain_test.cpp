@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/platform/store.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/scene.hpp"
 #include "game/flow/data_handler.hpp"
@@ -84,7 +84,8 @@ TEST_P(LevelChain, FinishingALevelUnlocksTheNextOneOnTheMap) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelChain, ::testing::Range(0, 19),
-                         [](const ::testing::TestParamInfo<int>& p) { return levelList()[static_cast<size_t>(p.param)]; });
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelChain, ::testing::Range(0, 19), [](const ::testing::TestParamInfo<int>& p) {
+    return levelList()[static_cast<size_t>(p.param)];
+});
 
 }  // namespace

@@ -7,17 +7,17 @@
 #include <map>
 #include <memory>
 
+#include "clients/sandbox/sandbox.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/store.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
-#include "clients/sandbox/sandbox.hpp"
 #include "game/game_types.hpp"
+#include "monetization/runtime_types.hpp"
 #include "testing/shipped_assets.hpp"
 #include "testing/temp_dir.hpp"
-#include "monetization/runtime_types.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -177,7 +177,8 @@ int LevelRun::count(const std::string& kind, const std::function<bool(const json
 }
 
 int LevelRun::plays(const std::string& source) const {
-    return count("audio", [&](const json& d) { return d.value("action", "") == "play" && d.value("object", "") == source; });
+    return count("audio",
+                 [&](const json& d) { return d.value("action", "") == "play" && d.value("object", "") == source; });
 }
 
 int LevelRun::levelEvents(const std::string& action) const {

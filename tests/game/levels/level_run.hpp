@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
-#include "engine/scenario/scenario.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scenario/scenario.hpp"
 
 class SceneControl;
 
@@ -40,7 +40,8 @@ public:
     // Launches `scene` and steps one frame so that every component has started.
     explicit LevelRun(std::string scene, std::function<void(engine::World&)> onLaunch = {});
     // The same behind the build list `build` (which must hold `scene`), for the ways out of a level.
-    LevelRun(std::string scene, const std::vector<std::string>& build, std::function<void(engine::World&)> onLaunch = {});
+    LevelRun(std::string scene, const std::vector<std::string>& build,
+             std::function<void(engine::World&)> onLaunch = {});
 
     const std::string& scene() const { return scene_; }
     engine::ScenarioRunner& runner() { return runner_; }

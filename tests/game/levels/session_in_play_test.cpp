@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/audio/audio.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/platform/store.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/draw_list.hpp"
-#include "engine/platform/store.hpp"
-#include "engine/input/ui.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/setting_manager.hpp"
 #include "game/flow/sound_manager.hpp"

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
-#include "engine/scene/scene.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/scene.hpp"
 #include "menu_driver.hpp"
 
 using nlohmann::json;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/assets.hpp"
 #include "engine/core/log.hpp"
-#include "engine/platform/store.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/assets.hpp"
 #include "game/flow/scene_unlock.hpp"
 #include "game/flow/ui_object_reorderer.hpp"
 #include "menu_fixture.hpp"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
-#include "engine/scene/scene.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/scene/scene.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/scene_unlock.hpp"
 #include "game/flow/scroll.hpp"

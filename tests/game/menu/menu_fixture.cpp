@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "../flow/session_fixture.hpp"
-#include "engine/render/camera.hpp"
-#include "engine/platform/store.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/render/camera.hpp"
 #include "game/flow/menu_types.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"
-#include "testing/fixed_remote.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
+#include "testing/fixed_remote.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scenario/scenario.hpp"
 #include "engine/core/trace.hpp"
+#include "engine/scenario/scenario.hpp"
 
 namespace engine {
 class World;

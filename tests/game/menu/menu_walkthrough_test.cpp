@@ -57,7 +57,7 @@ TEST(MenuWalkthrough, GoesFromTheMenuToTheMapIntoLevelsAndBackWithTheirKeysEvent
     EXPECT_NEAR(rect[0].get<double>(), 100.0, 1e-2);
     EXPECT_EQ(writes(trace, "LvlNo"), (std::vector<json>{1, 2, 3, 4, 5}));  // start, fail, unlock, fail, fail
     EXPECT_EQ(writes(trace, "ToiletClean").front(), 1);                     // the map's first unlock
-    EXPECT_TRUE(writes(trace, "Sushi").empty());  // never opened: nothing stored for it
+    EXPECT_TRUE(writes(trace, "Sushi").empty());                            // never opened: nothing stored for it
     EXPECT_TRUE(menu_test::toasts(trace).empty());
 }
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/assets.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/platform/host.hpp"
 #include "engine/core/log.hpp"
-#include "engine/render/render.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/input/ui.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/platform/store.hpp"
+#include "engine/render/render.hpp"
+#include "engine/scene/assets.hpp"
 #include "game/flow/audio_handler.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/setting_manager.hpp"

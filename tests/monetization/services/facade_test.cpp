@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/host.hpp"
 #include "engine/core/log.hpp"
-#include "engine/platform/store.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/platform/store.hpp"
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/analytics/json_params.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"
@@ -81,15 +81,15 @@ TEST_P(RemoteCacheTest, FirstValueWinsAndTheCallbackRunsOnlyWhenARemoteValueIsSt
     EXPECT_EQ(world->store().getString("Remote_Level_Order"), c.firstAnswer);
 
     // The remote value changes (or arrives): the stored one still answers, with no callback.
-    rc::RemoteConfigManager::UseService(std::make_unique<ClientValues>(
-        std::map<std::string, std::string>{{"Level_Order", "changed"}}));
+    rc::RemoteConfigManager::UseService(
+        std::make_unique<ClientValues>(std::map<std::string, std::string>{{"Level_Order", "changed"}}));
     EXPECT_EQ(MS::Remote::GetRemoteValueString("Level_Order", "other default", [&] { ++calls; }), c.firstAnswer);
     EXPECT_EQ(calls, c.callbacksOnFirst);
 
     // And in the next launch.
     launch();
-    rc::RemoteConfigManager::UseService(std::make_unique<ClientValues>(
-        std::map<std::string, std::string>{{"Level_Order", "changed"}}));
+    rc::RemoteConfigManager::UseService(
+        std::make_unique<ClientValues>(std::map<std::string, std::string>{{"Level_Order", "changed"}}));
     EXPECT_EQ(MS::Remote::GetRemoteValueString("Level_Order", "other default", [&] { ++calls; }), c.firstAnswer);
     EXPECT_EQ(calls, c.callbacksOnFirst);
 }
@@ -111,8 +111,7 @@ TEST_F(FacadeTest, CachedStringBeforeTheRuntimeStartsStoresTheDefault) {
 
 TEST_F(FacadeTest, CachedStringCallbackRunsBeforeTheValueIsStored) {
     launch();
-    rc::RemoteConfigManager::UseService(
-        std::make_unique<ClientValues>(std::map<std::string, std::string>{{"k", "v"}}));
+    rc::RemoteConfigManager::UseService(std::make_unique<ClientValues>(std::map<std::string, std::string>{{"k", "v"}}));
     bool storedDuringCallback = true;
     MS::Remote::GetRemoteValueString("k", "d", [&] { storedDuringCallback = world->store().hasKey("Remote_k"); });
     EXPECT_FALSE(storedDuringCallback);
@@ -147,13 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
     Bodies, NestedBodyTest,
     ::testing::Values(BodyCase{{"Play"}, "\"Play\""}, BodyCase{{"Mode", "PToilet"}, "{\"Mode\":\"PToilet\"}"},
                       BodyCase{{"a", "b", "c"}, "{\"a\":{\"b\":\"c\"}}"},
-                      BodyCase{{"Start", "PToilet", "Level", "12"},
-                               "{\"Start\":{\"PToilet\":{\"Level\":\"12\"}}}"}));
+                      BodyCase{{"Start", "PToilet", "Level", "12"}, "{\"Start\":{\"PToilet\":{\"Level\":\"12\"}}}"}));
 
 TEST_F(FacadeTest, EachCategorySendsItsOwnName) {
     launch();
-    for (auto [type, name] : {std::pair{AnalyticsType::Extras, "Extras"}, std::pair{AnalyticsType::GameData, "GameData"},
-                              std::pair{AnalyticsType::Monetization, "Monetization"}}) {
+    for (auto [type, name] :
+         {std::pair{AnalyticsType::Extras, "Extras"}, std::pair{AnalyticsType::GameData, "GameData"},
+          std::pair{AnalyticsType::Monetization, "Monetization"}}) {
         world->trace().clear();
         MS::Analytics::SendEvent(type, {"x"});
         const auto events = analytics();
@@ -189,14 +188,12 @@ TEST_P(EscapeTest, BodyStaysValidJsonAndKeepsTheText) {
     EXPECT_EQ(parsed.at(c.param).at("Level"), c.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
-                         ::testing::Values(EscapeCase{"PToilet", "PToilet"}, EscapeCase{"12", "12"},
-                                           EscapeCase{"0.35", "0.35"}, EscapeCase{"two words", "two words"},
-                                           EscapeCase{"say \"hi\"", "say \\\"hi\\\""},
-                                           EscapeCase{"C:\\dir", "C:\\\\dir"},
-                                           EscapeCase{"line\nbreak\t", "line\\nbreak\\t"},
-                                           EscapeCase{std::string("nul\x01", 4), "nul\\u0001"},
-                                           EscapeCase{"caf\xC3\xA9", "caf\xC3\xA9"}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeTest,
+    ::testing::Values(EscapeCase{"PToilet", "PToilet"}, EscapeCase{"12", "12"}, EscapeCase{"0.35", "0.35"},
+                      EscapeCase{"two words", "two words"}, EscapeCase{"say \"hi\"", "say \\\"hi\\\""},
+                      EscapeCase{"C:\\dir", "C:\\\\dir"}, EscapeCase{"line\nbreak\t", "line\\nbreak\\t"},
+                      EscapeCase{std::string("nul\x01", 4), "nul\\u0001"}, EscapeCase{"caf\xC3\xA9", "caf\xC3\xA9"}));
 
 // ---- the banner event -----------------------------------------------------------------------------
 
@@ -279,10 +276,10 @@ TEST_F(FacadeTest, RewardedBeforeStartShowsAToastAndNeverRewards) {
         const char* toast;
         bool isLong;
     };
-    for (const Case& c : {Case{engine::NetworkReachability::NotReachable, "Sorry, No Internet Connection!", true},
-                          Case{engine::NetworkReachability::ReachableViaLocalAreaNetwork, "Video Ad not Available!", false},
-                          Case{engine::NetworkReachability::ReachableViaCarrierDataNetwork, "Video Ad not Available!",
-                               false}}) {
+    for (const Case& c :
+         {Case{engine::NetworkReachability::NotReachable, "Sorry, No Internet Connection!", true},
+          Case{engine::NetworkReachability::ReachableViaLocalAreaNetwork, "Video Ad not Available!", false},
+          Case{engine::NetworkReachability::ReachableViaCarrierDataNetwork, "Video Ad not Available!", false}}) {
         launch();
         world->host().setNetworkOverride(c.net);
         bool rewarded = false;
@@ -314,8 +311,8 @@ TEST_F(FacadeTest, InterstitialBeforeStartIsRecordedButNotShown) {
 
 TEST_F(FacadeTest, ExtendTimersCountFromTheGameClockAndTheLiveAdSettings) {
     using Monetization::Runtime::Ads::AdsManager;
-    for (auto [settings, delay] : {std::pair<std::string, float>{"", 10}, {"{\"NextInterstitialDelay\":30}", 30},
-                                   {"not json", 10}}) {
+    for (auto [settings, delay] :
+         {std::pair<std::string, float>{"", 10}, {"{\"NextInterstitialDelay\":30}", 30}, {"not json", 10}}) {
         launch();
         if (!settings.empty()) MS::Remote::AddOrUpdateValue("AdsSettings", settings);
         for (int i = 0; i < 60; ++i) world->step(1.0 / 60);

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.hpp"
-#include "engine/core/component.hpp"
 #include "engine/core/asset.hpp"
+#include "engine/core/component.hpp"
 
 namespace engine {
 

@@ -32,7 +32,10 @@ public:
     }
     operator T&() { return value_; }
     operator const T&() const { return value_; }
-    ProcessStatic& operator=(const T& v) { value_ = v; return *this; }
+    ProcessStatic& operator=(const T& v) {
+        value_ = v;
+        return *this;
+    }
     T& get() { return value_; }
     const T& get() const { return value_; }
 

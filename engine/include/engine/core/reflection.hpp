@@ -65,7 +65,7 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
 
-    const FieldInfo* findField(std::string_view n) const;   // searches bases too
+    const FieldInfo* findField(std::string_view n) const;    // searches bases too
     const MethodInfo* findMethod(std::string_view n) const;  // searches bases too
     bool isA(std::string_view typeName) const;               // itself or a base
 };
@@ -155,8 +155,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             const int i = readNumber<int>(j);
             if constexpr (HasEnumNames<E>::value) {
                 if (i < 0 || i >= static_cast<int>(std::size(EnumNames<E>::names)))
-                    throw FieldError("expected a value from 0 to " + std::to_string(std::size(EnumNames<E>::names) - 1) +
-                                     ", got " + j.dump());
+                    throw FieldError("expected a value from 0 to " +
+                                     std::to_string(std::size(EnumNames<E>::names) - 1) + ", got " + j.dump());
             }
             v = static_cast<E>(i);
             return;
@@ -165,7 +165,10 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             if (j.is_string()) {
                 int i = 0;
                 for (const char* n : EnumNames<E>::names) {
-                    if (j.get<std::string>() == n) { v = static_cast<E>(i); return; }
+                    if (j.get<std::string>() == n) {
+                        v = static_cast<E>(i);
+                        return;
+                    }
                     ++i;
                 }
                 throw FieldError("unknown value " + j.dump());
@@ -198,7 +201,8 @@ struct FieldCodec<GameObject*> {
 template <class T>
 struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static void read(T*& v, const json& j, const FieldContext& ctx) {
-        Component* c = readComponentRef(j, ctx, typeid(T), [](GameObject& o) -> Component* { return o.getComponent<T>(); });
+        Component* c =
+            readComponentRef(j, ctx, typeid(T), [](GameObject& o) -> Component* { return o.getComponent<T>(); });
         if (c && !dynamic_cast<T*>(c)) throw FieldError("component " + j.dump() + " has the wrong type");
         v = static_cast<T*>(c);
     }
@@ -207,7 +211,10 @@ struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 template <class T>
 struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Asset, T>>> {
     static void read(T*& v, const json& j, const FieldContext& ctx) {
-        if (j.is_null()) { v = nullptr; return; }
+        if (j.is_null()) {
+            v = nullptr;
+            return;
+        }
         if (!j.is_string()) throw FieldError("expected an asset name, got " + j.dump());
         Asset* a = ctx.findAsset ? ctx.findAsset(typeid(T), j.get<std::string>()) : nullptr;
         if (!a) throw FieldError("no asset named " + j.dump());
@@ -255,17 +262,34 @@ namespace detail {
 template <class M>
 struct MethodTraits;
 template <class T>
-struct MethodTraits<void (T::*)()> { static constexpr ArgKind kind = ArgKind::None; };
+struct MethodTraits<void (T::*)()> {
+    static constexpr ArgKind kind = ArgKind::None;
+};
 template <class T>
-struct MethodTraits<void (T::*)(int)> { static constexpr ArgKind kind = ArgKind::Int; using A = int; };
+struct MethodTraits<void (T::*)(int)> {
+    static constexpr ArgKind kind = ArgKind::Int;
+    using A = int;
+};
 template <class T>
-struct MethodTraits<void (T::*)(float)> { static constexpr ArgKind kind = ArgKind::Float; using A = float; };
+struct MethodTraits<void (T::*)(float)> {
+    static constexpr ArgKind kind = ArgKind::Float;
+    using A = float;
+};
 template <class T>
-struct MethodTraits<void (T::*)(bool)> { static constexpr ArgKind kind = ArgKind::Bool; using A = bool; };
+struct MethodTraits<void (T::*)(bool)> {
+    static constexpr ArgKind kind = ArgKind::Bool;
+    using A = bool;
+};
 template <class T>
-struct MethodTraits<void (T::*)(std::string)> { static constexpr ArgKind kind = ArgKind::String; using A = std::string; };
+struct MethodTraits<void (T::*)(std::string)> {
+    static constexpr ArgKind kind = ArgKind::String;
+    using A = std::string;
+};
 template <class T>
-struct MethodTraits<void (T::*)(const std::string&)> { static constexpr ArgKind kind = ArgKind::String; using A = std::string; };
+struct MethodTraits<void (T::*)(const std::string&)> {
+    static constexpr ArgKind kind = ArgKind::String;
+    using A = std::string;
+};
 // Converts an argument to the method's kind (int and float convert into each other).
 bool convertArg(const Arg& in, ArgKind kind, Arg& out);
 }  // namespace detail
@@ -282,7 +306,9 @@ public:
         f.read = [member](Component& c, const json& j, const FieldContext& ctx) {
             FieldCodec<std::remove_cv_t<F>>::read(static_cast<T&>(c).*member, j, ctx);
         };
-        f.write = [member](const Component& c) { return FieldCodec<std::remove_cv_t<F>>::write(static_cast<const T&>(c).*member); };
+        f.write = [member](const Component& c) {
+            return FieldCodec<std::remove_cv_t<F>>::write(static_cast<const T&>(c).*member);
+        };
         info_.fields.push_back(std::move(f));
         return *this;
     }
@@ -318,12 +344,17 @@ public:
     // Registering the same name again returns the existing entry's builder unchanged.
     template <class T, class Base = Component>
     TypeBuilder<T> add(std::string name) {
-        if (auto* existing = findMutable(name)) { existing->fields.clear(); existing->methods.clear(); return TypeBuilder<T>(*existing); }
+        if (auto* existing = findMutable(name)) {
+            existing->fields.clear();
+            existing->methods.clear();
+            return TypeBuilder<T>(*existing);
+        }
         auto info = std::make_unique<TypeInfo>();
         info->name = std::move(name);
         info->cppType = typeid(T);
         if constexpr (!std::is_same_v<Base, Component>) info->base = find(typeid(Base));
-        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) info->create = [] { return std::make_unique<T>(); };
+        if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>)
+            info->create = [] { return std::make_unique<T>(); };
         TypeInfo& ref = *info;
         byType_[ref.cppType] = &ref;
         byName_[ref.name] = std::move(info);

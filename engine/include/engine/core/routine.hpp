@@ -42,16 +42,27 @@ public:
     explicit Routine(Handle h) : h_(h) {}
     Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = {}; }
     Routine& operator=(Routine&& o) noexcept {
-        if (this != &o) { reset(); h_ = o.h_; o.h_ = {}; }
+        if (this != &o) {
+            reset();
+            h_ = o.h_;
+            o.h_ = {};
+        }
         return *this;
     }
     Routine(const Routine&) = delete;
     ~Routine() { reset(); }
-    Handle release() { auto h = h_; h_ = {}; return h; }
+    Handle release() {
+        auto h = h_;
+        h_ = {};
+        return h;
+    }
     bool valid() const { return static_cast<bool>(h_); }
 
 private:
-    void reset() { if (h_) h_.destroy(); h_ = {}; }
+    void reset() {
+        if (h_) h_.destroy();
+        h_ = {};
+    }
     Handle h_;
 };
 

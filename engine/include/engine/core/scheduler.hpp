@@ -28,7 +28,7 @@ public:
     size_t runningCount() const;
 
     void invoke(Component& owner, std::string_view method, double delay, double repeatRate = -1);
-    void cancelInvoke(const Component& owner, std::string_view method);  // "" = all of owner's
+    void cancelInvoke(const Component& owner, std::string_view method);      // "" = all of owner's
     bool isInvoking(const Component& owner, std::string_view method) const;  // "" = any
     // The component is going away: drop its routines and delayed calls.
     void forget(const Component& owner);

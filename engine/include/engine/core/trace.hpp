@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>

@@ -18,9 +18,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/render/camera.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
+#include "engine/render/camera.hpp"
 
 namespace engine {
 

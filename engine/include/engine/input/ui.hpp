@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
-#include "engine/core/math.hpp"
-#include "engine/core/component.hpp"
-#include "engine/core/event.hpp"
 #include "engine/core/enum_names.hpp"
+#include "engine/core/event.hpp"
+#include "engine/core/math.hpp"
 #include "engine/render/render.hpp"
 
 namespace engine {

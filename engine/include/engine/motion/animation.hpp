@@ -33,10 +33,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/component.hpp"
-#include "engine/core/handle.hpp"
 #include "engine/core/asset.hpp"
+#include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
+#include "engine/core/handle.hpp"
 
 namespace engine {
 

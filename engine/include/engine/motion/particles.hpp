@@ -9,7 +9,6 @@
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 
-
 namespace engine {
 
 class Sprite;

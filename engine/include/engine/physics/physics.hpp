@@ -19,10 +19,9 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
+#include "engine/core/enum_names.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
-#include "engine/core/component.hpp"
-#include "engine/core/enum_names.hpp"
 
 namespace engine {
 

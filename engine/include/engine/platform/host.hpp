@@ -3,6 +3,8 @@
 // Android classes the game and runtime call, toasts, vibration, network reachability, memory size,
 // system language, screen sleep timeout and opening URLs. Each service acts on the desktop and
 // records what it did in the trace; the scenario runner overrides what a device would report.
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -12,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "engine/platform/java_bridge.hpp"

@@ -93,10 +93,14 @@ public:
     JavaValue(int64_t v) : v_(v) {}
     JavaValue(float v) : v_(v) {}
     JavaValue(double v) : v_(v) {}
-    JavaValue(const char* v) { if (v) v_ = std::string(v); }
+    JavaValue(const char* v) {
+        if (v) v_ = std::string(v);
+    }
     JavaValue(std::string v) : v_(std::move(v)) {}
     JavaValue(std::string_view v) : v_(std::string(v)) {}
-    JavaValue(JavaObject v) { if (!v.isNull()) v_ = std::move(v); }
+    JavaValue(JavaObject v) {
+        if (!v.isNull()) v_ = std::move(v);
+    }
     JavaValue(std::vector<int64_t> v) : v_(std::move(v)) {}
 
     JavaType type() const { return static_cast<JavaType>(v_.index()); }

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
-#include "engine/core/math.hpp"
 #include "engine/core/enum_names.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 class TypeRegistry;

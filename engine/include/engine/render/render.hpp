@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/asset.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
-#include "engine/core/component.hpp"
-#include "engine/core/asset.hpp"
 
 namespace engine {
 

@@ -170,11 +170,11 @@ struct ScenarioOptions {
 
 struct ScenarioResult {
     bool ok = true;
-    std::string error;       // the failure, naming file, step and field
-    std::string scene;       // the active scene at the end
-    int64_t frames = 0;      // frames stepped, over all launches
-    double gameTime = 0;     // scaled seconds, over all launches
-    size_t stepsDone = 0;    // steps that completed
+    std::string error;     // the failure, naming file, step and field
+    std::string scene;     // the active scene at the end
+    int64_t frames = 0;    // frames stepped, over all launches
+    double gameTime = 0;   // scaled seconds, over all launches
+    size_t stepsDone = 0;  // steps that completed
     int launches = 0;
     std::map<std::string, size_t> traceKinds;  // entries per kind, over all launches
 };

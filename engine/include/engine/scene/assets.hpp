@@ -14,12 +14,13 @@
 // A sprite's file is only opened for its size when it is asked for; its pixels are decoded
 // when first read (drawn, hit-tested). In a world without a picture (WorldOptions::
 // coverageOnlySprites) a sprite read only for hit tests and coverage keeps just its alpha.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <atomic>
+
 #include "engine/render/render.hpp"
 
 namespace engine {

@@ -1,9 +1,9 @@
 #pragma once
 // The sorting board's shared parts: its sounds and camera, the count of full boxes, and the end
 // of the sorting task (the level completes, or the scene's next phase starts through OnComp).
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
+#include "engine/core/process.hpp"
 
 namespace engine {
 class AudioSource;

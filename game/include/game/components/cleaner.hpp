@@ -3,9 +3,9 @@
 // it), the player is stopped, the rest is erased at once and OnTaskComp is raised, once.
 #include <memory>
 
-#include "engine/render/erase_mask.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
+#include "engine/render/erase_mask.hpp"
 
 class Cleaner : public engine::Component {
 public:

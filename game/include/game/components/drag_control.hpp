@@ -4,8 +4,8 @@
 // sound while held, and is kept inside a rectangle of the play area every frame, held or not.
 // Presses are ignored while the level is halted; releases are not, so a tool always comes back
 // to rest.
-#include "engine/core/math.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 class AudioSource;

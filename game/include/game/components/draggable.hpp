@@ -4,10 +4,10 @@
 // is not dropped then either; it stays under the finger until the level goes on.
 #include <vector>
 
+#include "engine/core/component.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/process.hpp"
-#include "engine/core/component.hpp"
 
 namespace engine {
 class Collider;

@@ -1,8 +1,8 @@
 #pragma once
 // A loose item of the sorting board: its flags (held, released inside a box, lying in its own
 // box) and the values it returns to. It keeps itself inside its bounds every frame.
-#include "engine/core/math.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "game/components/i_draggable.hpp"
 
 namespace engine {

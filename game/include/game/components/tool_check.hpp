@@ -1,8 +1,8 @@
 #pragma once
 // A tool that only works while its marker child is active: a press answers "yes" or "no", and a
 // release in the wrong state sends the tool back to where it started.
-#include "engine/core/math.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 class AudioSource;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 
 class DataHandler : public engine::Component {
 public:

@@ -3,9 +3,9 @@
 // `content` vertically, kept between the top and the point where the content's bottom meets the
 // viewport's bottom. A press that turns into a drag does not click the button it started on, and
 // a drag stops any scroll animation of the content.
+#include "engine/core/component.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
-#include "engine/core/component.hpp"
 #include "engine/input/ui.hpp"
 
 class DragScroll : public engine::Component {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 
 // The level-order record exchanged as JSON: {"SetCode":"Default","SetSequence":[0,1,2,3]}.
 struct OrderStructure {
@@ -28,11 +28,11 @@ public:
     // The most recently created instance.
     static inline engine::ProcessStatic<LevelOrder*> Instance{"LevelOrder.Instance", nullptr};
 
-    std::string remoteKey;           // remote-configuration key carrying the order
-    std::string code = "Default";    // the order set in force (SetCode)
-    std::vector<int32_t> sequence;   // element i: index of the map button shown at position i
-    std::string remoteSequence;      // the last text obtained for remoteKey
-    bool sendEvent = false;          // set by the fetch notification
+    std::string remoteKey;          // remote-configuration key carrying the order
+    std::string code = "Default";   // the order set in force (SetCode)
+    std::vector<int32_t> sequence;  // element i: index of the map button shown at position i
+    std::string remoteSequence;     // the last text obtained for remoteKey
+    bool sendEvent = false;         // set by the fetch notification
 
     void awake() override;
     void start() override;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
-#include "engine/render/render.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/render/render.hpp"
 
 class MainMenu : public engine::Component {
 public:

@@ -3,8 +3,8 @@
 // rows of `columns` cells from the top in sibling order, each row running the other way from the
 // one above when `snake` is set, and the content's height is fitted to the rows. Sibling order
 // is what the map's reorderer changes, so the layout follows it on the next frame.
-#include "engine/core/math.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 
 class MapLayout : public engine::Component {
 public:

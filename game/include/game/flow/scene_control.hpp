@@ -6,8 +6,8 @@
 // read gameStatus; the session's buttons call the rest.
 #include <string>
 
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/component.hpp"
-#include "engine/render/render.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/render/render.hpp"
 
 class SceneUnlock : public engine::Component {
 public:

@@ -2,8 +2,8 @@
 // The in-level pause panel with the sound and vibration toggles. The toggle logic is shared with
 // the main menu through SettingToggles, which works on any pair of toggle images and sprites.
 #include "engine/core/component.hpp"
-#include "engine/render/render.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/render/render.hpp"
 
 // The sound and vibration switches over the stored "Sound" and "Vib" keys.
 struct SettingToggles {

@@ -4,8 +4,8 @@
 // every later scene load; the first instance of a run wins and a later copy removes itself, so
 // there is never a second background music.
 #include "engine/audio/audio.hpp"
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 
 class SoundManager : public engine::Component {
 public:

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/render/erase_mask.hpp"
 #include "engine/core/log.hpp"
+#include "engine/render/erase_mask.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

@@ -1,12 +1,12 @@
 #include "game/levels/ClothCleaning/cloth_manager.hpp"
 
-#include "engine/motion/animation.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/motion/animation.hpp"
+#include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
-#include "engine/motion/tween.hpp"
-#include "engine/core/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

@@ -1,9 +1,9 @@
 #include "game/levels/FaceSpa/lip_spa.hpp"
 
 #include "engine/audio/audio.hpp"
+#include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
-#include "engine/input/ui.hpp"
 #include "game/levels/FaceSpa/face_spa_manager.hpp"
 #include "game/levels/level_kit.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/physics/physics.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/physics/physics.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/render/erase_mask.hpp"
-#include "engine/motion/particles.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/motion/particles.hpp"
+#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"

@@ -2,8 +2,8 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/physics/physics.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"

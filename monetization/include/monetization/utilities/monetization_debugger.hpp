@@ -3,8 +3,8 @@
 // screen. Five presses within its 10 s of life turn the runtime's logs on for good. The
 // privacy-policy panel creates it.
 #include "engine/core/component.hpp"
-#include "engine/input/gui.hpp"
 #include "engine/core/math.hpp"
+#include "engine/input/gui.hpp"
 
 namespace Monetization::Runtime::Utilities {
 

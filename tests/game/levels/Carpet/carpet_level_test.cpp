@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../level_run.hpp"
+#include "engine/platform/store.hpp"
 #include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
-#include "engine/platform/store.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Carpet/carpet_manager.hpp"
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "../level_run.hpp"
-#include "engine/render/erase_mask.hpp"
-#include "engine/physics/physics.hpp"
-#include "engine/render/render.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/render/render.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/FaceSpa/face_spa_manager.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "../level_run.hpp"
-#include "engine/render/render.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/render.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/FanManager/completion_gate.hpp"
 #include "game/levels/FanManager/fan_manager.hpp"

@@ -8,8 +8,8 @@
 
 #include "../level_run.hpp"
 #include "engine/audio/audio.hpp"
-#include "engine/render/render.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/render/render.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/box_manager.hpp"
 #include "game/components/items.hpp"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "../level_run.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/render.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/erase_mask.hpp"
+#include "engine/render/render.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/LegSpa/leg_spa_manager.hpp"
 

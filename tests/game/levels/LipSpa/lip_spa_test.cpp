@@ -7,9 +7,9 @@
 #include <string>
 
 #include "../level_run.hpp"
+#include "engine/platform/store.hpp"
 #include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
-#include "engine/platform/store.hpp"
 #include "game/components/tool_check.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/LipSpa/lip_spa_manager.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/scenario/scenario.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scenario/scenario.hpp"
 
 class PoolManager;
 class SceneControl;

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "engine/platform/store.hpp"
 #include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scenario/scenario.hpp"
-#include "engine/platform/store.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Pool/pool_manager.hpp"

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/render/erase_mask.hpp"
-#include "engine/scenario/scenario.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/scenario/scenario.hpp"
 #include "game/components/scaling.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Pool/pool_manager.hpp"
@@ -28,7 +28,9 @@ const std::vector<std::string> kToys = {"duck", "ball", "ring"};
 // checked by the tests themselves: thrown trash keeps its collider, a placed toy does not.)
 void expectOnlyOffered(PoolRun& run, const std::vector<std::string>& items, size_t current) {
     for (size_t i = 0; i < items.size(); ++i) {
-        if (i >= current) { EXPECT_EQ(run.colliderOn(items[i]), i == current) << items[i]; }
+        if (i >= current) {
+            EXPECT_EQ(run.colliderOn(items[i]), i == current) << items[i];
+        }
         EXPECT_EQ(run.active(items[i] + "Hand"), i == current) << items[i] << "Hand";
     }
 }
@@ -329,8 +331,15 @@ TEST(PoolHalted, AFingerStillRubbingWhenTheClockRunsOutCleansNothingBehindTheRev
     ASSERT_TRUE(run.active("ui/timeReview"));
     const float atTimeOut = stains.progress();
     // The whole layer, behind the review, with the finger never lifted.
-    run.play(rubAlong({{3.2f, 3.7f}, {3.2f, 1.9f}, {-3.2f, 1.9f}, {-3.2f, 0.1f}, {3.2f, 0.1f}, {3.2f, -1.7f},
-                       {-3.2f, -1.7f}, {-3.2f, -3.5f}, {3.2f, -3.5f}},
+    run.play(rubAlong({{3.2f, 3.7f},
+                       {3.2f, 1.9f},
+                       {-3.2f, 1.9f},
+                       {-3.2f, 0.1f},
+                       {3.2f, 0.1f},
+                       {3.2f, -1.7f},
+                       {-3.2f, -1.7f},
+                       {-3.2f, -3.5f},
+                       {3.2f, -3.5f}},
                       20));
     EXPECT_FLOAT_EQ(stains.progress(), atTimeOut);
     EXPECT_TRUE(run.active("dirtBody"));  // the spray step did not end

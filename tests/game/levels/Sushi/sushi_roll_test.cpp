@@ -9,9 +9,9 @@
 #include <string>
 
 #include "../level_run.hpp"
+#include "engine/platform/store.hpp"
 #include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
-#include "engine/platform/store.hpp"
 #include "game/flow/scene_control.hpp"
 
 using level_test::LevelRun;

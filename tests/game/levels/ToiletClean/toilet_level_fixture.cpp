@@ -14,7 +14,8 @@ ToiletCleaningManager& ToiletRun::level() { return component<ToiletCleaningManag
 void ToiletRun::lift(const std::string& tool) { LevelRun::lift(tool, kRest); }
 
 void ToiletRun::finishLiquid() {
-    for (const char* spot : {"liquidSpot1", "liquidSpot2", "liquidSpot3", "liquidSpot4"}) touch("liquid", "liquidTip", spot);
+    for (const char* spot : {"liquidSpot1", "liquidSpot2", "liquidSpot3", "liquidSpot4"})
+        touch("liquid", "liquidTip", spot);
 }
 
 void ToiletRun::brushTo(int remaining) {

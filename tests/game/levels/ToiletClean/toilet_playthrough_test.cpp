@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/render/render.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/render.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/ToiletClean/toilet_cleaning_manager.hpp"
 #include "toilet_level_fixture.hpp"

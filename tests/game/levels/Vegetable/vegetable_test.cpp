@@ -9,8 +9,8 @@
 
 #include "../level_run.hpp"
 #include "engine/motion/animation.hpp"
-#include "engine/render/render.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/render.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Vegetable/hint_press.hpp"
 #include "game/levels/Vegetable/vegetable_manager.hpp"

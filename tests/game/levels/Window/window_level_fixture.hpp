@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/scenario/scenario.hpp"
 #include "engine/core/world.hpp"
+#include "engine/scenario/scenario.hpp"
 
 class WindowManager;
 class SceneControl;

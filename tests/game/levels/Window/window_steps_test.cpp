@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/physics/physics.hpp"
-#include "engine/render/render.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/render.hpp"
 #include "game/components/trigger_action.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Window/window_manager.hpp"
@@ -215,7 +215,9 @@ TEST_P(FinishTool, TheToolPutAwayAtTheFinishIsAlwaysToolThree) {
     cleanStep(run, last, id("clean", 2, steps - 1));
     run.seconds(0.6);
     EXPECT_FALSE(run.object("tool2_3").activeSelf());
-    if (steps - 1 != 3) { EXPECT_TRUE(run.object(last).activeSelf()) << "only tool[3] is put away"; }
+    if (steps - 1 != 3) {
+        EXPECT_TRUE(run.object(last).activeSelf()) << "only tool[3] is put away";
+    }
     run.seconds(1);
     EXPECT_TRUE(run.shown("ui/lvlComp"));
 }

@@ -4,15 +4,15 @@
 // played (no file, unreadable) answers voice 0 and the game goes on in silence.
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/audio/audio.hpp"
-#include <atomic>
-#include <thread>
-#include <unordered_map>
 
 namespace backends::sdl {
 

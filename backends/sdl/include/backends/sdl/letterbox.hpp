@@ -3,8 +3,8 @@
 // surface): the largest 9:16 box centred in it, with bars around. Every drawing and input
 // mapping of the desktop front end goes through this one place, so what is drawn at a point is
 // what a click at that point touches.
-#include "engine/render/camera.hpp"
 #include "engine/core/math.hpp"
+#include "engine/render/camera.hpp"
 
 namespace backends::sdl {
 

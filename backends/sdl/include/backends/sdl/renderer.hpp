@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "backends/sdl/letterbox.hpp"
-#include "engine/render/draw_list.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/render/draw_list.hpp"
 
 namespace engine {
 class World;
@@ -148,8 +148,8 @@ private:
                      bool flipX, bool flipY);
     // The three ways drawPolygon draws: a blit of an upright rectangle, a copy turned by a quarter,
     // and triangles for everything else.
-    void drawUpright(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, SDL_Color color,
-                     bool flipX, bool flipY);
+    void drawUpright(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, SDL_Color color, bool flipX,
+                     bool flipY);
     void drawQuarterTurned(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, SDL_Color color,
                            bool flipX, bool flipY);
     void drawTriangles(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, int count,

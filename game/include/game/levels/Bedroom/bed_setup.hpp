@@ -10,8 +10,8 @@
 // and every dirt layer and tool hidden.
 #include <vector>
 
-#include "engine/core/math.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

@@ -5,9 +5,9 @@
 // raises OnAllSet, which the scene wires to the session's completion.
 #include <vector>
 
-#include "engine/core/math.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
+#include "engine/core/math.hpp"
 
 namespace engine {
 class GameObject;

@@ -6,8 +6,8 @@
 // the end of the rolling (MaskComplete) is invoked by the scene's wiring.
 #include <vector>
 
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 
 namespace engine {
 class AudioSource;

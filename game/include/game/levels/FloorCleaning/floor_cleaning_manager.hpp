@@ -7,8 +7,8 @@
 // hides the previous one.
 #include <vector>
 
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 
 namespace engine {
 class AudioSource;

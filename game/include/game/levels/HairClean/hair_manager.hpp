@@ -6,8 +6,8 @@
 // `hairCount` set to the number of strands, of which the last 35 belong to the second tool.
 #include <vector>
 
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 #include "engine/core/routine.hpp"
 
 class SceneControl;

@@ -5,9 +5,9 @@
 // the fourth dish the washing phase gives way to the sorting board, which ends the level itself.
 #include <vector>
 
+#include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/process.hpp"
-#include "engine/core/component.hpp"
 
 namespace engine {
 class AudioSource;

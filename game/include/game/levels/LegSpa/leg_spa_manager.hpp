@@ -5,8 +5,8 @@
 // OilApply). Index 0 is the socks; the last index is a rub step that ends the level.
 #include <vector>
 
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 
 namespace engine {
 class AudioSource;

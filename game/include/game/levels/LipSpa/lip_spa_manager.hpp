@@ -6,8 +6,8 @@
 // `taskNo` indexes `tools`: SwitchTask hides the current tool and shows the next one.
 #include <vector>
 
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 
 namespace engine {
 class AudioSource;

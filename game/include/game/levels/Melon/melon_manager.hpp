@@ -8,8 +8,8 @@
 // wired to the public operations by the scene. Nothing here reads the pointer.
 #include <vector>
 
-#include "engine/core/math.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

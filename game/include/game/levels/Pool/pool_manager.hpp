@@ -11,8 +11,8 @@
 // trash and toys are handled strictly in array order.
 #include <vector>
 
-#include "engine/core/math.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

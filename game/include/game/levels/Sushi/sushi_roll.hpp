@@ -9,8 +9,8 @@
 // with the rolled sushi that the last piece carries to the tray).
 #include <vector>
 
-#include "engine/core/math.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
 #include "engine/core/routine.hpp"
 
 namespace engine {

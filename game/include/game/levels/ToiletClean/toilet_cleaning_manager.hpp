@@ -6,8 +6,8 @@
 // (ShowerCheck) and the flush (Flush) are invoked by the scene's wiring.
 #include <vector>
 
-#include "engine/core/process.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/process.hpp"
 
 namespace engine {
 class AudioSource;
