@@ -106,6 +106,30 @@ TEST_F(RemoteConfigClientTest, ARemoteSettingsTextWithOneMemberChangesOnlyThatFi
     EXPECT_TRUE(live.DisableMaxOn2GBDevices);
 }
 
+// A remote settings text the game's JSON entry point refuses (too deep, a number past a double,
+// broken) keeps the record whole and says why, naming the value.
+class UnusableRemoteSettings : public RemoteConfigClientTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(UnusableRemoteSettings, KeepTheRecordAndSayWhy) {
+    bind({{"remoteConfig", {{"values", {{"AdsSettings", GetParam()}}}}}});
+    start();
+    auto& live = RemoteConfigManager::Configuration();
+    const int before = live.NextInterstitialDelay;
+    seconds(3);
+    EXPECT_EQ(live.NextInterstitialDelay, before);
+    EXPECT_TRUE(live.ShowInternetPopup);
+    int said = 0;
+    for (const auto& e : world.trace().entries())
+        if (e.kind == "log" &&
+            e.details.value("message", "").find("AdsSettings is not usable: AdsSettings: line") != std::string::npos)
+            ++said;
+    EXPECT_EQ(said, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UnusableRemoteSettings,
+                         ::testing::Values(std::string(300, '[') + std::string(300, ']'),
+                                           R"({"NextInterstitialDelay":1e999})", R"({"NextInterstitialDelay":)"));
+
 TEST_F(RemoteConfigClientTest, AFailedFetchKeepsTheDefaultsRaisesNothingAndIsNotRetried) {
     bind({{"remoteConfig", {{"fetch", "failure"}}}});
     start();

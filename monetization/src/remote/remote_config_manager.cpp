@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "engine/core/json_input.hpp"
 #include "engine/core/process.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/remote/firebase_remote_config_service.hpp"
@@ -50,7 +51,8 @@ void RemoteConfigManager::CreateAndUpdateConfig() {
     if (text.empty()) return;
     // A malformed remote text keeps the record as it is rather than half-applying it.
     try {
-        const nlohmann::json j = nlohmann::json::parse(text);
+        // The game's one JSON entry point: a nesting limit and one message with the place.
+        const nlohmann::json j = engine::parseJsonDocument(text, "AdsSettings");
         Configurations::RemoteConfiguration updated = *record;
         updated.Overwrite(j);
         *record = updated;
