@@ -201,6 +201,9 @@ bool DeferredAudioDevice::open() {
     done_ = false;
     worker_ = std::thread([this] {
         workerOk_ = inner_->openQuietly(workerNotes_);
+        // SDL keeps per-thread state (its error text) for a thread it did not start; this one
+        // ends here, so its state goes with it.
+        SDL_TLSCleanup();
         done_ = true;
     });
     return true;
