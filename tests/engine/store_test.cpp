@@ -479,3 +479,65 @@ TEST(StoreFile, UnusableDataFolderFallsBackToMemoryWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Five game actions, one a frame, each writing several keys, as completing a level does.
+constexpr int kActions = 5;
+void playActions(const std::string& dir, int killAt) {
+    World world{WorldOptions{.dataDir = dir}};
+    int calls = 0;
+    world.store().setKillHook([&calls, killAt](KeyValueStore::KillPoint) { return ++calls == killAt; });
+    for (int k = 0; k < kActions; ++k) {
+        world.store().setInt("Done" + std::to_string(k), 1);
+        world.store().setInt("Star" + std::to_string(k), 3);
+        world.store().setInt("LvlNo", k + 1);
+        world.sharedPreferences().setString("Level", "L" + std::to_string(k));
+        world.store().deleteKey("Pending" + std::to_string(k));
+        world.store().setInt("Pending" + std::to_string(k + 1), 1);
+        world.step(1.0 / 60);
+    }
+}
+
+}  // namespace
+
+// A kill before or after any write statement, or around a commit, leaves the store as it was
+// after some whole number of actions: never a level marked done without its star or the level
+// number moved on.
+TEST(StoreKill, AKillAtAnyWriteLeavesTheStateOfAWholeNumberOfActions) {
+    QuietLog quiet;
+    int killed = 0;
+    for (int killAt = 1;; ++killAt) {
+        TempDir dir;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            playActions(dir.str(), killAt);
+            std::_Exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(wasKilled || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        const auto lvl = readRaw(dir / "prefs.sqlite", "prefs", "LvlNo");
+        const int done = lvl ? std::stoi(*lvl) : 0;
+        for (int k = 0; k < kActions; ++k) {
+            const bool in = k < done;
+            EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Done" + std::to_string(k)).has_value(), in) << killAt;
+            EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Star" + std::to_string(k)).has_value(), in) << killAt;
+            EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "Pending" + std::to_string(k)).has_value(),
+                      k == done && k > 0)
+                << killAt;
+        }
+        EXPECT_EQ(readRaw(dir / "prefs.sqlite", "shared", "Level"),
+                  done ? std::optional<std::string>("L" + std::to_string(done - 1)) : std::nullopt)
+            << killAt;
+        if (!wasKilled) {
+            EXPECT_EQ(done, kActions);
+            break;
+        }
+        ++killed;
+    }
+    // Six statements and three commit points an action.
+    EXPECT_EQ(killed, kActions * 8);
+}
