@@ -18,6 +18,7 @@
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
+#include "runtime_on_launch.hpp"
 #include "testing/assets_overlay.hpp"
 
 namespace {
@@ -26,26 +27,7 @@ const std::string kScripts = std::string(SPOTLESS_SOURCE_DIR) + "/tests/fixtures
 
 class RuntimeScriptsTest : public ::testing::TestWithParam<const char*> {
 protected:
-    RuntimeScriptsTest() {
-        engine::setLogToStderr(false);
-        engine::registerEngineTypes();
-        engine::registerSampleTypes();
-        registerGameTypes();
-        Monetization::Runtime::registerRuntimeTypes();
-        Monetization::Runtime::registerRuntimeSteps();
-        clients::sandbox::RegisterSandboxStep();
-        clients::sandbox::RegisterConsentTypes();
-        Monetization::Runtime::Sdk::MonetizationInitializeOnLoad::RegisterBootstrap();
-    }
-    ~RuntimeScriptsTest() override {
-        clients::UnbindClients();
-        // The other game tests load scenes without the runtime starting by itself.
-        engine::ProcessRegistry::addBeforeFirstSceneLoad("MonetizationInitializeOnLoad.Activate",
-                                                         [](engine::World&) {});
-        engine::ProcessRegistry::addAfterFirstSceneLoad("MonetizationInitializeOnLoad.OnGameInitialized",
-                                                        [](engine::World&) {});
-        engine::setLogToStderr(true);
-    }
+    runtime_testing::RuntimeOnLaunch runtime_;
 };
 
 TEST_P(RuntimeScriptsTest, ScriptPasses) {

@@ -21,6 +21,7 @@
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
+#include "runtime_on_launch.hpp"
 
 namespace {
 
@@ -36,24 +37,7 @@ SDL_Event mouseButton(bool down, int x, int y) {
 
 class WindowAdsTest : public ::testing::Test {
 protected:
-    WindowAdsTest() {
-        engine::setLogToStderr(false);
-        engine::registerEngineTypes();
-        engine::registerSampleTypes();
-        registerGameTypes();
-        Monetization::Runtime::registerRuntimeTypes();
-        Monetization::Runtime::registerRuntimeSteps();
-        clients::sandbox::RegisterSandboxStep();
-        Monetization::Runtime::Sdk::MonetizationInitializeOnLoad::RegisterBootstrap();
-    }
-    ~WindowAdsTest() override {
-        clients::UnbindClients();
-        engine::ProcessRegistry::addBeforeFirstSceneLoad("MonetizationInitializeOnLoad.Activate",
-                                                         [](engine::World&) {});
-        engine::ProcessRegistry::addAfterFirstSceneLoad("MonetizationInitializeOnLoad.OnGameInitialized",
-                                                        [](engine::World&) {});
-        engine::setLogToStderr(true);
-    }
+    runtime_testing::RuntimeOnLaunch runtime_;
     // The window pixel at the centre of an interface object (a 540x960 window, no bars).
     static SDL_Point pixelOf(engine::World& w, const char* name) {
         for (auto* o : w.objects())
