@@ -58,7 +58,7 @@ int runWindowScript(const Common& c, bool fullscreen) {
     engine::ScenarioRunner* running = nullptr;
     backends::sdl::AttachOptions hooks;
     hooks.pointerTaken = [&running] { return running && running->pointerIsDown(); };
-    hooks.overlay = [&running](SDL_Renderer* r, const backends::sdl::Letterbox& box, engine::World& w) {
+    hooks.overlay = [&running](SDL_Renderer* r, const backends::Letterbox& box, engine::World& w) {
         if (!running || !running->pointerIsDown()) return;
         backends::sdl::drawFingerMark(r, box.worldToOutput(w.camera(), running->pointerWorld()), box.w * 0.035f, true);
     };

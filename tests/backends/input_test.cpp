@@ -10,8 +10,8 @@
 #include "engine/render/camera.hpp"
 
 using namespace engine;
+using backends::Letterbox;
 using backends::sdl::InputSource;
-using backends::sdl::Letterbox;
 using backends::sdl::WindowAction;
 
 namespace {

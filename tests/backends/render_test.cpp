@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "backends/sdl/fill_shape.hpp"
-#include "backends/sdl/letterbox.hpp"
+#include "backends/common/fill_shape.hpp"
+#include "backends/common/letterbox.hpp"
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/window.hpp"
@@ -28,7 +28,7 @@
 #include "engine/scene/assets.hpp"
 
 using namespace engine;
-using backends::sdl::Letterbox;
+using backends::Letterbox;
 using backends::sdl::OffscreenTarget;
 using backends::sdl::Renderer;
 using backends::sdl::Rgba8;
@@ -308,8 +308,8 @@ TEST(FillShapeTest, PolygonAgreesWithFillCoversAwayFromItsEdges) {
         for (int origin = 0; origin < 4; ++origin)
             for (float amount : amounts)
                 for (bool cw : {true, false}) {
-                    Vec2 poly[backends::sdl::kMaxFillPoints];
-                    const int n = backends::sdl::fillPolygon(ImageType::Filled, m, origin, amount, cw, poly);
+                    Vec2 poly[backends::kMaxFillPoints];
+                    const int n = backends::fillPolygon(ImageType::Filled, m, origin, amount, cw, poly);
                     ASSERT_GE(n, 3);
                     int mismatches = 0;
                     for (int i = 1; i < 40; ++i)
@@ -331,11 +331,11 @@ TEST(FillShapeTest, PolygonAgreesWithFillCoversAwayFromItsEdges) {
 }
 
 TEST(FillShapeTest, EmptyAndFullFills) {
-    Vec2 poly[backends::sdl::kMaxFillPoints];
-    EXPECT_EQ(backends::sdl::fillPolygon(ImageType::Filled, FillMethod::Radial360, 0, 0, true, poly), 0);
-    EXPECT_EQ(backends::sdl::fillPolygon(ImageType::Filled, FillMethod::Horizontal, 0, -2, true, poly), 0);
-    EXPECT_EQ(backends::sdl::fillPolygon(ImageType::Filled, FillMethod::Radial90, 1, 1.5f, true, poly), 4);
-    EXPECT_EQ(backends::sdl::fillPolygon(ImageType::Simple, FillMethod::Radial90, 1, 0, true, poly), 4)
+    Vec2 poly[backends::kMaxFillPoints];
+    EXPECT_EQ(backends::fillPolygon(ImageType::Filled, FillMethod::Radial360, 0, 0, true, poly), 0);
+    EXPECT_EQ(backends::fillPolygon(ImageType::Filled, FillMethod::Horizontal, 0, -2, true, poly), 0);
+    EXPECT_EQ(backends::fillPolygon(ImageType::Filled, FillMethod::Radial90, 1, 1.5f, true, poly), 4);
+    EXPECT_EQ(backends::fillPolygon(ImageType::Simple, FillMethod::Radial90, 1, 0, true, poly), 4)
         << "a simple image ignores its fill amount";
 }
 

@@ -27,12 +27,12 @@
 #include <thread>
 #include <vector>
 
-#include "backends/sdl/letterbox.hpp"
+#include "backends/common/letterbox.hpp"
 #include "engine/render/camera.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;
-using backends::sdl::Letterbox;
+using backends::Letterbox;
 
 namespace {
 

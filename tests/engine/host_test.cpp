@@ -612,6 +612,25 @@ TEST_F(OpenUrlTest, OnlyWebAndStoreAddressesReachTheOpener) {
     }
 }
 
+TEST_F(OpenUrlTest, AFrontEndsOwnOpenerGetsCheckedAddressesOnly) {
+    ScopedEnv env("SPOTLESS_OPENER", opener.string());
+    std::vector<std::string> opened;
+    bool answer = true;
+    host.setUrlOpener([&](std::string_view url) {
+        opened.emplace_back(url);
+        return answer;
+    });
+    EXPECT_FALSE(host.openUrl("file:///etc/passwd"));
+    EXPECT_TRUE(host.openUrl("https://a.example/x"));
+    answer = false;
+    EXPECT_FALSE(host.openUrl("market://details?id=org.spotless.game"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://a.example/x", "market://details?id=org.spotless.game"}));
+    EXPECT_EQ(host.waitForSpawned(), 0);  // the system opener was not started
+    host.setUrlOpener({});
+    ASSERT_TRUE(host.openUrl("https://a.example/y"));
+    EXPECT_EQ(host.waitForSpawned(), 1);
+}
+
 TEST_F(OpenUrlTest, OpenerThatCannotStartLogsOneLine) {
     ScopedEnv env("SPOTLESS_OPENER", (tmp / "no-such-opener").string());
     EXPECT_FALSE(host.openUrl("https://example.com/"));

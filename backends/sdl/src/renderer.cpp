@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <type_traits>
 
-#include "backends/sdl/fill_shape.hpp"
+#include "backends/common/fill_shape.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/gui.hpp"

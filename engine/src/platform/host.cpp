@@ -447,10 +447,13 @@ bool HostPlatform::openUrl(std::string_view url) {
         return false;
     }
     world_.trace().record("open_url", {{"url", std::string(url)}});
+    if (urlOpener_) return urlOpener_(url);
     const char* opener = std::getenv("SPOTLESS_OPENER");
     if (!opener || !*opener) opener = "xdg-open";
     return spawn({opener, std::string(url)}, "openUrl");
 }
+
+void HostPlatform::setUrlOpener(std::function<bool(std::string_view)> opener) { urlOpener_ = std::move(opener); }
 
 void HostPlatform::setNetworkSettingsCommand(std::vector<std::string> argv) {
     std::lock_guard lock(mutex_);

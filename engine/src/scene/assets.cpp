@@ -420,7 +420,13 @@ void AssetLibrary::decodeShownPixels() {
         for (size_t i; (i = next.fetch_add(1)) < todo.size();) (void)todo[i]->pixels();
     };
     std::vector<std::thread> pool;
-    for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+    for (size_t w = 1; w < workers; ++w) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had (or none at all, in a browser): fewer decode it
+        }
+    }
     work();
     for (std::thread& t : pool) t.join();
 }

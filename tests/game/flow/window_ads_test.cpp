@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "backends/common/letterbox.hpp"
 #include "backends/sdl/input_source.hpp"
-#include "backends/sdl/letterbox.hpp"
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/engine_types.hpp"
@@ -79,7 +79,7 @@ TEST_F(WindowAdsTest, ClosingTheWatchedRewardedAdWithTheMouseGivesTheExtraMinute
     ASSERT_TRUE(hub->adScreen().fullScreen()->rewardEarned);
 
     backends::sdl::InputSource input;
-    input.setLayout(backends::sdl::Letterbox::fit(540, 960), 1, 1, 540, 960);
+    input.setLayout(backends::Letterbox::fit(540, 960), 1, 1, 540, 960);
     auto step = [&] { w.step(1.0 / 60); };
     // A click on the review's button behind the ad does nothing: the ad takes it.
     const SDL_Point behind = {270, 700};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -129,6 +130,9 @@ public:
     // argument (no shell). False, with a log line, for an empty URL, one with control
     // characters, or an opener that cannot be started.
     bool openUrl(std::string_view url);
+    // A front end's own way of opening an address (a browser opens a tab) in place of the
+    // system opener; the address is checked as above first. Empty: the system opener again.
+    void setUrlOpener(std::function<bool(std::string_view)> opener);
     // The command that opens the desktop's network settings (argv; empty: none). Defaults to
     // $SPOTLESS_NETWORK_SETTINGS as a single program.
     void setNetworkSettingsCommand(std::vector<std::string> argv);
@@ -156,6 +160,7 @@ private:
     void reapFinished();
 
     World& world_;
+    std::function<bool(std::string_view)> urlOpener_;
     std::shared_ptr<JavaBridge> bridge_;
     JavaObject activity_;
     JavaObject application_;

@@ -5,7 +5,7 @@
 // closing the window are answered to the caller, which owns the window.
 #include <SDL.h>
 
-#include "backends/sdl/letterbox.hpp"
+#include "backends/common/letterbox.hpp"
 
 namespace engine {
 class World;

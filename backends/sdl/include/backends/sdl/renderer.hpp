@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backends/sdl/letterbox.hpp"
+#include "backends/common/letterbox.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/draw_list.hpp"
 

@@ -41,6 +41,9 @@ private:
         std::function<void()> delivery;
     };
     void run();
+    // Runs every delivery due at `now` in order; the caller holds `lock`.
+    void runDue(double now, std::unique_lock<std::mutex>& lock);
+    size_t deliverInline(double now, std::unique_lock<std::mutex>& lock);
 
     std::string name_;
     mutable std::mutex mutex_;
@@ -50,6 +53,7 @@ private:
     std::optional<double> request_;
     size_t delivered_ = 0;
     bool stopping_ = false;
+    bool inline_ = false;  // no thread could be started: deliveries run on the caller's
     std::thread thread_;
 };
 

@@ -6,7 +6,7 @@
 #include "engine/core/math.hpp"
 #include "engine/render/camera.hpp"
 
-namespace backends::sdl {
+namespace backends {
 
 struct Letterbox {
     static constexpr float kAspect = 9.0f / 16.0f;
@@ -35,4 +35,4 @@ struct Letterbox {
     engine::Vec2 outputToLogical(const engine::Camera& cam, engine::Vec2 output) const;
 };
 
-}  // namespace backends::sdl
+}  // namespace backends

@@ -6,7 +6,7 @@
 #include "engine/core/math.hpp"
 #include "engine/input/ui.hpp"
 
-namespace backends::sdl {
+namespace backends {
 
 // At most this many points.
 inline constexpr int kMaxFillPoints = 8;
@@ -16,4 +16,4 @@ inline constexpr int kMaxFillPoints = 8;
 int fillPolygon(engine::ImageType type, engine::FillMethod method, int origin, float amount, bool clockwise,
                 engine::Vec2 out[kMaxFillPoints]);
 
-}  // namespace backends::sdl
+}  // namespace backends

@@ -1,8 +1,8 @@
-#include "backends/sdl/letterbox.hpp"
+#include "backends/common/letterbox.hpp"
 
 #include "engine/input/ui.hpp"
 
-namespace backends::sdl {
+namespace backends {
 
 Letterbox Letterbox::fit(int outW, int outH) {
     Letterbox b;
@@ -56,4 +56,4 @@ engine::Vec2 Letterbox::outputToLogical(const engine::Camera& cam, engine::Vec2 
     return {off.x + u * size.x, off.y + v * size.y};
 }
 
-}  // namespace backends::sdl
+}  // namespace backends

@@ -1,10 +1,10 @@
-#include "backends/sdl/fill_shape.hpp"
+#include "backends/common/fill_shape.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace backends::sdl {
+namespace backends {
 
 using engine::Vec2;
 
@@ -114,4 +114,4 @@ int fillPolygon(engine::ImageType type, engine::FillMethod method, int origin, f
     return sector(pivot, wrap360(lo), limit, out);
 }
 
-}  // namespace backends::sdl
+}  // namespace backends
