@@ -15,6 +15,7 @@ endforeach()
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${_host_include})
 
+enable_language(C)
 set(SPOTLESS_SQLITE_SOURCE "" CACHE PATH "Folder holding sqlite3.c and sqlite3.h (the amalgamation)")
 if(NOT EXISTS "${SPOTLESS_SQLITE_SOURCE}/sqlite3.c")
   message(FATAL_ERROR "SPOTLESS_SQLITE_SOURCE must name a folder with SQLite's amalgamation (scripts/web fetches it)")
@@ -32,6 +33,6 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 
 # C++ exceptions are caught (every bad file becomes one clear message), and the standard library
 # gaps of this toolchain are filled by backends/web/compat.
-add_compile_options(-fexceptions)
+add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/backends/web/compat)

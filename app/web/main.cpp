@@ -1,0 +1,240 @@
+// The game in a browser page. The page's address says what to run, as the desktop's command
+// line does:
+//   (nothing)                      the game from its first scene, played with the finger; the
+//                                  store is kept in the browser and survives a reload
+//   ?scene=NAME                    that scene instead of the first
+//   ?script=FILE                   a scenario script (a path under the assets, or one the page
+//                                  wrote into /scripts), played on the fixed 1/60 s step as
+//                                  headless runs do; the last frame is drawn and the result is
+//                                  published as window.spotlessResult
+//   &frames=N / &seconds=S         after the script (or the launch), this much more
+//   &seed=N, &sandbox=PROFILE      as on the desktop
+//   &store=keep                    a script's run uses the kept store instead of a fresh one
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app.hpp"
+#include "backends/web/page.hpp"
+#include "backends/web/renderer.hpp"
+#include "backends/web/web_audio.hpp"
+#include "backends/web/web_input.hpp"
+#include "engine/core/engine_types.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/world.hpp"
+#include "engine/platform/host.hpp"
+#include "engine/render/draw_list.hpp"
+#include "engine/scene/sample.hpp"
+#include "engine/scene/scene.hpp"
+#include "game/game_types.hpp"
+#include "monetization/runtime_types.hpp"
+#include "runtime_clients.hpp"
+
+namespace {
+
+constexpr const char* kAssets = "/assets";
+constexpr const char* kDataDir = "/data";
+
+// Changes of the store's files since the last look: the page copies the folder into the
+// browser's storage only after a commit touched it.
+class StoreWatch {
+public:
+    bool changed() {
+        long long stamp = 0;
+        for (const char* name : {"/data/prefs.sqlite", "/data/prefs.sqlite-journal"}) {
+            struct stat st {};
+            if (::stat(name, &st) == 0) stamp += static_cast<long long>(st.st_mtime) * 1000003LL + st.st_size;
+        }
+        const bool moved = stamp != last_;
+        last_ = stamp;
+        return moved;
+    }
+
+private:
+    long long last_ = -1;
+};
+
+void followOnlineState(engine::World& world, std::optional<bool>& shown) {
+    const bool online = backends::web::browserOnline();
+    if (shown && *shown == online) return;
+    shown = online;
+    world.host().setNetworkOverride(online ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                                           : engine::NetworkReachability::NotReachable);
+}
+
+void prepareWorld(engine::World& world, bool sound) {
+    if (sound) world.audio().setDevice(std::make_unique<backends::web::WebAudioDevice>());
+    world.host().setUrlOpener([](std::string_view url) { return backends::web::openInNewTab(url); });
+}
+
+// ---- the game played with the finger ------------------------------------------------------------
+
+struct Game {
+    std::optional<engine::World> world;
+    backends::web::Renderer renderer;
+    backends::web::WebInput input;
+    engine::DrawList list;
+    StoreWatch store;
+    std::optional<bool> online;
+    double lastMs = 0;
+    uint64_t shown = 0;
+    bool drawnOnce = false;
+    int64_t framesLeft = -1;  // -1: no limit
+};
+Game* g_game = nullptr;
+
+void drawIfChanged(Game& game) {
+    int w = 0, h = 0;
+    backends::web::canvasSize(w, h);
+    game.input.setLayout(game.renderer.letterbox(w, h));
+    engine::buildDrawList(*game.world, game.list);
+    const uint64_t sig = game.renderer.frameSignature(*game.world, game.list, w, h);
+    if (game.drawnOnce && sig == game.shown) return;
+    game.renderer.drawFrame(*game.world, game.list, w, h);
+    game.shown = sig;
+    game.drawnOnce = true;
+}
+
+void gameFrame() {
+    Game& game = *g_game;
+    const double now = backends::web::pageNowMs();
+    // A frame of at most 1/10 s: a page that was in the background does not leap ahead.
+    const double dt = std::clamp((now - game.lastMs) / 1000.0, 0.0, 0.1);
+    game.lastMs = now;
+    followOnlineState(*game.world, game.online);
+    game.input.pump(*game.world);
+    game.world->step(dt);
+    drawIfChanged(game);
+    if (game.store.changed()) backends::web::persistStore();
+    if (game.framesLeft > 0 && --game.framesLeft == 0) {
+        emscripten_cancel_main_loop();
+        backends::web::publishResult(nlohmann::json{{"ok", true}, {"mode", "play"}}.dump());
+    }
+}
+
+int startGame(const std::string& scene, uint64_t seed, std::optional<long long> frames) {
+    engine::WorldOptions wo;
+    wo.assetsRoot = kAssets;
+    wo.dataDir = kDataDir;
+    wo.seed = seed;
+    g_game = new Game;
+    try {
+        g_game->world.emplace(wo);
+        prepareWorld(*g_game->world, true);
+        if (!scene.empty())
+            g_game->world->scenes().loadNow(scene);
+        else if (g_game->world->scenes().sceneCount() > 0)
+            g_game->world->scenes().loadNow(0);
+        else
+            throw std::runtime_error("the build list (build.json) has no scenes");
+    } catch (const std::exception& e) {
+        app::fail(e.what());
+        backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", e.what()}}.dump());
+        return app::kFailed;
+    }
+    if (frames) g_game->framesLeft = std::max<long long>(1, *frames);
+    g_game->lastMs = backends::web::pageNowMs();
+    g_game->store.changed();
+    drawIfChanged(*g_game);  // the first frame before anything that can wait
+    emscripten_set_main_loop(gameFrame, 0, 0);
+    return app::kOk;
+}
+
+// ---- a scenario script on the fixed step ----------------------------------------------------------
+
+int runScript(app::Common c, bool keepStore) {
+    engine::ScenarioScript script;
+    if (!app::loadScript(c, script)) {
+        backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", "the script could not be loaded"}}.dump());
+        return app::kFailed;
+    }
+    if (keepStore) c.dataDir = kDataDir;
+    engine::ScenarioOptions options = app::scenarioOptions(c);
+    options.onLaunch = [](engine::World& world) { prepareWorld(world, false); };
+    std::optional<engine::ScenarioRunner> runner;
+    engine::ScenarioResult result;
+    if (!app::makeRunner(runner, std::move(options))) {
+        result.ok = false;
+        result.error = "the scenario could not start";
+    } else {
+        app::PlayPlan plan;
+        plan.script = &script;
+        plan.frames = c.frames;
+        plan.seconds = c.seconds;
+        result = app::play(*runner, plan);
+    }
+    const int code = app::report(result, &script);
+    if (runner && runner->launched()) {
+        int w = 0, h = 0;
+        backends::web::canvasSize(w, h);
+        backends::web::Renderer renderer;
+        engine::DrawList list;
+        engine::buildDrawList(runner->world(), list);
+        renderer.drawFrame(runner->world(), list, w, h);
+    }
+    if (keepStore) backends::web::persistStore();
+    nlohmann::json out{{"ok", result.ok},       {"code", code},          {"error", result.error},
+                       {"scene", result.scene}, {"frames", result.frames}, {"steps", result.stepsDone},
+                       {"stepsTotal", script.steps.size()}};
+    backends::web::publishResult(out.dump());
+    return code;
+}
+
+std::optional<long long> integerParam(const char* name) {
+    const std::string v = backends::web::pageParam(name);
+    if (v.empty()) return std::nullopt;
+    try {
+        return std::stoll(v);
+    } catch (const std::exception&) {
+        app::fail(std::string("the page parameter ") + name + " is not a whole number: " + v);
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+// Called by the page once the kept store has been read back from the browser's storage.
+extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start() {
+    engine::registerEngineTypes();
+    engine::registerSampleTypes();
+    registerGameTypes();
+    Monetization::Runtime::registerRuntimeTypes();
+    app::registerLocateStep();
+    app::Common c;
+    c.assetsDir = kAssets;
+    c.scene = backends::web::pageParam("scene");
+    std::string script = backends::web::pageParam("script");
+    if (!script.empty() && script.front() != '/') script = std::string(kAssets) + "/" + script;
+    c.scriptFile = script;
+    c.frames = integerParam("frames");
+    if (const std::string s = backends::web::pageParam("seconds"); !s.empty()) c.seconds = std::atof(s.c_str());
+    c.seed = static_cast<uint64_t>(integerParam("seed").value_or(1));
+    // As on the desktop: the consent already given unless the game starts on its splash.
+    std::string profile = backends::web::pageParam("sandbox");
+    if (profile.empty()) profile = (c.scene.empty() && script.empty()) ? "default" : "policy_accepted";
+    if (!registerRuntimeClients(kAssets, profile)) {
+        backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", "unusable sandbox profile"}}.dump());
+        return app::kBadArguments;
+    }
+    if (!script.empty()) return runScript(c, backends::web::pageParam("store") == "keep");
+    return startGame(c.scene, c.seed, c.frames);
+}
+
+int main() {
+    // The page calls spotless_start() once /data is read back (see page/spotless_page.js).
+    EM_ASM({
+        FS.mkdir('/data');
+        FS.mount(IDBFS, {}, '/data');
+        FS.syncfs(true, function(err) {
+            if (err) console.warn('spotless: the kept store could not be read: ' + err);
+            Module['_spotless_start']();
+        });
+    });
+    return 0;
+}

@@ -1,0 +1,32 @@
+// The page around the game: the Module object the generated loader reads, the loading line,
+// the font labels are drawn in, and scripts a test hands over (window.spotlessScripts, name ->
+// JSON text) written into /scripts before the game starts.
+(function () {
+  var status = document.getElementById('status');
+  var fontReady = (typeof FontFace !== 'undefined')
+    ? new FontFace('SpotlessSans', 'url(DejaVuSans.ttf)').load().then(function (f) { document.fonts.add(f); }, function () {})
+    : Promise.resolve();
+  window.Module = {
+    canvas: document.getElementById('canvas'),
+    noInitialRun: false,
+    preRun: [function () {
+      var scripts = window.spotlessScripts || {};
+      var names = Object.keys(scripts);
+      if (names.length) {
+        FS.mkdir('/scripts');
+        names.forEach(function (n) { FS.writeFile('/scripts/' + n, scripts[n]); });
+      }
+      // Labels need the font before the first frame is drawn.
+      addRunDependency('font');
+      fontReady.then(function () { removeRunDependency('font'); });
+    }],
+    setStatus: function (text) { if (status) status.textContent = text; },
+    onRuntimeInitialized: function () {
+      if (status) status.remove();
+      window.spotlessFirstFrameMs = performance.now();
+    },
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.error(text); },
+  };
+  window.addEventListener('online', function () {});
+})();
