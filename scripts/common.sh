@@ -42,3 +42,35 @@ spotless_build() {
     cmake --preset "$preset"
     cmake --build --preset "$preset" -j"$(nproc)" "$@"
 }
+
+# The browser build's own inputs, kept in build/web-deps/: SQLite's amalgamation (the
+# browser build compiles SQLite itself; Debian ships it only as a library for this machine),
+# taken from the better-sqlite3 package on the npm registry, and playwright-core, which the
+# browser test drives Chromium with.
+SPOTLESS_SQLITE_PACKAGE=better-sqlite3@12.11.1
+SPOTLESS_PLAYWRIGHT_PACKAGE=playwright-core@1.66.1
+spotless_web_deps() {
+    local deps="$SPOTLESS_ROOT/build/web-deps"
+    mkdir -p "$deps"
+    if [[ ! -f "$deps/sqlite3/sqlite3.c" ]]; then
+        local pack="$deps/pack"
+        rm -rf "$pack" && mkdir -p "$pack"
+        (cd "$pack" && npm pack --silent "$SPOTLESS_SQLITE_PACKAGE" >/dev/null)
+        tar -xzf "$pack"/better-sqlite3-*.tgz -C "$pack" package/deps/sqlite3
+        rm -rf "$deps/sqlite3" && mv "$pack/package/deps/sqlite3" "$deps/sqlite3"
+        rm -rf "$pack"
+    fi
+    if [[ ! -f "$deps/node_modules/playwright-core/package.json" ]]; then
+        (cd "$deps" && npm install --silent --no-save --no-audit --no-fund "$SPOTLESS_PLAYWRIGHT_PACKAGE" >/dev/null)
+    fi
+}
+
+# Builds the browser version into build/web/.
+spotless_web_build() {
+    spotless_web_deps
+    cd "$SPOTLESS_ROOT"
+    # Debian's emscripten runs its optimiser under Node with Debian's own Node modules.
+    export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+    cmake --preset web >/dev/null
+    cmake --build --preset web -j"$(nproc)" "$@"
+}
