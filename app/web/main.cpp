@@ -9,7 +9,12 @@
 //                                  published as window.spotlessResult
 //   &frames=N / &seconds=S         after the script (or the launch), this much more
 //   &seed=N, &sandbox=PROFILE      as on the desktop
+//   &network=real|profile          whether the device's network is the browser's online state
+//                                  (the default when playing) or the profile's (the default
+//                                  for scripts, so they play as on the desktop)
 //   &store=keep                    a script's run uses the kept store instead of a fresh one
+//   &trace=1                       a script's trace is streamed to /trace.jsonl (FS.readFile)
+//   &log=info|warning|error        what reaches the browser's console (default: warning)
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -60,14 +65,6 @@ private:
     long long last_ = -1;
 };
 
-void followOnlineState(engine::World& world, std::optional<bool>& shown) {
-    const bool online = backends::web::browserOnline();
-    if (shown && *shown == online) return;
-    shown = online;
-    world.host().setNetworkOverride(online ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
-                                           : engine::NetworkReachability::NotReachable);
-}
-
 void prepareWorld(engine::World& world, bool sound) {
     if (sound) world.audio().setDevice(std::make_unique<backends::web::WebAudioDevice>());
     world.host().setUrlOpener([](std::string_view url) { return backends::web::openInNewTab(url); });
@@ -81,7 +78,6 @@ struct Game {
     backends::web::WebInput input;
     engine::DrawList list;
     StoreWatch store;
-    std::optional<bool> online;
     double lastMs = 0;
     uint64_t shown = 0;
     bool drawnOnce = false;
@@ -97,6 +93,7 @@ void drawIfChanged(Game& game) {
     const uint64_t sig = game.renderer.frameSignature(*game.world, game.list, w, h);
     if (game.drawnOnce && sig == game.shown) return;
     game.renderer.drawFrame(*game.world, game.list, w, h);
+    if (!game.drawnOnce) backends::web::markFirstFrame();
     game.shown = sig;
     game.drawnOnce = true;
 }
@@ -107,7 +104,7 @@ void gameFrame() {
     // A frame of at most 1/10 s: a page that was in the background does not leap ahead.
     const double dt = std::clamp((now - game.lastMs) / 1000.0, 0.0, 0.1);
     game.lastMs = now;
-    followOnlineState(*game.world, game.online);
+    backends::web::markFrame(now);
     game.input.pump(*game.world);
     game.world->step(dt);
     drawIfChanged(game);
@@ -179,11 +176,39 @@ int runScript(app::Common c, bool keepStore) {
         renderer.drawFrame(runner->world(), list, w, h);
     }
     if (keepStore) backends::web::persistStore();
-    nlohmann::json out{{"ok", result.ok},       {"code", code},          {"error", result.error},
-                       {"scene", result.scene}, {"frames", result.frames}, {"steps", result.stepsDone},
-                       {"stepsTotal", script.steps.size()}};
+    nlohmann::json out{{"ok", result.ok},
+                       {"code", code},
+                       {"error", result.error},
+                       {"scene", result.scene},
+                       {"frames", result.frames},
+                       {"steps", result.stepsDone},
+                       {"stepsTotal", script.steps.size()},
+                       {"trace", result.traceKinds}};
     backends::web::publishResult(out.dump());
     return code;
+}
+
+// The sandbox profile with the device's network taken from the browser ("real"): written beside
+// the shipped one into the page's memory and named by path.
+std::string profileWithRealNetwork(const std::string& profile) {
+    const bool isFile = profile.find('/') != std::string::npos;
+    const std::string source = isFile ? profile : std::string(kAssets) + "/sandbox/" + profile + ".json";
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    if (!in) return profile;  // the runtime's own check reports a missing profile
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
+    std::fclose(in);
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return profile;
+    j["device"]["network"] = "real";
+    const std::string out = "/tmp/sandbox-profile.json";
+    std::FILE* f = std::fopen(out.c_str(), "wb");
+    if (!f) return profile;
+    const std::string dumped = j.dump();
+    std::fwrite(dumped.data(), 1, dumped.size(), f);
+    std::fclose(f);
+    return out;
 }
 
 std::optional<long long> integerParam(const char* name) {
@@ -213,11 +238,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start() {
     if (!script.empty() && script.front() != '/') script = std::string(kAssets) + "/" + script;
     c.scriptFile = script;
     c.frames = integerParam("frames");
+    if (backends::web::pageHasParam("trace")) c.traceFile = "/trace.jsonl";
     if (const std::string s = backends::web::pageParam("seconds"); !s.empty()) c.seconds = std::atof(s.c_str());
     c.seed = static_cast<uint64_t>(integerParam("seed").value_or(1));
+    engine::LogLevel console = engine::LogLevel::Warning;
+    if (const std::string level = backends::web::pageParam("log");
+        !level.empty() && !engine::parseLogLevel(level, console))
+        app::fail("the page parameter log must be info, warning or error, not " + level);
+    engine::setConsoleLevel(console);
+    // The browser's online state is the device's network, in every world of the page (the
+    // no-internet panel and the runtime's checks follow it); a script's "set network" overrides.
+    engine::setNetworkProbe([] {
+        return backends::web::browserOnline() ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                                              : engine::NetworkReachability::NotReachable;
+    });
+    engine::setMemoryProbe([] { return backends::web::deviceMemoryMb(); });
     // As on the desktop: the consent already given unless the game starts on its splash.
     std::string profile = backends::web::pageParam("sandbox");
     if (profile.empty()) profile = (c.scene.empty() && script.empty()) ? "default" : "policy_accepted";
+    const std::string network = backends::web::pageParam("network");
+    if (network != "" && network != "real" && network != "profile")
+        app::fail("the page parameter network must be real or profile, not " + network);
+    if (network == "real" || (network.empty() && script.empty())) profile = profileWithRealNetwork(profile);
     if (!registerRuntimeClients(kAssets, profile)) {
         backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", "unusable sandbox profile"}}.dump());
         return app::kBadArguments;
@@ -231,10 +273,11 @@ int main() {
     EM_ASM({
         FS.mkdir('/data');
         FS.mount(IDBFS, {}, '/data');
-        FS.syncfs(true, function(err) {
-            if (err) console.warn('spotless: the kept store could not be read: ' + err);
-            Module['_spotless_start']();
-        });
+        FS.syncfs(
+            true, function(err) {
+                if (err) console.warn('spotless: the kept store could not be read: ' + err);
+                Module['_spotless_start']();
+            });
     });
     return 0;
 }

@@ -409,6 +409,35 @@ TEST_F(HostTest, ReachabilityOverrideWinsAndIsTraced) {
     EXPECT_TRUE(t[3].details["network"].is_null());
 }
 
+TEST(HostNetworkProbe, AFrontEndsProbeIsTheDevicesNetworkUntilOverridden) {
+    struct Reset {
+        ~Reset() { setNetworkProbe({}); }
+    } reset;
+    for (NetworkReachability answer :
+         {NetworkReachability::NotReachable, NetworkReachability::ReachableViaCarrierDataNetwork}) {
+        setNetworkProbe([answer] { return answer; });
+        World w{WorldOptions{.temporaryStore = true}};
+        EXPECT_EQ(w.host().networkReachability(), answer);
+        w.host().setNetworkOverride(NetworkReachability::ReachableViaLocalAreaNetwork);
+        EXPECT_EQ(w.host().networkReachability(), NetworkReachability::ReachableViaLocalAreaNetwork);
+    }
+    setNetworkProbe({});
+    World w{WorldOptions{.temporaryStore = true}};
+    EXPECT_EQ(w.host().networkReachability(), classifyInterfaces(listNetworkInterfaces()));
+}
+
+TEST(HostMemoryProbe, AFrontEndsProbeIsTheDevicesMemoryUntilOverridden) {
+    struct Reset {
+        ~Reset() { setMemoryProbe({}); }
+    } reset;
+    const int real = World{WorldOptions{.temporaryStore = true}}.host().systemMemorySizeMb();
+    setMemoryProbe([real] { return real + 4096; });
+    World w{WorldOptions{.temporaryStore = true}};
+    EXPECT_EQ(w.host().systemMemorySizeMb(), real + 4096);
+    w.host().setMemoryOverride(512);
+    EXPECT_EQ(w.host().systemMemorySizeMb(), 512);
+}
+
 struct InterfaceCase {
     const char* name;
     std::vector<NetworkInterfaceInfo> interfaces;

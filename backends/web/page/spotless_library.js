@@ -81,6 +81,10 @@ mergeInto(LibraryManager.library, {
     return ptr;
   },
   spotless_page_online: function () { return navigator.onLine ? 1 : 0; },
+  spotless_page_memory_mb: function () {
+    var gb = navigator.deviceMemory;
+    return Math.round((typeof gb === 'number' && gb > 0 ? gb : 4) * 1024);
+  },
   spotless_page_open: function (url) {
     var w = window.open(UTF8ToString(url), '_blank', 'noopener');
     // With noopener the browser answers null even when it opened the tab; only a thrown error or
@@ -106,6 +110,15 @@ mergeInto(LibraryManager.library, {
     window.spotlessResult = JSON.parse(text);
     console.log('spotless result: ' + text);
     if (Module['onSpotlessResult']) Module['onSpotlessResult'](window.spotlessResult);
+  },
+
+  spotless_page_first_frame: function () {
+    if (window.spotlessFirstFrameMs === undefined) window.spotlessFirstFrameMs = performance.now();
+  },
+  spotless_page_frame: function (now) {
+    var f = window.spotlessFrames || (window.spotlessFrames = []);
+    f.push(now);
+    if (f.length > 600) f.splice(0, f.length - 600);
   },
 
   spotless_input_next__deps: ['$SpotlessPage'],

@@ -23,10 +23,9 @@
     setStatus: function (text) { if (status) status.textContent = text; },
     onRuntimeInitialized: function () {
       if (status) status.remove();
-      window.spotlessFirstFrameMs = performance.now();
     },
     print: function (text) { console.log(text); },
-    printErr: function (text) { console.error(text); },
+    // The engine's warnings go to stderr as desktop consoles show them; only errors are errors.
+    printErr: function (text) { (/^\[warning\]/.test(text) ? console.warn : console.error)(text); },
   };
-  window.addEventListener('online', function () {});
 })();

@@ -6,11 +6,14 @@
 extern "C" {
 char* spotless_page_param(const char* name);
 int spotless_page_online();
+int spotless_page_memory_mb();
 int spotless_page_open(const char* url);
 void spotless_page_persist();
 double spotless_page_now();
 void spotless_page_canvas_size(int* width, int* height);
 void spotless_page_result(const char* json);
+void spotless_page_first_frame();
+void spotless_page_frame(double nowMs);
 }
 
 namespace backends::web {
@@ -33,6 +36,8 @@ bool pageHasParam(std::string_view name) {
 
 bool browserOnline() { return spotless_page_online() != 0; }
 
+int deviceMemoryMb() { return spotless_page_memory_mb(); }
+
 bool openInNewTab(std::string_view url) {
     const std::string u(url);
     return spotless_page_open(u.c_str()) != 0;
@@ -43,6 +48,10 @@ void persistStore() { spotless_page_persist(); }
 double pageNowMs() { return spotless_page_now(); }
 
 void canvasSize(int& width, int& height) { spotless_page_canvas_size(&width, &height); }
+
+void markFirstFrame() { spotless_page_first_frame(); }
+
+void markFrame(double nowMs) { spotless_page_frame(nowMs); }
 
 void publishResult(const std::string& json) { spotless_page_result(json.c_str()); }
 

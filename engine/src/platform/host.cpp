@@ -284,14 +284,42 @@ int64_t HostPlatform::lastVibrationMs() const {
 
 // ---- network, memory, language, sleep ----------------------------------------------------------
 
+namespace {
+std::mutex g_probeMutex;
+NetworkProbe g_probe;
+MemoryProbe g_memoryProbe;
+NetworkProbe currentNetworkProbe() {
+    std::lock_guard lock(g_probeMutex);
+    return g_probe;
+}
+MemoryProbe currentMemoryProbe() {
+    std::lock_guard lock(g_probeMutex);
+    return g_memoryProbe;
+}
+}  // namespace
+
+void setNetworkProbe(NetworkProbe probe) {
+    std::lock_guard lock(g_probeMutex);
+    g_probe = std::move(probe);
+}
+
+void setMemoryProbe(MemoryProbe probe) {
+    std::lock_guard lock(g_probeMutex);
+    g_memoryProbe = std::move(probe);
+}
+
 NetworkReachability HostPlatform::networkReachability() const {
     std::lock_guard lock(mutex_);
     if (networkOverride_) return *networkOverride_;
     // Watchers poll every frame; the interface list changes on a human time scale.
     const auto now = std::chrono::steady_clock::now();
     if (!networkCached_ || now - networkCheckedAt_ > std::chrono::seconds(1)) {
-        const auto list = listNetworkInterfaces();
-        networkCached_ = classifyInterfaces(list);
+        if (const NetworkProbe probe = currentNetworkProbe()) {
+            networkCached_ = probe();
+        } else {
+            const auto list = listNetworkInterfaces();
+            networkCached_ = classifyInterfaces(list);
+        }
         networkCheckedAt_ = now;
     }
     return *networkCached_;
@@ -313,6 +341,9 @@ std::optional<NetworkReachability> HostPlatform::networkOverride() const {
 int HostPlatform::systemMemorySizeMb() const {
     std::lock_guard lock(mutex_);
     if (memoryOverride_) return *memoryOverride_;
+    if (!memoryCached_) {
+        if (const MemoryProbe probe = currentMemoryProbe()) memoryCached_ = probe();
+    }
     if (!memoryCached_) {
         std::ifstream in("/proc/meminfo");
         std::stringstream text;

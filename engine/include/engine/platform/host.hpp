@@ -42,6 +42,15 @@ std::vector<NetworkInterfaceInfo> listNetworkInterfaces();
 // modem interfaces (wwan*, rmnet*, ppp*, wwp*) count as carrier data, any other as local network,
 // which wins when both exist.
 NetworkReachability classifyInterfaces(std::span<const NetworkInterfaceInfo> interfaces);
+// How this device tells whether it is online, for every world of the process: by default its
+// network interfaces (above); a front end without them (a browser page) installs its own. An
+// override (setNetworkOverride, a script's "set network") still wins. Empty: the interfaces.
+using NetworkProbe = std::function<NetworkReachability()>;
+void setNetworkProbe(NetworkProbe probe);
+// The same for the device's memory size in MB (by default /proc/meminfo); setMemoryOverride
+// still wins.
+using MemoryProbe = std::function<int()>;
+void setMemoryProbe(MemoryProbe probe);
 
 // ---- memory, language, sleep ----------------------------------------------------------------------
 

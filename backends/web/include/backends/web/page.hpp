@@ -12,6 +12,9 @@ std::string pageParam(std::string_view name);
 bool pageHasParam(std::string_view name);
 // navigator.onLine.
 bool browserOnline();
+// The device's memory as the browser tells it (navigator.deviceMemory, in steps up to 8 GB;
+// 4 GB where the browser does not say).
+int deviceMemoryMb();
 // Opens `url` in a new tab; false when the browser refused (a pop-up blocker).
 bool openInNewTab(std::string_view url);
 // Copies the store's folder into the browser's storage (IndexedDB), after the store committed.
@@ -21,6 +24,10 @@ double pageNowMs();
 // Sizes the canvas's drawing buffer to its size on screen times the device pixel ratio and
 // answers it.
 void canvasSize(int& width, int& height);
+// Marks the first frame drawn (window.spotlessFirstFrameMs) and each frame's start
+// (window.spotlessFrames, the last few hundred), for measuring start-up and frame rate.
+void markFirstFrame();
+void markFrame(double nowMs);
 // Publishes the result of a run as window.spotlessResult (JSON text) and prints it.
 void publishResult(const std::string& json);
 

@@ -1,0 +1,135 @@
+// The game in headless Chromium: the browser build (build/web/, scripts/web) plays what the
+// desktop plays, frame for frame, and keeps progress across a reload.
+//   node --test tests/web/           (scripts/test runs it after building the browser version)
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { assetsDir, desktop, fromTheMap, launchBrowser, root, runPage, startServer, traceKinds } from './harness.mjs';
+
+const buildList = JSON.parse(readFileSync(path.join(assetsDir, 'build.json'), 'utf8')).scenes;
+const levels = buildList.slice(buildList.indexOf('ToiletClean'), buildList.indexOf('Letter') + 1);
+const walkthrough = (scene) => JSON.parse(readFileSync(path.join(assetsDir, 'walkthroughs', scene + '.json'), 'utf8'));
+
+let server, browser, tmp;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  tmp = mkdtempSync(path.join(tmpdir(), 'spotless-web-'));
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (tmp) rmSync(tmp, { recursive: true, force: true });
+});
+
+// The script played in a fresh browser context (its own storage) and by the desktop program.
+async function playBoth(name, script, { desktopArgs = [] } = {}) {
+  const file = path.join(tmp, name + '.json');
+  writeFileSync(file, JSON.stringify(script));
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  try {
+    const web = await runPage(context, server.url, `script=/scripts/${name}.json`, { scripts: { [name + '.json']: script } });
+    const native = await desktop(['--headless', '--assets', assetsDir, '--script', file, '--sandbox', 'policy_accepted', ...desktopArgs]);
+    return { web: web.result, errors: web.errors, native };
+  } finally {
+    await context.close();
+  }
+}
+
+describe('the walkthroughs in the browser', () => {
+  test('the toilet walkthrough plays to its complete panel with the trace the desktop makes', async () => {
+    const { web, errors, native } = await playBoth('ToiletClean', { ...walkthrough('ToiletClean'), scene: 'ToiletClean',
+      steps: [...walkthrough('ToiletClean').steps, { do: 'expect', active: '@ui/lvlComp' }] });
+    assert.equal(native.code, 0, native.stderr);
+    assert.equal(web.ok, true, web.error);
+    assert.equal(web.scene, 'ToiletClean');
+    assert.equal(web.steps, web.stepsTotal);
+    assert.deepEqual(web.trace, traceKinds(native.stdout));
+    assert.deepEqual(errors, []);
+  });
+
+  for (const [index, scene] of levels.entries()) {
+    test(`${scene} plays from the map to its complete panel as on the desktop`, async () => {
+      const { web, native } = await playBoth('map-' + scene, fromTheMap(index, scene, walkthrough(scene)));
+      assert.equal(native.code, 0, native.stderr);
+      assert.equal(web.ok, true, web.error);
+      assert.equal(web.scene, scene);
+      assert.deepEqual(web.trace, traceKinds(native.stdout));
+    });
+  }
+
+  test('a script that fails is reported with its step, as on the desktop', async () => {
+    const script = { scene: 'ToiletClean', steps: [{ do: 'expect', active: '@ui/lvlComp' }] };
+    const { web, native } = await playBoth('failing', script);
+    assert.equal(native.code, 1);
+    assert.equal(web.ok, false);
+    assert.equal(web.code, 1);
+    assert.match(web.error, /lvlComp/);
+  });
+});
+
+describe('the browser around the game', () => {
+  test('progress made in one visit is there after a reload', async () => {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    try {
+      const check = { scene: 'Selection', steps: [
+        { do: 'waitUntil', scene: 'Selection', timeout: 5 },
+        { do: 'expect', store: 'ToiletCleanstar', equals: 2 },
+        { do: 'expect', store: 'LvlNo', equals: 2 },
+      ] };
+      const scripts = { 'toilet.json': fromTheMap(0, 'ToiletClean', walkthrough('ToiletClean')), 'check.json': check };
+      // Before any play the check fails: it can tell kept progress from none.
+      const fresh = await runPage(context, server.url, 'script=/scripts/check.json&store=keep', { scripts });
+      assert.equal(fresh.result.ok, false);
+      const played = await runPage(context, server.url, 'script=/scripts/toilet.json&store=keep', { scripts, page: fresh.page });
+      assert.equal(played.result.ok, true, played.result.error);
+      await played.page.waitForFunction(() => (window.Module.spotlessPersisted || 0) >= 1, null, { timeout: 10000 });
+      await played.page.goto('about:blank');
+      const again = await runPage(context, server.url, 'script=/scripts/check.json&store=keep', { scripts, page: played.page });
+      assert.equal(again.result.ok, true, again.result.error);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test("the browser's offline state holds the runtime back on a first launch", async () => {
+    const script = { scene: 'Splash', steps: [
+      { do: 'wait', frames: 2 },
+      { do: 'tap', at: '@PrivacyPolicyPanel/privacyAccept' },
+      { do: 'wait', seconds: 4 },
+      { do: 'expect', scene: 'MainMenu' },
+      { do: 'expect', trace: 'client_call', with: { client: 'firebase' }, count: { exactly: 0 } },
+    ] };
+    for (const offline of [true, false]) {
+      const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+      try {
+        // What the browser reports to the page (the page itself must load, so the network
+        // stays up for the files).
+        if (offline) await context.addInitScript(() => Object.defineProperty(Navigator.prototype, 'onLine', { get: () => false }));
+        const run = await runPage(context, server.url, 'script=/scripts/offline.json&sandbox=default&network=real',
+                                  { scripts: { 'offline.json': script } });
+        // Online, the runtime starts after the acceptance, so the same expectation fails.
+        assert.equal(run.result.ok, offline, run.result.error);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
+  test('the game itself runs in the page loop from its first scene', async () => {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    try {
+      const run = await runPage(context, server.url, 'frames=30');
+      assert.equal(run.result.ok, true, run.result.error);
+      const frames = await run.page.evaluate(() => (window.spotlessFrames || []).length);
+      assert.ok(frames >= 30, `${frames} frames`);
+      assert.ok(await run.page.evaluate(() => window.spotlessFirstFrameMs > 0));
+      assert.deepEqual(run.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
