@@ -526,7 +526,8 @@ GameObject* TweenManager::resolveTarget(const Data& d, Component*& component) co
     for (const auto& c : o->components()) {
         if (c.get() == d.component) {
             // The address alone could belong to a newer component of another type.
-            if (typeid(*c) != *d.componentType) return nullptr;
+            const Component& found = *c;
+            if (typeid(found) != *d.componentType) return nullptr;
             component = c.get();
             return o;
         }

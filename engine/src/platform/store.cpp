@@ -126,8 +126,8 @@ private:
         static const char* const sql[Count] = {
             "SELECT type, value FROM kv WHERE ns = ?1 AND key = ?2",
             "SELECT 1 FROM kv WHERE ns = ?1 AND key = ?2",
-            "INSERT INTO kv (ns, key, type, value) VALUES (?1, ?2, ?3, ?4) "
-            "ON CONFLICT (ns, key) DO UPDATE SET type = excluded.type, value = excluded.value",
+            ("INSERT INTO kv (ns, key, type, value) VALUES (?1, ?2, ?3, ?4) "
+             "ON CONFLICT (ns, key) DO UPDATE SET type = excluded.type, value = excluded.value"),
             "DELETE FROM kv WHERE ns = ?1 AND key = ?2",
             "DELETE FROM kv WHERE ns = ?1",
             "SELECT key FROM kv WHERE ns = ?1 ORDER BY key",
