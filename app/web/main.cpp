@@ -32,8 +32,11 @@
 #include "backends/web/web_input.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/ui.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/draw_list.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
@@ -223,6 +226,35 @@ std::optional<long long> integerParam(const char* name) {
 }
 
 }  // namespace
+
+// What a test (or a curious player's console) can ask the running game: the active scene, and
+// where an object is on the canvas (drawing-buffer pixels; the centre of a user-interface
+// object's rectangle, else its position seen through the camera). 0 when it is not there.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* spotless_scene() {
+    static std::string name;
+    name = g_game && g_game->world ? g_game->world->scenes().activeSceneName() : std::string();
+    return name.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int spotless_locate(const char* id, float* out) {
+    if (!g_game || !g_game->world || !id) return 0;
+    engine::World& w = *g_game->world;
+    engine::GameObject* o = w.findById(*id == '@' ? id + 1 : id);
+    if (!o || !o->activeInHierarchy()) return 0;
+    int cw = 0, ch = 0;
+    backends::web::canvasSize(cw, ch);
+    const backends::Letterbox box = g_game->renderer.letterbox(cw, ch);
+    engine::Vec2 p;
+    if (auto* rt = o->getComponent<engine::RectTransform>()) {
+        p = box.canvasToOutput(rt->canvasRect().center());
+    } else {
+        const auto pos = o->transform().position();
+        p = box.worldToOutput(w.camera(), {pos.x, pos.y});
+    }
+    out[0] = p.x;
+    out[1] = p.y;
+    return 1;
+}
 
 // Called by the page once the kept store has been read back from the browser's storage.
 extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start() {

@@ -119,6 +119,42 @@ describe('the browser around the game', () => {
     }
   });
 
+  // A press where the page shows an object reaches that object, through the letterbox and at
+  // the screen's pixel density, from a mouse or a finger.
+  const inputs = [
+    { name: 'a mouse click', options: { viewport: { width: 540, height: 960 } }, press: (p, at) => p.mouse.click(at.x, at.y) },
+    { name: 'a mouse click on a wide, high-density screen', options: { viewport: { width: 900, height: 700 }, deviceScaleFactor: 2 },
+      press: (p, at) => p.mouse.click(at.x, at.y) },
+    { name: 'a finger tap', options: { viewport: { width: 400, height: 800 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 },
+      press: (p, at) => p.touchscreen.tap(at.x, at.y) },
+  ];
+  for (const input of inputs) {
+    test(`${input.name} on Play opens the map`, async () => {
+      const context = await browser.newContext(input.options);
+      try {
+        const page = await context.newPage();
+        await page.goto(server.url + 'index.html?scene=MainMenu&sandbox=policy_accepted');
+        await page.waitForFunction(() => window.spotlessFirstFrameMs !== undefined, null, { timeout: 30000 });
+        const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+        const scale = input.options.deviceScaleFactor || 1;
+        // The picture is 9:16 at the screen's own density.
+        const css = Math.min(input.options.viewport.width, input.options.viewport.height * 9 / 16);
+        assert.ok(Math.abs(size[0] - css * scale) <= 2, `canvas ${size}`);
+        await page.waitForTimeout(300);
+        const at = await page.evaluate(() => Module.spotlessLocate('@playButton'));
+        assert.ok(at, 'the play button is on screen');
+        // A press beside the button does nothing.
+        await input.press(page, { x: at.x, y: at.y + 200 });
+        await page.waitForTimeout(500);
+        assert.equal(await page.evaluate(() => Module.spotlessScene()), 'MainMenu');
+        await input.press(page, at);
+        await page.waitForFunction(() => Module.spotlessScene() === 'Selection', null, { timeout: 5000 });
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
   test('the game itself runs in the page loop from its first scene', async () => {
     const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
     try {

@@ -25,6 +25,18 @@
       if (status) status.remove();
     },
     print: function (text) { console.log(text); },
+    // The active scene's name, and where an object ('@id') is on the page (CSS pixels of the
+    // viewport, for a click there), or null.
+    spotlessScene: function () { return Module.UTF8ToString(Module._spotless_scene()); },
+    spotlessLocate: function (id) {
+      var out = Module._malloc(8);
+      try {
+        if (!Module.ccall('spotless_locate', 'number', ['string', 'number'], [id, out])) return null;
+        var c = Module.canvas, r = c.getBoundingClientRect();
+        var x = Module.HEAPF32[out >> 2], y = Module.HEAPF32[(out >> 2) + 1];
+        return {x: r.left + x * r.width / c.width, y: r.top + y * r.height / c.height};
+      } finally { Module._free(out); }
+    },
     // The engine's warnings go to stderr as desktop consoles show them; only errors are errors.
     printErr: function (text) { (/^\[warning\]/.test(text) ? console.warn : console.error)(text); },
   };
