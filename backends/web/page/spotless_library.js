@@ -147,8 +147,14 @@ mergeInto(LibraryManager.library, {
       var copy = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
       a.buffers[path] = a.ctx.decodeAudioData(copy).then(function (decoded) {
         a.buffers[path] = decoded;
+        a.decoded = (a.decoded || 0) + 1;
+        Module['spotlessAudioDecoded'] = a.decoded;
         return decoded;
-      }, function () { a.buffers[path] = null; return null; });
+      }, function (err) {
+        console.warn('spotless: the browser could not decode ' + path + ': ' + err);
+        a.buffers[path] = null;
+        return null;
+      });
       return a.buffers[path];
     },
     start: function (v, buffer) {

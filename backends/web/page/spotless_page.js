@@ -38,6 +38,8 @@
       } finally { Module._free(out); }
     },
     // The engine's warnings go to stderr as desktop consoles show them; only errors are errors.
-    printErr: function (text) { (/^\[warning\]/.test(text) ? console.warn : console.error)(text); },
+    printErr: function (text) {
+      (/^\[info\]/.test(text) ? console.info : /^\[warning\]/.test(text) ? console.warn : console.error)(text);
+    },
   };
 })();
