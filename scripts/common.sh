@@ -71,6 +71,9 @@ spotless_web_build() {
     cd "$SPOTLESS_ROOT"
     # Debian's emscripten runs its optimiser under Node with Debian's own Node modules.
     export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+    # The sprites and sounds the page packs are baked by the desktop build's tools.
+    cmake --preset default >/dev/null
+    cmake --build --preset default -j"$(nproc)" --target bake_art game_audio >/dev/null
     cmake --preset web >/dev/null
     cmake --build --preset web -j"$(nproc)" "$@"
 }
