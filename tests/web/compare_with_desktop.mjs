@@ -39,10 +39,12 @@ const webDir = path.join(root, 'build/web');
 
 const walkthrough = (name) => JSON.parse(fs.readFileSync(path.join(root, 'assets/walkthroughs', name + '.json'), 'utf8'));
 
-// PoolClean up to the middle of the spray's rub: the stain layer half erased.
-function poolMidRub() {
+// PoolClean up to the middle of a rub: the script to the first drag after the log line that
+// names `tool`, that drag cut after half its way.
+function poolMidRub(tool) {
   const w = walkthrough('PoolClean');
-  const at = w.steps.findIndex((s) => s.do === 'drag' && s.from === '@spray');
+  const log = w.steps.findIndex((s) => s.do === 'log' && s.message.includes(tool));
+  const at = w.steps.findIndex((s, i) => i > log && s.do === 'drag' && s.via);
   const rub = { ...w.steps[at] };
   rub.via = rub.via.slice(0, Math.ceil(rub.via.length / 2));
   rub.to = rub.via.pop();
@@ -58,7 +60,8 @@ const cases = [
   { name: 'WindowClean', scene: 'WindowClean', frames: 90 },
   { name: 'MainMenu', scene: 'MainMenu', frames: 90 },
   { name: 'Selection', scene: 'Selection', frames: 90 },
-  { name: 'PoolClean-mid-rub', script: poolMidRub() },
+  { name: 'PoolClean-spray-mid-rub', script: poolMidRub('spray') },
+  { name: 'PoolClean-mop-mid-rub', script: poolMidRub('mop') },
   { name: 'ToiletClean-complete', script: walkthrough('ToiletClean'), frames: 60 },
 ];
 

@@ -108,6 +108,32 @@ mergeInto(LibraryManager.library, {
       gl.bindTexture(gl.TEXTURE_2D, t);
       return true;
     },
+    draw: function (gl, w, h, cx, cy, cw, ch, vptr, vcount, bptr, bcount) {
+      var G = SpotlessGl;
+      // The clip box is given from the top; GL counts from the bottom.
+      gl.enable(gl.SCISSOR_TEST);
+      gl.scissor(cx, h - cy - ch, cw, ch);
+      gl.bindBuffer(gl.ARRAY_BUFFER, G.buffer);
+      gl.bufferData(gl.ARRAY_BUFFER, HEAPU8.subarray(vptr, vptr + vcount * 20), gl.STREAM_DRAW);
+      var current = null;
+      var b = bptr >> 2;
+      for (var i = 0; i < bcount; i++, b += 4) {
+        var tex = HEAP32[b], mask = HEAP32[b + 1], first = HEAP32[b + 2], count = HEAP32[b + 3];
+        var p = mask > 0 && G.textures[mask] ? G.masked : G.plain;
+        if (p !== current) {
+          current = p;
+          gl.useProgram(p.program);
+          gl.uniform2f(p.size, w, h);
+        }
+        if (p === G.masked) {
+          gl.activeTexture(gl.TEXTURE1);
+          G.bind(gl, mask);
+          gl.activeTexture(gl.TEXTURE0);
+        }
+        if (!G.bind(gl, tex)) G.bind(gl, 0);
+        gl.drawArrays(gl.TRIANGLES, first, count);
+      }
+    },
     // Lines of a label as the desktop's font library breaks them: at the last space that keeps
     // the line within `wrap` pixels, inside a word only when the word alone is wider; '\n' always.
     lines: function (ctx, text, wrap) {
@@ -224,39 +250,22 @@ mergeInto(LibraryManager.library, {
   },
 
   spotless_gl_frame__deps: ['$SpotlessGl'],
-  spotless_gl_frame: function (w, h, clearRgb, cx, cy, cw, ch, vptr, vcount, bptr, bcount) {
+  spotless_gl_frame: function (w, h, clearRgb, cx, cy, cw, ch, vptr, vcount, bptr, bcount, startedMs) {
     var G = SpotlessGl, gl = G.context();
     if (!gl) return;
     gl.viewport(0, 0, w, h);
     gl.disable(gl.SCISSOR_TEST);
     gl.clearColor(((clearRgb >> 16) & 255) / 255, ((clearRgb >> 8) & 255) / 255, (clearRgb & 255) / 255, 1);
     gl.clear(gl.COLOR_BUFFER_BIT);
-    if (!vcount || !bcount) return;
-    // The clip box is given from the top; GL counts from the bottom.
-    gl.enable(gl.SCISSOR_TEST);
-    gl.scissor(cx, h - cy - ch, cw, ch);
-    gl.bindBuffer(gl.ARRAY_BUFFER, G.buffer);
-    gl.bufferData(gl.ARRAY_BUFFER, HEAPU8.subarray(vptr, vptr + vcount * 20), gl.STREAM_DRAW);
-    var current = null;
-    var use = function (p) {
-      if (current === p) return;
-      current = p;
-      gl.useProgram(p.program);
-      gl.uniform2f(p.size, w, h);
-    };
-    var b = bptr >> 2;
-    for (var i = 0; i < bcount; i++, b += 4) {
-      var tex = HEAP32[b], mask = HEAP32[b + 1], first = HEAP32[b + 2], count = HEAP32[b + 3];
-      if (mask > 0 && G.textures[mask]) {
-        use(G.masked);
-        gl.activeTexture(gl.TEXTURE1);
-        G.bind(gl, mask);
-        gl.activeTexture(gl.TEXTURE0);
-      } else {
-        use(G.plain);
-      }
-      if (!G.bind(gl, tex)) G.bind(gl, 0);
-      gl.drawArrays(gl.TRIANGLES, first, count);
-    }
+    if (vcount && bcount) G.draw(gl, w, h, cx, cy, cw, ch, vptr, vcount, bptr, bcount);
+    // What drawing costs, for a player's browser as for a benchmark.
+    var st = Module['spotlessDrawStats'] ||
+             (Module['spotlessDrawStats'] = {frames: 0, totalMs: 0, maxMs: 0, batches: 0, vertices: 0});
+    var ms = performance.now() - startedMs;
+    st.frames++;
+    st.totalMs += ms;
+    st.maxMs = Math.max(st.maxMs, ms);
+    st.batches = bcount;
+    st.vertices = vcount;
   },
 });

@@ -1,5 +1,7 @@
 #include "backends/web/renderer.hpp"
 
+#include <emscripten.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -26,8 +28,10 @@ void spotless_gl_texture_sub(int id, int format, int x, int y, int width, int he
 // Lays out and rasterises a label into texture `id`; writes its size to size[0..1]; 0 when
 // nothing could be drawn.
 int spotless_gl_text(int id, const char* text, int pixelSize, int wrap, int align, int* size);
+// `startedMs` (performance.now()) is when building the frame began: the page keeps the time
+// frames take from there to their submission (Module.spotlessDrawStats).
 void spotless_gl_frame(int width, int height, int clearRgb, int clipX, int clipY, int clipW, int clipH,
-                       const void* vertices, int vertexCount, const void* batches, int batchCount);
+                       const void* vertices, int vertexCount, const void* batches, int batchCount, double startedMs);
 }
 
 namespace backends::web {
@@ -507,6 +511,7 @@ uint64_t Renderer::frameSignature(engine::World& world, const engine::DrawList& 
 
 void Renderer::drawFrame(engine::World& world, const engine::DrawList& list, int outW, int outH) {
     State& s = *state_;
+    const double startedMs = emscripten_get_now();
     // A lost and restored context has none of the textures: everything is uploaded again.
     const int generation = spotless_gl_generation();
     if (generation != s.generation) {
@@ -536,7 +541,8 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list, int
     // Nothing outside the box: items that stick out of the view are cut at its edges.
     spotless_gl_frame(outW, outH, clear, static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y)),
                       static_cast<int>(std::lround(box.w)), static_cast<int>(std::lround(box.h)), s.vertices.data(),
-                      static_cast<int>(s.vertices.size()), s.batches.data(), static_cast<int>(s.batches.size()));
+                      static_cast<int>(s.vertices.size()), s.batches.data(), static_cast<int>(s.batches.size()),
+                      startedMs);
     if (s.frame % 30 == 0) s.evictUnused();
 }
 
