@@ -63,6 +63,9 @@ const cases = [
   { name: 'PoolClean-spray-mid-rub', script: poolMidRub('spray') },
   { name: 'PoolClean-mop-mid-rub', script: poolMidRub('mop') },
   { name: 'ToiletClean-complete', script: walkthrough('ToiletClean'), frames: 60 },
+  // The last level's Next: the next level opens with the banner ad drawn under it.
+  { name: 'Letter-next-banner', script: { ...walkthrough('Letter'), steps: [...walkthrough('Letter').steps,
+      { do: 'wait', seconds: 1 }, { do: 'tap', at: '@ui/compNext' }] }, frames: 45 },
 ];
 
 function serve(dir) {
