@@ -2,7 +2,8 @@
 // vertices (x, y in canvas pixels, u, v, RGBA bytes; 20 bytes each) and a list of batches
 // (texture, mask, first vertex, vertex count) in the wasm heap; one call hands both over.
 // Textures are numbered; 0 is a white pixel (plain rectangles), the others hold sprites, erase
-// masks (one byte per cell) and labels rasterised with a 2D canvas.
+// masks (one byte per cell) and atlas pages that hold small sprites and the labels rasterised
+// with a 2D canvas.
 mergeInto(LibraryManager.library, {
   $SpotlessGl: {
     gl: null,
@@ -194,11 +195,9 @@ mergeInto(LibraryManager.library, {
   spotless_gl_texture_image: function (id, format, w, h, ptr) {
     var G = SpotlessGl, gl = G.gl;
     if (!gl || !G.bind(gl, id)) return;
-    if (format === 1) {
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.LUMINANCE, w, h, 0, gl.LUMINANCE, gl.UNSIGNED_BYTE, HEAPU8.subarray(ptr, ptr + w * h));
-    } else {
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, HEAPU8.subarray(ptr, ptr + w * h * 4));
-    }
+    var fmt = format === 1 ? gl.LUMINANCE : gl.RGBA;
+    var n = w * h * (format === 1 ? 1 : 4);
+    gl.texImage2D(gl.TEXTURE_2D, 0, fmt, w, h, 0, fmt, gl.UNSIGNED_BYTE, ptr ? HEAPU8.subarray(ptr, ptr + n) : null);
   },
 
   spotless_gl_texture_sub__deps: ['$SpotlessGl'],
@@ -210,10 +209,15 @@ mergeInto(LibraryManager.library, {
     gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, w, h, fmt, gl.UNSIGNED_BYTE, HEAPU8.subarray(ptr, ptr + n));
   },
 
-  spotless_gl_text__deps: ['$SpotlessGl'],
-  spotless_gl_text: function (id, textPtr, px, wrap, align, sizePtr) {
-    var G = SpotlessGl, gl = G.gl;
-    if (!gl || !G.textures[id]) return 0;
+  spotless_gl_max_texture_size__deps: ['$SpotlessGl'],
+  spotless_gl_max_texture_size: function () {
+    var gl = SpotlessGl.context();
+    return gl ? gl.getParameter(gl.MAX_TEXTURE_SIZE) : 2048;
+  },
+
+  spotless_gl_text_layout__deps: ['$SpotlessGl'],
+  spotless_gl_text_layout: function (textPtr, px, wrap, align, sizePtr) {
+    var G = SpotlessGl;
     var text = UTF8ToString(textPtr);
     if (!G.text) G.text = document.createElement('canvas');
     var c = G.text;
@@ -231,22 +235,29 @@ mergeInto(LibraryManager.library, {
     var w = lines.length > 1 && wrap > 0 ? wrap : widest;
     var h = lines.length * lineH;
     if (w <= 0 || h <= 0) return 0;
-    if (c.width !== w) c.width = w;
-    if (c.height !== h) c.height = h;
-    ctx.clearRect(0, 0, w, h);
+    // A clear pixel all round: the label's edge on an atlas page.
+    if (c.width !== w + 2) c.width = w + 2;
+    if (c.height !== h + 2) c.height = h + 2;
+    ctx.clearRect(0, 0, w + 2, h + 2);
     ctx.font = font;
     ctx.fillStyle = '#fff';
     ctx.textBaseline = 'alphabetic';
     ctx.textAlign = 'left';
     for (var i = 0; i < lines.length; i++) {
       var x = align === 0 ? 0 : align === 2 ? w - widths[i] : Math.floor((w - widths[i]) / 2);
-      ctx.fillText(lines[i], x, ascent + i * lineH);
+      ctx.fillText(lines[i], 1 + x, 1 + ascent + i * lineH);
     }
-    G.bind(gl, id);
-    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, c);
     HEAP32[sizePtr >> 2] = w;
     HEAP32[(sizePtr >> 2) + 1] = h;
     return 1;
+  },
+
+  spotless_gl_text_upload__deps: ['$SpotlessGl'],
+  spotless_gl_text_upload: function (id, x, y) {
+    var G = SpotlessGl, gl = G.gl;
+    if (!gl || !G.text || !G.bind(gl, id)) return;
+    if (x < 0) gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, G.text);
+    else gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, gl.RGBA, gl.UNSIGNED_BYTE, G.text);
   },
 
   spotless_gl_frame__deps: ['$SpotlessGl'],

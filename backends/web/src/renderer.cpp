@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/common/atlas_packer.hpp"
 #include "backends/common/fill_shape.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
@@ -22,12 +23,15 @@ extern "C" {
 int spotless_gl_generation();
 int spotless_gl_texture_new();
 void spotless_gl_texture_delete(int id);
-// format 0: RGBA bytes, 1: one byte per texel (the mask).
+// format 0: RGBA bytes, 1: one byte per texel (the mask); null pixels: cleared.
 void spotless_gl_texture_image(int id, int format, int width, int height, const void* pixels);
 void spotless_gl_texture_sub(int id, int format, int x, int y, int width, int height, const void* pixels);
-// Lays out and rasterises a label into texture `id`; writes its size to size[0..1]; 0 when
-// nothing could be drawn.
-int spotless_gl_text(int id, const char* text, int pixelSize, int wrap, int align, int* size);
+int spotless_gl_max_texture_size();
+// Lays a label out and rasterises it with a clear border of one pixel; writes its size without
+// the border to size[0..1]; 0 when nothing could be drawn.
+int spotless_gl_text_layout(const char* text, int pixelSize, int wrap, int align, int* size);
+// Puts the last label (with its border) into texture `id` at (x, y), or as all of it for x < 0.
+void spotless_gl_text_upload(int id, int x, int y);
 // `startedMs` (performance.now()) is when building the frame began: the page keeps the time
 // frames take from there to their submission (Module.spotlessDrawStats).
 void spotless_gl_frame(int width, int height, int clearRgb, int clipX, int clipY, int clipW, int clipH,
@@ -98,6 +102,14 @@ void evictOlderThan(Cache& cache, uint64_t frame, uint64_t age, Release release)
 
 }  // namespace
 
+// Where a picture lies in a texture: its own (0..1), or its place on an atlas page.
+struct TexRef {
+    int id = 0;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    float u(float t) const { return u0 + (u1 - u0) * t; }
+    float v(float t) const { return v0 + (v1 - v0) * t; }
+};
+
 struct Renderer::State {
     // What the page's batches read: 20 bytes a vertex, output pixels, texture uv, colour.
     struct Vertex {
@@ -109,8 +121,14 @@ struct Renderer::State {
     struct Batch {
         int32_t texture, mask, first, count;
     };
-    struct TextureEntry {
+    // A picture on an atlas page (slot placed) or in a texture of its own (id > 0).
+    struct Placed {
         int id = -1;
+        AtlasPacker::Slot slot;
+        TexRef ref;
+    };
+    struct TextureEntry {
+        Placed at;
         uint32_t revision = 0;
         int width = 0, height = 0;
         uint64_t lastFrame = 0;
@@ -125,48 +143,88 @@ struct Renderer::State {
     struct TextEntry {
         std::string text;
         int pixelSize = 0, wrap = 0, align = 0;
-        int id = -1;
+        bool tried = false;
+        Placed at;
         int width = 0, height = 0;
         uint64_t lastFrame = 0;
     };
+
+    // Small pictures and labels share atlas pages (with a one-pixel border, so filtering never
+    // reads a neighbour), so a frame is drawn in a few batches; large ones, and the pictures of
+    // erase layers (whose masks share their texture coordinates), have textures of their own.
+    static constexpr int kAtlasPages = 3;
+    static constexpr int kAtlasLargest = 512;
 
     Letterbox box;
     uint64_t frame = 0;
     int generation = -1;                   // the page's GL context the ids belong to
     const engine::World* world = nullptr;  // sprites are keyed by address: caches belong to one world
-    std::unordered_map<const engine::Sprite*, TextureEntry> textures;
+    AtlasPacker atlas{2048, kAtlasPages};
+    std::vector<int> pages;  // texture ids of the atlas pages
+    TexRef white;            // a white patch: plain rectangles batch with the pictures around them
+    std::unordered_map<const engine::Sprite*, TextureEntry> textures;  // on the atlas when small
+    std::unordered_map<const engine::Sprite*, TextureEntry> own;       // always their own texture
     std::unordered_map<const engine::Component*, MaskEntry> masks;
     std::unordered_map<uint64_t, TextEntry> texts;
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;
-    std::vector<uint8_t> scratch;  // a mask's changed rectangle, packed for the upload
+    std::vector<uint8_t> scratch;  // upload staging: a bordered picture, a mask's changed cells
 
     void release(int& id) {
         if (id > 0) spotless_gl_texture_delete(id);
         id = -1;
     }
+    void release(Placed& p) {
+        release(p.id);
+        atlas.release(p.slot);
+        p.slot = AtlasPacker::Slot{};
+    }
+    // Starts the atlas over (a new context, a new world): the white patch first.
+    void resetAtlas(bool deletePages) {
+        if (deletePages)
+            for (int& id : pages) release(id);
+        pages.clear();
+        atlas = AtlasPacker(std::min(2048, spotless_gl_max_texture_size()), kAtlasPages);
+        white = TexRef{};
+        AtlasPacker::Slot s;
+        if (placeOnAtlas(4, 4, s)) {
+            const std::vector<uint8_t> px(4 * 4 * 4, 255);
+            spotless_gl_texture_sub(pages[static_cast<size_t>(s.page)], 0, s.x, s.y, 4, 4, px.data());
+            const float size = static_cast<float>(atlas.pageSize());
+            const float cu = (s.x + 2) / size, cv = (s.y + 2) / size;
+            white = TexRef{pages[static_cast<size_t>(s.page)], cu, cv, cu, cv};
+        }
+    }
     void dropCaches() {
-        for (auto& [_, e] : textures) release(e.id);
+        for (auto& [_, e] : textures) release(e.at.id);
+        for (auto& [_, e] : own) release(e.at.id);
         for (auto& [_, e] : masks) release(e.id);
-        for (auto& [_, e] : texts) release(e.id);
+        for (auto& [_, e] : texts) release(e.at.id);
         textures.clear();
+        own.clear();
         masks.clear();
         texts.clear();
+        resetAtlas(true);
     }
     void evictUnused() {
-        evictOlderThan(textures, frame, kEvictAfterFrames, [this](auto& e) { release(e.id); });
+        evictOlderThan(textures, frame, kEvictAfterFrames, [this](auto& e) { release(e.at); });
+        evictOlderThan(own, frame, kEvictAfterFrames, [this](auto& e) { release(e.at); });
         evictOlderThan(masks, frame, kEvictAfterFrames, [this](auto& e) { release(e.id); });
-        evictOlderThan(texts, frame, kEvictAfterFrames, [this](auto& e) { release(e.id); });
+        evictOlderThan(texts, frame, kEvictAfterFrames, [this](auto& e) { release(e.at); });
     }
 
-    int spriteTexture(const engine::Sprite& sprite);
+    bool placeOnAtlas(int w, int h, AtlasPacker::Slot& slot);
+    // Puts a w x h picture (with its border) somewhere: the atlas when `shared` and it fits, else a
+    // texture of its own. The caller uploads it.
+    bool place(Placed& p, int w, int h, bool shared);
+    TexRef spriteTexture(const engine::Sprite& sprite, bool shared);
     int maskTexture(const engine::DrawItem& item);
     const TextEntry* textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap,
                                  engine::TextAlign align);
 
     void emit(int texture, int mask, const Vertex* v, int count);
-    void drawPolygon(int texture, int mask, const Vec2 q[4], const Vec2* uv, int count, Rgba color, bool flipX,
-                     bool flipY);
+    void drawPolygon(const TexRef& texture, int mask, const Vec2 q[4], const Vec2* uv, int count, Rgba color,
+                     bool flipX, bool flipY);
     void drawRect(float x, float y, float w, float h, Rgba color);
     void drawItem(const engine::World& world, const engine::DrawItem& item);
     void drawText(const engine::DrawItem& item);
@@ -178,31 +236,78 @@ struct Renderer::State {
 
 // ---- textures ---------------------------------------------------------------------------------
 
-int Renderer::State::spriteTexture(const engine::Sprite& sprite) {
-    if (!sprite.hasPixels()) return kWhite;
-    TextureEntry& e = textures[&sprite];
+bool Renderer::State::placeOnAtlas(int w, int h, AtlasPacker::Slot& slot) {
+    if (!atlas.place(w, h, slot)) return false;
+    while (static_cast<int>(pages.size()) <= slot.page) {
+        const int id = spotless_gl_texture_new();
+        if (id <= 0) {
+            atlas.release(slot);
+            slot = AtlasPacker::Slot{};
+            return false;
+        }
+        spotless_gl_texture_image(id, 0, atlas.pageSize(), atlas.pageSize(), nullptr);
+        pages.push_back(id);
+    }
+    return true;
+}
+
+bool Renderer::State::place(Placed& p, int w, int h, bool shared) {
+    const bool fits = shared && w + 2 <= kAtlasLargest && h + 2 <= kAtlasLargest;
+    // Kept where it is when it is the same size and kind of place.
+    if (p.slot.page >= 0 && fits && p.slot.w == w + 2 && p.slot.h == h + 2) return true;
+    if (p.id > 0 && !fits) return true;
+    release(p);
+    if (fits && placeOnAtlas(w + 2, h + 2, p.slot)) {
+        const float size = static_cast<float>(atlas.pageSize());
+        p.ref = TexRef{pages[static_cast<size_t>(p.slot.page)], (p.slot.x + 1) / size, (p.slot.y + 1) / size,
+                       (p.slot.x + 1 + w) / size, (p.slot.y + 1 + h) / size};
+        return true;
+    }
+    p.id = spotless_gl_texture_new();
+    if (p.id <= 0) return false;
+    p.ref = TexRef{p.id, 0, 0, 1, 1};
+    return true;
+}
+
+TexRef Renderer::State::spriteTexture(const engine::Sprite& sprite, bool shared) {
+    if (!sprite.hasPixels()) return white;
+    auto& cache = shared ? textures : own;
+    TextureEntry& e = cache[&sprite];
     e.lastFrame = frame;
-    if (e.id > 0 && e.width == sprite.width && e.height == sprite.height && e.revision == sprite.revision) return e.id;
+    const bool placed = e.at.id > 0 || e.at.slot.page >= 0;
+    if (placed && e.width == sprite.width && e.height == sprite.height && e.revision == sprite.revision)
+        return e.at.ref;
     const uint8_t* pixels = sprite.pixels();
-    if (!pixels) {
-        release(e.id);
-        textures.erase(&sprite);
-        return kWhite;
+    if (!pixels || !place(e.at, sprite.width, sprite.height, shared)) {
+        if (pixels) engine::logError("Renderer: cannot make a texture for sprite '" + sprite.name + "'");
+        release(e.at);
+        cache.erase(&sprite);
+        return white;
     }
-    if (e.id <= 0) e.id = spotless_gl_texture_new();
-    if (e.id <= 0) {
-        engine::logError("Renderer: cannot make a texture for sprite '" + sprite.name + "'");
-        textures.erase(&sprite);
-        return kWhite;
+    const int w = sprite.width, h = sprite.height;
+    if (e.at.slot.page >= 0) {
+        // The picture with a border of its own edge pixels, as clamping to the edge would read.
+        const int bw = w + 2, bh = h + 2;
+        scratch.resize(static_cast<size_t>(bw) * bh * 4);
+        for (int y = 0; y < bh; ++y) {
+            const int sy = std::clamp(y - 1, 0, h - 1);
+            const uint8_t* row = pixels + static_cast<size_t>(sy) * w * 4;
+            uint8_t* out = scratch.data() + static_cast<size_t>(y) * bw * 4;
+            std::copy_n(row, 4, out);
+            std::copy_n(row, static_cast<size_t>(w) * 4, out + 4);
+            std::copy_n(row + static_cast<size_t>(w - 1) * 4, 4, out + static_cast<size_t>(w + 1) * 4);
+        }
+        spotless_gl_texture_sub(e.at.ref.id, 0, e.at.slot.x, e.at.slot.y, bw, bh, scratch.data());
+    } else {
+        spotless_gl_texture_image(e.at.id, 0, w, h, pixels);
     }
-    spotless_gl_texture_image(e.id, 0, sprite.width, sprite.height, pixels);
-    e.width = sprite.width;
-    e.height = sprite.height;
+    e.width = w;
+    e.height = h;
     e.revision = sprite.revision;
     // The texture holds the picture now; hit tests and erase layers need only the alpha (the
     // mask is applied when drawing, not to the pixels).
     const_cast<engine::Sprite&>(sprite).keepAlphaOnly();
-    return e.id;
+    return e.at.ref;
 }
 
 int Renderer::State::maskTexture(const engine::DrawItem& item) {
@@ -249,24 +354,34 @@ const Renderer::State::TextEntry* Renderer::State::textTexture(uint64_t key, con
     TextEntry& e = texts[key];
     e.lastFrame = frame;
     const int a = static_cast<int>(align);
-    if (e.text == text && e.pixelSize == pixelSize && e.wrap == wrap && e.align == a && e.id >= 0)
+    if (e.tried && e.text == text && e.pixelSize == pixelSize && e.wrap == wrap && e.align == a)
         return e.width > 0 ? &e : nullptr;
+    e.tried = true;
     e.text = text;
     e.pixelSize = pixelSize;
     e.wrap = wrap;
     e.align = a;
     e.width = e.height = 0;
-    if (e.id <= 0) e.id = spotless_gl_texture_new();
-    if (e.id <= 0 || text.empty()) return nullptr;
+    if (text.empty()) return nullptr;
     // The page lays lines out as the desktop's font library does: greedy wrapping at spaces,
-    // lines aligned in a box as wide as the wrap width when there are several.
+    // lines aligned in a box as wide as the wrap width when there are several. Its picture has
+    // a clear border of one pixel.
     const int side = align == engine::TextAlign::Left ? 0 : align == engine::TextAlign::Right ? 2 : 1;
     int size[2] = {0, 0};
-    if (!spotless_gl_text(e.id, text.c_str(), std::clamp(pixelSize, 4, 512), std::max(wrap, 0), side, size))
+    if (!spotless_gl_text_layout(text.c_str(), std::clamp(pixelSize, 4, 512), std::max(wrap, 0), side, size))
         return nullptr;
-    e.width = size[0];
-    e.height = size[1];
-    return e.width > 0 && e.height > 0 ? &e : nullptr;
+    const int w = size[0], h = size[1];
+    if (w <= 0 || h <= 0 || !place(e.at, w, h, true)) return nullptr;
+    if (e.at.slot.page >= 0) {
+        spotless_gl_text_upload(e.at.ref.id, e.at.slot.x, e.at.slot.y);
+    } else {
+        spotless_gl_text_upload(e.at.id, -1, -1);
+        // The picture's own texture holds the border too.
+        e.at.ref = TexRef{e.at.id, 1.0f / (w + 2), 1.0f / (h + 2), (w + 1.0f) / (w + 2), (h + 1.0f) / (h + 2)};
+    }
+    e.width = w;
+    e.height = h;
+    return &e;
 }
 
 // ---- primitives -------------------------------------------------------------------------------
@@ -287,15 +402,15 @@ void Renderer::State::emit(int texture, int mask, const Vertex* v, int count) {
         batches.push_back(Batch{texture, mask, first, added});
 }
 
-void Renderer::State::drawPolygon(int texture, int mask, const Vec2 q[4], const Vec2* uv, int count, Rgba color,
-                                  bool flipX, bool flipY) {
+void Renderer::State::drawPolygon(const TexRef& texture, int mask, const Vec2 q[4], const Vec2* uv, int count,
+                                  Rgba color, bool flipX, bool flipY) {
     if (count < 3 || color.a == 0) return;
     Vertex v[kMaxFillPoints];
     for (int i = 0; i < count; ++i) {
         const Vec2 p = q[0] + (q[1] - q[0]) * uv[i].x + (q[3] - q[0]) * uv[i].y;
         const float tu = flipX ? 1 - uv[i].x : uv[i].x;
         const float tv = flipY ? uv[i].y : 1 - uv[i].y;  // texture rows run top-down
-        v[i] = Vertex{p.x, p.y, tu, tv, color};
+        v[i] = Vertex{p.x, p.y, texture.u(tu), texture.v(tv), color};
     }
     // A rectangle standing upright on the output (or turned a quarter) lands on whole pixels,
     // as the desktop's copies do: a picture drawn at its own size is then copied texel for pixel,
@@ -322,14 +437,14 @@ void Renderer::State::drawPolygon(int texture, int mask, const Vec2 q[4], const 
             v[i].y = v[i].y < midY ? y0 : y1;
         }
     }
-    emit(texture, mask, v, count);
+    emit(texture.id, mask, v, count);
 }
 
 void Renderer::State::drawRect(float x, float y, float w, float h, Rgba color) {
     if (color.a == 0 || !(w > 0) || !(h > 0)) return;
     const Vec2 q[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
     static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    drawPolygon(kWhite, 0, q, full, 4, color, false, false);
+    drawPolygon(white, 0, q, full, 4, color, false, false);
 }
 
 // ---- items ------------------------------------------------------------------------------------
@@ -349,9 +464,14 @@ void Renderer::State::drawItem(const engine::World& w, const engine::DrawItem& i
                                                                      item.fillAmount, item.fillClockwise, uv)
                                                        : fillPolygon(engine::ImageType::Simple, {}, 0, 1, true, uv);
     if (n == 0) return;
-    const int texture = item.sprite && item.sprite->hasPixels() ? spriteTexture(*item.sprite) : kWhite;
-    // An erase layer: its picture (or, without one, white) through the coverage mask.
+    // An erase layer: its picture (or, without one, white) through the coverage mask, which is
+    // read with the picture's own texture coordinates.
     const int mask = item.mask && item.maskWidth > 0 && item.maskHeight > 0 ? maskTexture(item) : 0;
+    TexRef texture = white;
+    if (item.sprite && item.sprite->hasPixels())
+        texture = spriteTexture(*item.sprite, mask == 0);
+    else if (mask)
+        texture = TexRef{kWhite, 0.5f, 0.5f, 0.5f, 0.5f};
     drawPolygon(texture, mask, q, uv, n, toRgba(item.color), item.flipX, item.flipY);
 }
 
@@ -391,7 +511,7 @@ void Renderer::State::drawText(const engine::DrawItem& item) {
     tq[3] = tq[0] + uy * (th * sy);
     tq[2] = tq[1] + uy * (th * sy);
     static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    drawPolygon(t->id, 0, tq, full, 4, toRgba(item.color), false, false);
+    drawPolygon(t->at.ref, 0, tq, full, 4, toRgba(item.color), false, false);
 }
 
 void Renderer::State::drawLabel(uint64_t key, const std::string& text, float pixelSize, float x, float y, float w,
@@ -403,7 +523,7 @@ void Renderer::State::drawLabel(uint64_t key, const std::string& text, float pix
     const float left = x + (w - tw) / 2, top = y + (h - th) / 2;
     const Vec2 q[4] = {{left, top + th}, {left + tw, top + th}, {left + tw, top}, {left, top}};
     static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    drawPolygon(t->id, 0, q, full, 4, color, false, false);
+    drawPolygon(t->at.ref, 0, q, full, 4, color, false, false);
 }
 
 void Renderer::State::drawGui(engine::World& w) {
@@ -444,7 +564,7 @@ void Renderer::State::drawToasts(engine::World& w) {
             const float l = bx + padX, top = by + padY;
             const Vec2 q[4] = {{l, top + th}, {l + tw, top + th}, {l + tw, top}, {l, top}};
             static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-            drawPolygon(t->id, 0, q, full, 4, Rgba{255, 255, 255, unit(alpha)}, false, false);
+            drawPolygon(t->at.ref, 0, q, full, 4, Rgba{255, 255, 255, unit(alpha)}, false, false);
         }
         bottom = by - 16 * k;
     }
@@ -516,8 +636,10 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list, int
     const int generation = spotless_gl_generation();
     if (generation != s.generation) {
         s.textures.clear();
+        s.own.clear();
         s.masks.clear();
         s.texts.clear();
+        s.resetAtlas(false);
         s.generation = generation;
     }
     if (s.world != &world) {
