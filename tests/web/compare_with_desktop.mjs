@@ -1,6 +1,7 @@
 // The browser's picture against the desktop's, moment by moment: for each case below the page
 // plays the same scene and script on the fixed step as the desktop's offscreen screenshot does,
-// both pictures are taken at the same frame (540x960), and the pixel difference is printed.
+// both pictures are taken at the same frame (540x960, or twice that), and the pixel difference
+// is printed.
 // A case fails when the pictures differ by more than antialiasing and font rasterisation do
 // (mean over 4 of 255, or more than 3% of the pixels off by more than 32): a missing item,
 // a shifted layout, a wrong colour or a mask not applied all go well above that.
@@ -56,6 +57,8 @@ function poolMidRub(tool) {
 // `frames` more when given).
 const cases = [
   { name: 'ToiletClean', scene: 'ToiletClean', frames: 90 },
+  // A phone's screen: two canvas pixels to a page pixel, 1080x1920 on both sides.
+  { name: 'ToiletClean-2x', scene: 'ToiletClean', frames: 90, scale: 2 },
   { name: 'PoolClean', scene: 'PoolClean', frames: 90 },
   { name: 'WindowClean', scene: 'WindowClean', frames: 90 },
   { name: 'MainMenu', scene: 'MainMenu', frames: 90 },
@@ -94,7 +97,7 @@ const caseScript = (c) => {
 
 // The page's picture and the frame it was drawn at.
 async function webShot(browser, c) {
-  const page = await browser.newPage({ viewport: { width: 540, height: 960 }, deviceScaleFactor: 1 });
+  const page = await browser.newPage({ viewport: { width: 540, height: 960 }, deviceScaleFactor: c.scale || 1 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   // The game's own log goes to the console as errors too; only the drawing's complaints count.
@@ -119,7 +122,7 @@ async function webShot(browser, c) {
 function desktopShot(c, frames, file) {
   const scriptFile = path.join(outDir, c.name + '.script.json');
   fs.writeFileSync(scriptFile, JSON.stringify(caseScript(c)));
-  const argv = ['--script', scriptFile, '--screenshot', file, '--at', String(frames / 60), '--size', '540x960'];
+  const argv = ['--script', scriptFile, '--screenshot', file, '--at', String(frames / 60), '--size', `${540 * (c.scale || 1)}x${960 * (c.scale || 1)}`];
   if (c.scene) argv.push('--scene', c.scene);
   const out = execFileSync(desktop, argv, { encoding: 'utf8' });
   const m = /frame (\d+)/.exec(out);
