@@ -1,7 +1,9 @@
 // What drawing a level's frame costs in the browser: the page plays a scene in its own loop
 // (requestAnimationFrame) for a number of frames and reports the time from building a frame's
 // batches to their submission to WebGL (Module.spotlessDrawStats), with the loop's frame rate.
-//   node bench/web_draw.mjs [--scene PoolClean] [--frames 300] [--port 8792]
+//   node bench/web_draw.mjs [--scene PoolClean] [--frames 300] [--port 8792] [--drag]
+// With --drag the finger goes round the middle of the view all the while (a tool follows it,
+// an erase layer under it is rubbed), so nearly every frame changes.
 // Needs build/web (scripts/web --build); Chromium draws with SwiftShader here, so the GPU's share
 // of the work is done on the CPU after the figures are taken.
 import { createRequire } from 'node:module';
@@ -39,12 +41,25 @@ try {
   await page.goto(`http://127.0.0.1:${port}/index.html?scene=${scene}&frames=${frames}`);
   await page.waitForFunction(() => window.Module && window.Module.spotlessDrawStats, null, { timeout: 120000 });
   const t0 = await page.evaluate(() => performance.now());
+  if (args.includes('--drag')) {
+    const r = await page.evaluate(() => { const b = document.getElementById('canvas').getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; });
+    const at = (u, v) => [r[0] + u * r[2], r[1] + v * r[3]];
+    await page.mouse.move(...at(0.5, 0.8));
+    await page.mouse.down();
+    for (let i = 0; !(await page.evaluate(() => window.spotlessResult !== undefined)); i++) {
+      const a = i / 20;
+      await page.mouse.move(...at(0.5 + 0.3 * Math.cos(a), 0.45 + 0.2 * Math.sin(a)));
+    }
+    await page.mouse.up();
+  }
   await page.waitForFunction(() => window.spotlessResult !== undefined, null, { timeout: 300000 });
   const t1 = await page.evaluate(() => performance.now());
   const st = await page.evaluate(() => window.Module.spotlessDrawStats);
   console.log(`${scene}: ${frames} loop frames in ${((t1 - t0) / 1000).toFixed(2)} s ` +
               `(${(frames / ((t1 - t0) / 1000)).toFixed(1)} frames/s); ${st.frames} drawn, ` +
-              `draw ${(st.totalMs / Math.max(1, st.frames)).toFixed(3)} ms mean, ${st.maxMs.toFixed(3)} ms max; ` +
+              `draw ${(st.totalMs / Math.max(1, st.frames)).toFixed(3)} ms mean, ${st.maxMs.toFixed(3)} ms max, ` +
+              `${st.firstMs.toFixed(3)} ms the first (its uploads), ` +
+              `${((st.totalMs - st.firstMs) / Math.max(1, st.frames - 1)).toFixed(3)} ms mean after it; ` +
               `last frame ${st.batches} draw calls, ${st.vertices / 3} triangles`);
 } finally {
   await browser.close();

@@ -63,6 +63,8 @@ const cases = [
   { name: 'WindowClean', scene: 'WindowClean', frames: 90 },
   { name: 'MainMenu', scene: 'MainMenu', frames: 90 },
   { name: 'Selection', scene: 'Selection', frames: 90 },
+  // A first start: the privacy panel's wrapped paragraphs.
+  { name: 'Splash-first-start', scene: 'Splash', frames: 240, sandbox: 'default' },
   { name: 'PoolClean-spray-mid-rub', script: poolMidRub('spray') },
   { name: 'PoolClean-mop-mid-rub', script: poolMidRub('mop') },
   { name: 'ToiletClean-complete', script: walkthrough('ToiletClean'), frames: 60 },
@@ -109,6 +111,7 @@ async function webShot(browser, c) {
   const q = new URLSearchParams({ script: '/scripts/case.json' });
   if (c.scene) q.set('scene', c.scene);
   if (c.frames) q.set('frames', String(c.frames));
+  if (c.sandbox) q.set('sandbox', c.sandbox);
   await page.goto(`http://127.0.0.1:${port}/index.html?${q}`);
   await page.waitForFunction(() => window.spotlessResult !== undefined, null, { timeout: 180000 });
   const result = await page.evaluate(() => window.spotlessResult);
@@ -124,6 +127,7 @@ function desktopShot(c, frames, file) {
   fs.writeFileSync(scriptFile, JSON.stringify(caseScript(c)));
   const argv = ['--script', scriptFile, '--screenshot', file, '--at', String(frames / 60), '--size', `${540 * (c.scale || 1)}x${960 * (c.scale || 1)}`];
   if (c.scene) argv.push('--scene', c.scene);
+  if (c.sandbox) argv.push('--sandbox', c.sandbox);
   const out = execFileSync(desktop, argv, { encoding: 'utf8' });
   const m = /frame (\d+)/.exec(out);
   if (!m) throw new Error(`${c.name}: the desktop did not say which frame it drew: ${out}`);

@@ -271,8 +271,9 @@ mergeInto(LibraryManager.library, {
     if (vcount && bcount) G.draw(gl, w, h, cx, cy, cw, ch, vptr, vcount, bptr, bcount);
     // What drawing costs, for a player's browser as for a benchmark.
     var st = Module['spotlessDrawStats'] ||
-             (Module['spotlessDrawStats'] = {frames: 0, totalMs: 0, maxMs: 0, batches: 0, vertices: 0});
+             (Module['spotlessDrawStats'] = {frames: 0, totalMs: 0, maxMs: 0, firstMs: 0, batches: 0, vertices: 0});
     var ms = performance.now() - startedMs;
+    if (!st.frames) st.firstMs = ms;  // with the scene's uploads
     st.frames++;
     st.totalMs += ms;
     st.maxMs = Math.max(st.maxMs, ms);

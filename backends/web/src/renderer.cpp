@@ -106,6 +106,7 @@ void evictOlderThan(Cache& cache, uint64_t frame, uint64_t age, Release release)
 struct TexRef {
     int id = 0;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    int w = 0, h = 0;  // the picture's texels (0: a plain colour)
     float u(float t) const { return u0 + (u1 - u0) * t; }
     float v(float t) const { return v0 + (v1 - v0) * t; }
 };
@@ -259,13 +260,18 @@ bool Renderer::State::place(Placed& p, int w, int h, bool shared) {
     release(p);
     if (fits && placeOnAtlas(w + 2, h + 2, p.slot)) {
         const float size = static_cast<float>(atlas.pageSize());
-        p.ref = TexRef{pages[static_cast<size_t>(p.slot.page)], (p.slot.x + 1) / size, (p.slot.y + 1) / size,
-                       (p.slot.x + 1 + w) / size, (p.slot.y + 1 + h) / size};
+        p.ref = TexRef{pages[static_cast<size_t>(p.slot.page)],
+                       (p.slot.x + 1) / size,
+                       (p.slot.y + 1) / size,
+                       (p.slot.x + 1 + w) / size,
+                       (p.slot.y + 1 + h) / size,
+                       w,
+                       h};
         return true;
     }
     p.id = spotless_gl_texture_new();
     if (p.id <= 0) return false;
-    p.ref = TexRef{p.id, 0, 0, 1, 1};
+    p.ref = TexRef{p.id, 0, 0, 1, 1, w, h};
     return true;
 }
 
@@ -377,7 +383,7 @@ const Renderer::State::TextEntry* Renderer::State::textTexture(uint64_t key, con
     } else {
         spotless_gl_text_upload(e.at.id, -1, -1);
         // The picture's own texture holds the border too.
-        e.at.ref = TexRef{e.at.id, 1.0f / (w + 2), 1.0f / (h + 2), (w + 1.0f) / (w + 2), (h + 1.0f) / (h + 2)};
+        e.at.ref = TexRef{e.at.id, 1.0f / (w + 2), 1.0f / (h + 2), (w + 1.0f) / (w + 2), (h + 1.0f) / (h + 2), w, h};
     }
     e.width = w;
     e.height = h;
@@ -428,9 +434,25 @@ void Renderer::State::drawPolygon(const TexRef& texture, int mask, const Vec2 q[
             maxY = std::max(maxY, v[i].y);
         }
         if (!(maxX - minX > 0) || !(maxY - minY > 0)) return;
-        // At least one pixel, so a thin line or a small particle does not vanish.
-        const float x0 = std::round(minX), x1 = std::max(x0 + 1, std::round(maxX));
-        const float y0 = std::round(minY), y1 = std::max(y0 + 1, std::round(maxY));
+        // Where the desktop puts them: plain fills and pictures at their own size start on the
+        // pixel their edge lies in, scaled pictures on the nearest one; at least one pixel, so a
+        // thin line or a small particle does not vanish.
+        const float dw = maxX - minX, dh = maxY - minY;
+        const bool plain = texture.w == 0;
+        const bool ownSize = upright && std::lround(dw) == texture.w && std::lround(dh) == texture.h;
+        float x0 = 0, y0 = 0, w = 0, h = 0;
+        if (plain || ownSize) {
+            x0 = std::trunc(minX);
+            y0 = std::trunc(minY);
+            w = plain ? std::trunc(dw) : static_cast<float>(texture.w);
+            h = plain ? std::trunc(dh) : static_cast<float>(texture.h);
+        } else {
+            x0 = std::round(minX);
+            y0 = std::round(minY);
+            w = std::round(dw);
+            h = std::round(dh);
+        }
+        const float x1 = x0 + std::max(1.0f, w), y1 = y0 + std::max(1.0f, h);
         const float midX = (minX + maxX) / 2, midY = (minY + maxY) / 2;
         for (int i = 0; i < 4; ++i) {
             v[i].x = v[i].x < midX ? x0 : x1;
