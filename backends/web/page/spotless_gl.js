@@ -103,6 +103,27 @@ mergeInto(LibraryManager.library, {
       gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
       return t;
     },
+    stats: function () {
+      return Module['spotlessDrawStats'] || (Module['spotlessDrawStats'] = {
+        frames: 0, totalMs: 0, maxMs: 0, firstMs: 0, batches: 0, vertices: 0,
+        pictureUploads: 0, pictureTexels: 0, maskUploads: 0, maskTexels: 0, wholeMaskUploads: 0,
+        wholeMaskTexels: 0});
+    },
+    // Uploads by kind, so a test can tell a mask's partial update from a whole one.
+    count: function (format, texels, whole) {
+      var st = SpotlessGl.stats();
+      if (format === 1) {
+        st.maskUploads++;
+        st.maskTexels += texels;
+        if (whole) {
+          st.wholeMaskUploads++;
+          st.wholeMaskTexels += texels;
+        }
+      } else {
+        st.pictureUploads++;
+        st.pictureTexels += texels;
+      }
+    },
     bind: function (gl, id) {
       var t = SpotlessGl.textures[id];
       if (!t) return false;
@@ -197,6 +218,7 @@ mergeInto(LibraryManager.library, {
     if (!gl || !G.bind(gl, id)) return;
     var fmt = format === 1 ? gl.LUMINANCE : gl.RGBA;
     var n = w * h * (format === 1 ? 1 : 4);
+    if (ptr) SpotlessGl.count(format, w * h, true);
     gl.texImage2D(gl.TEXTURE_2D, 0, fmt, w, h, 0, fmt, gl.UNSIGNED_BYTE, ptr ? HEAPU8.subarray(ptr, ptr + n) : null);
   },
 
@@ -206,6 +228,7 @@ mergeInto(LibraryManager.library, {
     if (!gl || !G.bind(gl, id)) return;
     var fmt = format === 1 ? gl.LUMINANCE : gl.RGBA;
     var n = w * h * (format === 1 ? 1 : 4);
+    SpotlessGl.count(format, w * h, false);
     gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, w, h, fmt, gl.UNSIGNED_BYTE, HEAPU8.subarray(ptr, ptr + n));
   },
 
@@ -270,8 +293,7 @@ mergeInto(LibraryManager.library, {
     gl.clear(gl.COLOR_BUFFER_BIT);
     if (vcount && bcount) G.draw(gl, w, h, cx, cy, cw, ch, vptr, vcount, bptr, bcount);
     // What drawing costs, for a player's browser as for a benchmark.
-    var st = Module['spotlessDrawStats'] ||
-             (Module['spotlessDrawStats'] = {frames: 0, totalMs: 0, maxMs: 0, firstMs: 0, batches: 0, vertices: 0});
+    var st = G.stats();
     var ms = performance.now() - startedMs;
     if (!st.frames) st.firstMs = ms;  // with the scene's uploads
     st.frames++;
