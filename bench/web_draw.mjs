@@ -1,11 +1,14 @@
 // What drawing a level's frame costs in the browser: the page plays a scene in its own loop
-// (requestAnimationFrame) for a number of frames and reports the time from building a frame's
-// batches to their submission to WebGL (Module.spotlessDrawStats), with the loop's frame rate.
-//   node bench/web_draw.mjs [--scene PoolClean] [--frames 300] [--port 8792] [--drag]
-// With --drag the finger goes round the middle of the view all the while (a tool follows it,
-// an erase layer under it is rubbed), so nearly every frame changes.
-// Needs build/web (scripts/web --build); Chromium draws with SwiftShader here, so the GPU's share
-// of the work is done on the CPU after the figures are taken.
+// (requestAnimationFrame) and reports, over a number of the loop's frames, the time from
+// building a frame's batches to their submission to WebGL (Module.spotlessDrawStats), with the
+// loop's frame rate. Unchanged frames are not drawn again, so the figures are for the frames
+// that were.
+//   node bench/web_draw.mjs [--scene PoolClean] [--frames 300] [--wait 2.5] [--drag] [--port 8792]
+// --wait: seconds of play before the measuring starts (the scene's first uploads come before).
+// --drag: the finger goes round the lower middle of the view all the while (there the pool's
+// net lies once it can be taken, so it follows the finger), so nearly every frame changes.
+// Needs build/web (scripts/web --build). Chromium draws with SwiftShader here, so the GPU's
+// share of the work is done on the CPU after the figures are taken.
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -22,6 +25,7 @@ const option = (name, fallback) => {
 };
 const scene = option('--scene', 'PoolClean');
 const frames = Number(option('--frames', '300'));
+const wait = Number(option('--wait', '2.5'));
 const port = Number(option('--port', '8792'));
 const dir = path.join(root, 'build/web');
 
@@ -38,28 +42,37 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
                                         args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
 try {
   const page = await browser.newPage({ viewport: { width: 540, height: 960 }, deviceScaleFactor: 1 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?scene=${scene}&frames=${frames}`);
+  await page.goto(`http://127.0.0.1:${port}/index.html?scene=${scene}`);
   await page.waitForFunction(() => window.Module && window.Module.spotlessDrawStats, null, { timeout: 120000 });
-  const t0 = await page.evaluate(() => performance.now());
-  if (args.includes('--drag')) {
-    const r = await page.evaluate(() => { const b = document.getElementById('canvas').getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; });
-    const at = (u, v) => [r[0] + u * r[2], r[1] + v * r[3]];
+  const first = await page.evaluate(() => window.Module.spotlessDrawStats.firstMs);
+  await page.waitForTimeout(wait * 1000);
+  const r = await page.evaluate(() => { const b = document.getElementById('canvas').getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; });
+  const at = (u, v) => [r[0] + u * r[2], r[1] + v * r[3]];
+  const drag = args.includes('--drag');
+  if (drag) {
     await page.mouse.move(...at(0.5, 0.8));
     await page.mouse.down();
-    for (let i = 0; !(await page.evaluate(() => window.spotlessResult !== undefined)); i++) {
-      const a = i / 20;
-      await page.mouse.move(...at(0.5 + 0.3 * Math.cos(a), 0.45 + 0.2 * Math.sin(a)));
-    }
-    await page.mouse.up();
   }
-  await page.waitForFunction(() => window.spotlessResult !== undefined, null, { timeout: 300000 });
-  const t1 = await page.evaluate(() => performance.now());
-  const st = await page.evaluate(() => window.Module.spotlessDrawStats);
-  console.log(`${scene}: ${frames} loop frames in ${((t1 - t0) / 1000).toFixed(2)} s ` +
-              `(${(frames / ((t1 - t0) / 1000)).toFixed(1)} frames/s); ${st.frames} drawn, ` +
-              `draw ${(st.totalMs / Math.max(1, st.frames)).toFixed(3)} ms mean, ${st.maxMs.toFixed(3)} ms max, ` +
-              `${st.firstMs.toFixed(3)} ms the first (its uploads), ` +
-              `${((st.totalMs - st.firstMs) / Math.max(1, st.frames - 1)).toFixed(3)} ms mean after it; ` +
+  // From here: the loop's frames counted by the page, the drawing figures started afresh.
+  await page.evaluate(() => {
+    window.Module.spotlessDrawStats = null;
+    window.benchFrames = 0;
+    window.benchStart = performance.now();
+    const tick = () => { window.benchFrames++; window.benchEnd = performance.now(); requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
+  for (let i = 0; (await page.evaluate(() => window.benchFrames)) < frames; i++) {
+    if (drag) await page.mouse.move(...at(0.5 + 0.3 * Math.cos(i / 10), 0.55 + 0.15 * Math.sin(i / 10)));
+    else await page.waitForTimeout(50);
+  }
+  if (drag) await page.mouse.up();
+  const out = await page.evaluate(() => ({ st: window.Module.spotlessDrawStats, n: window.benchFrames,
+                                           s: (window.benchEnd - window.benchStart) / 1000 }));
+  const st = out.st || { frames: 0, totalMs: 0, maxMs: 0, batches: 0, vertices: 0 };
+  console.log(`${scene}${drag ? ' (dragging)' : ''}: ${out.n} loop frames in ${out.s.toFixed(2)} s ` +
+              `(${(out.n / out.s).toFixed(1)} frames/s), ${st.frames} drawn: ` +
+              `${(st.totalMs / Math.max(1, st.frames)).toFixed(3)} ms mean, ${st.maxMs.toFixed(3)} ms max per frame ` +
+              `(the scene's first frame, with its uploads: ${first.toFixed(1)} ms); ` +
               `last frame ${st.batches} draw calls, ${st.vertices / 3} triangles`);
 } finally {
   await browser.close();

@@ -6,7 +6,8 @@
 // (mean over 4 of 255, or more than 3% of the pixels off by more than 32): a missing item,
 // a shifted layout, a wrong colour or a mask not applied all go well above that.
 //
-//   node tests/web/compare_with_desktop.mjs [--only NAME[,NAME]] [--out DIR] [--port N]
+//   node tests/web/compare_with_desktop.mjs [--only NAME[,NAME]] [--scenes A[,B]] [--out DIR] [--port N]
+// --scenes adds a case per scene named (opened and played for 90 frames).
 //
 // Needs build/web (scripts/web --build) and build/default/app/spotless; playwright-core comes
 // from build/web-deps. The pictures of each case are written to DIR (default /tmp/spotless-compare)
@@ -72,6 +73,9 @@ const cases = [
   { name: 'Letter-next-banner', script: { ...walkthrough('Letter'), steps: [...walkthrough('Letter').steps,
       { do: 'wait', seconds: 1 }, { do: 'tap', at: '@ui/compNext' }] }, frames: 45 },
 ];
+
+for (const scene of option('--scenes', '') ? option('--scenes', '').split(',') : [])
+  if (!cases.some((c) => c.name === scene)) cases.push({ name: scene, scene, frames: 90 });
 
 function serve(dir) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
