@@ -180,11 +180,9 @@ struct Renderer::State {
         atlas.release(p.slot);
         p.slot = AtlasPacker::Slot{};
     }
-    // Starts the atlas over (a new context, a new world): the white patch first.
-    void resetAtlas(bool deletePages) {
-        if (deletePages)
-            for (int& id : pages) release(id);
-        pages.clear();
+    // Makes the first atlas page, with the white patch, unless there is one.
+    void startAtlas() {
+        if (!pages.empty()) return;
         atlas = AtlasPacker(std::min(2048, spotless_gl_max_texture_size()), kAtlasPages);
         white = TexRef{};
         AtlasPacker::Slot s;
@@ -196,16 +194,22 @@ struct Renderer::State {
             white = TexRef{pages[static_cast<size_t>(s.page)], cu, cv, cu, cv};
         }
     }
-    void dropCaches() {
-        for (auto& [_, e] : textures) release(e.at.id);
-        for (auto& [_, e] : own) release(e.at.id);
-        for (auto& [_, e] : masks) release(e.id);
-        for (auto& [_, e] : texts) release(e.at.id);
+    // Forgets every texture, deleting them too unless they went with a lost context.
+    void dropCaches(bool deleteTextures) {
+        if (deleteTextures) {
+            for (auto& [_, e] : textures) release(e.at.id);
+            for (auto& [_, e] : own) release(e.at.id);
+            for (auto& [_, e] : masks) release(e.id);
+            for (auto& [_, e] : texts) release(e.at.id);
+            for (int& id : pages) release(id);
+        }
         textures.clear();
         own.clear();
         masks.clear();
         texts.clear();
-        resetAtlas(true);
+        pages.clear();
+        atlas.clear();
+        white = TexRef{};
     }
     void evictUnused() {
         evictOlderThan(textures, frame, kEvictAfterFrames, [this](auto& e) { release(e.at); });
@@ -600,7 +604,7 @@ Renderer::Renderer() : state_(new State) {
 }
 
 Renderer::~Renderer() {
-    state_->dropCaches();
+    state_->dropCaches(true);
     delete state_;
 }
 
@@ -657,17 +661,14 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list, int
     // A lost and restored context has none of the textures: everything is uploaded again.
     const int generation = spotless_gl_generation();
     if (generation != s.generation) {
-        s.textures.clear();
-        s.own.clear();
-        s.masks.clear();
-        s.texts.clear();
-        s.resetAtlas(false);
+        s.dropCaches(false);
         s.generation = generation;
     }
     if (s.world != &world) {
-        s.dropCaches();
+        s.dropCaches(true);
         s.world = &world;
     }
+    s.startAtlas();
     ++s.frame;
     s.box = letterbox(outW, outH);
     s.vertices.clear();
