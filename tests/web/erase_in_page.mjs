@@ -1,6 +1,8 @@
 // A player shaves a leg in the browser's own loop (LegSpa: tap the socks off, drag the razor
 // across the shins): the hair goes where the razor went and nowhere else, and each frame of the
-// rub sends WebGL only the mask cells that changed, never the whole mask again.
+// rub sends WebGL only the mask cells that changed, never the whole mask again. Then the GL
+// context is lost and given back, as a phone does to a page in the background: the same picture
+// comes back, shaved shins and all.
 //   node tests/web/erase_in_page.mjs [--port N]
 // Needs build/web (scripts/web --build); playwright-core comes from build/web-deps.
 import { createRequire } from 'node:module';
@@ -98,6 +100,21 @@ try {
   check(partial >= 10, `the rub sent the mask's changes as it went (${partial} uploads)`);
   check(partial > 0 && partialTexels / partial < whole / 4,
         `each upload a small part of the mask (${(partialTexels / Math.max(1, partial)).toFixed(0)} of ${whole.toFixed(0)} cells)`);
+
+  await page.waitForTimeout(1500);  // the razor settles
+  const settled = await grab();
+  await page.evaluate(() => {
+    window.lose = document.getElementById('canvas').spotlessGl.getExtension('WEBGL_lose_context');
+    window.lose.loseContext();
+  });
+  await page.waitForTimeout(300);
+  const drawn = await page.evaluate(() => window.Module.spotlessDrawStats.frames);
+  await page.evaluate(() => window.lose.restoreContext());
+  await page.waitForFunction((n) => window.Module.spotlessDrawStats.frames > n, drawn, { timeout: 10000 });
+  await page.waitForTimeout(300);
+  const restored = await grab();
+  const back = change(settled, restored, -4.4, -7.9, 4.4, 6.5);  // all but the ticking clock
+  check(back < 0.5, `the picture after the context came back is the one before (mean ${back.toFixed(2)} of 255)`);
 } finally {
   await browser.close();
   server.close();
