@@ -1,9 +1,9 @@
 // WebGL drawing for backends/web/src/renderer.cpp. The C++ side builds a frame as one array of
 // vertices (x, y in canvas pixels, u, v, RGBA bytes; 20 bytes each) and a list of batches
 // (texture, mask, first vertex, vertex count) in the wasm heap; one call hands both over.
-// Textures are numbered; 0 is a white pixel (plain rectangles), the others hold sprites, erase
-// masks (one byte per cell) and atlas pages that hold small sprites and the labels rasterised
-// with a 2D canvas.
+// Textures are numbered; 0 is a white pixel (plain rectangles when there is no atlas), the
+// others hold atlas pages (small sprites, the labels rasterised with a 2D canvas, a white patch),
+// large sprites and erase masks (one byte per cell).
 mergeInto(LibraryManager.library, {
   $SpotlessGl: {
     gl: null,
