@@ -13,7 +13,8 @@ mergeInto(LibraryManager.library, {
     buffer: null,
     plain: null,
     masked: null,
-    text: null,   // the 2D canvas labels are drawn in
+    text: null,     // the 2D canvas labels are drawn in
+    metrics: null,  // the label font's ascent and descent per pixel of size
     context: function () {
       var G = SpotlessGl;
       if (G.gl) return G.gl;
@@ -156,29 +157,47 @@ mergeInto(LibraryManager.library, {
         gl.drawArrays(gl.TRIANGLES, first, count);
       }
     },
-    // Lines of a label as the desktop's font library breaks them: at the last space that keeps
-    // the line within `wrap` pixels, inside a word only when the word alone is wider; '\n' always.
-    lines: function (ctx, text, wrap) {
+    // The desktop's font library sets glyphs one after another on whole pixels, each moved on by
+    // its advance rounded to a pixel (and no kerning): labels are laid out the same way here, so
+    // lines break, centre and end where they do there. Advances by size and character.
+    advances: {},
+    advanceCount: 0,
+    advance: function (ctx, px, ch) {
+      var key = px + ':' + ch;
+      var a = SpotlessGl.advances[key];
+      if (a === undefined) {
+        if (++SpotlessGl.advanceCount > 20000) { SpotlessGl.advances = {}; SpotlessGl.advanceCount = 1; }
+        a = SpotlessGl.advances[key] = Math.round(ctx.measureText(ch).width);
+      }
+      return a;
+    },
+    width: function (ctx, px, chars) {
+      var w = 0;
+      for (var i = 0; i < chars.length; i++) w += SpotlessGl.advance(ctx, px, chars[i]);
+      return w;
+    },
+    // Lines (arrays of characters) of a label: broken at the last space that keeps a line within
+    // `wrap` pixels, inside a word only when the word alone is wider; at '\n' always.
+    lines: function (ctx, px, text, wrap) {
+      var G = SpotlessGl;
       var out = [];
       var paragraphs = text.replace(/\r\n?/g, '\n').split('\n');
       for (var i = 0; i < paragraphs.length; i++) {
-        var p = paragraphs[i];
+        var p = Array.from(paragraphs[i]);
         if (wrap <= 0) { out.push(p); continue; }
         while (true) {
-          if (ctx.measureText(p).width <= wrap) { out.push(p); break; }
           // The longest start that fits (at least one character).
-          var lo = 1, hi = p.length;
-          while (lo < hi) {
-            var mid = (lo + hi + 1) >> 1;
-            if (ctx.measureText(p.slice(0, mid)).width <= wrap) lo = mid; else hi = mid - 1;
-          }
-          var cut = p.lastIndexOf(' ', lo);
+          var n = 0, w = 0;
+          while (n < p.length && w + G.advance(ctx, px, p[n]) <= wrap) w += G.advance(ctx, px, p[n++]);
+          if (n === p.length) { out.push(p); break; }
+          n = Math.max(1, n);
+          var cut = p.lastIndexOf(' ', n);
           if (cut > 0) {
             out.push(p.slice(0, cut));
             p = p.slice(cut + 1);
           } else {
-            out.push(p.slice(0, lo));
-            p = p.slice(lo);
+            out.push(p.slice(0, n));
+            p = p.slice(n);
           }
           if (!p.length) break;
         }
@@ -247,13 +266,20 @@ mergeInto(LibraryManager.library, {
     var ctx = c.getContext('2d');
     var font = px + 'px SpotlessSans, "DejaVu Sans", sans-serif';
     ctx.font = font;
-    // The font's ascent and line height in whole pixels, as the desktop measures them.
-    var m = ctx.measureText('Hg');
-    var ascent = Math.ceil(m.fontBoundingBoxAscent);
-    var lineH = Math.max(1, Math.ceil(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent));
-    var lines = G.lines(ctx, text, wrap);
-    var widths = lines.map(function (l) { return ctx.measureText(l).width; });
-    var widest = Math.ceil(Math.max.apply(null, widths));
+    // The font's ascent and line height in whole pixels, as the desktop's font library has them:
+    // the font's own figures scaled to the size and rounded up. (The browser reports them rounded
+    // to whole pixels, so they are read once at a size where that loses nothing.)
+    if (!G.metrics) {
+      ctx.font = '2048px SpotlessSans, "DejaVu Sans", sans-serif';
+      var big = ctx.measureText('Hg');
+      G.metrics = {ascent: big.fontBoundingBoxAscent / 2048, descent: big.fontBoundingBoxDescent / 2048};
+      ctx.font = font;
+    }
+    var ascent = Math.ceil(G.metrics.ascent * px - 1e-4);
+    var lineH = Math.max(1, Math.ceil((G.metrics.ascent + G.metrics.descent) * px - 1e-4));
+    var lines = G.lines(ctx, px, text, wrap);
+    var widths = lines.map(function (l) { return G.width(ctx, px, l); });
+    var widest = Math.max.apply(null, widths);
     // Several lines fill the wrap width; one line is as wide as its text.
     var w = lines.length > 1 && wrap > 0 ? wrap : widest;
     var h = lines.length * lineH;
@@ -267,8 +293,12 @@ mergeInto(LibraryManager.library, {
     ctx.textBaseline = 'alphabetic';
     ctx.textAlign = 'left';
     for (var i = 0; i < lines.length; i++) {
-      var x = align === 0 ? 0 : align === 2 ? w - widths[i] : Math.floor((w - widths[i]) / 2);
-      ctx.fillText(lines[i], 1 + x, 1 + ascent + i * lineH);
+      var x = 1 + (align === 0 ? 0 : align === 2 ? w - widths[i] : Math.floor((w - widths[i]) / 2));
+      for (var k = 0; k < lines[i].length; k++) {
+        var ch = lines[i][k];
+        if (ch !== ' ') ctx.fillText(ch, x, 1 + ascent + i * lineH);
+        x += G.advance(ctx, px, ch);
+      }
     }
     HEAP32[sizePtr >> 2] = w;
     HEAP32[(sizePtr >> 2) + 1] = h;
