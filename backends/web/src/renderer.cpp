@@ -497,7 +497,7 @@ void Renderer::State::drawItem(const engine::World& w, const engine::DrawItem& i
     if (item.sprite && item.sprite->hasPixels())
         texture = spriteTexture(*item.sprite, mask == 0);
     else if (mask)
-        texture = TexRef{kWhite, 0.5f, 0.5f, 0.5f, 0.5f};
+        texture = TexRef{kWhite, 0, 0, 1, 1};  // the white pixel across, so the mask is read across
     drawPolygon(texture, mask, q, uv, n, toRgba(item.color), item.flipX, item.flipY);
 }
 
