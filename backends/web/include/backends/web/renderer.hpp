@@ -3,8 +3,12 @@
 // canvas, the same picture the desktop's renderer draws (world sprites and particles with
 // colour, alpha, rotation, scale and flips; filled images; erase layers through their masks;
 // canvases with images and text labels; the immediate-mode controls and the toasts on top).
-// Sprite pixels are uploaded once per revision, masks by their changed rectangle, labels are
-// rasterised by the browser's 2D canvas when their text or size changes.
+// A frame is one vertex array handed to the page (page/spotless_gl.js) with a few batches: small
+// sprites, labels and the white of plain rectangles share atlas pages, so batches change only
+// where a large picture or an erase layer comes between. Sprite pixels are uploaded once per
+// revision, erase masks by their changed rectangle (the mask is applied as the layer is drawn),
+// labels are rasterised by the browser's 2D canvas, laid out as the desktop lays them out, when
+// their text or size changes.
 #include <cstdint>
 
 #include "backends/common/letterbox.hpp"
