@@ -94,12 +94,9 @@ function serve(dir) {
   return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
 }
 
-// Both sides report the same device: the browser has no memory figure of its own, and a small
-// one switches an ad network off (a different picture, not a drawing fault).
-const caseScript = (c) => {
-  const s = c.script || { scene: c.scene, steps: [] };
-  return { ...s, steps: [{ do: 'set', memory: 4096 }, ...s.steps] };
-};
+// Each side on its own device (the page reports the browser's memory, the desktop the
+// machine's; both are above what switches an ad network off).
+const caseScript = (c) => c.script || { scene: c.scene, steps: [] };
 
 // The page's picture and the frame it was drawn at.
 async function webShot(browser, c) {
