@@ -87,6 +87,8 @@ struct Game {
     int64_t framesLeft = -1;  // -1: no limit
 };
 Game* g_game = nullptr;
+bool g_keepsStore = true;  // false in a second tab of the game (see main)
+constexpr const char* kNotKept = "Spotless is open in another tab: progress made here is not kept";
 
 void drawIfChanged(Game& game) {
     int w = 0, h = 0;
@@ -127,6 +129,10 @@ int startGame(const std::string& scene, uint64_t seed, std::optional<long long> 
     try {
         g_game->world.emplace(wo);
         prepareWorld(*g_game->world, true);
+        if (!g_keepsStore) {
+            engine::logWarning(kNotKept);
+            g_game->world->host().showToast(kNotKept, true);
+        }
         if (!scene.empty())
             g_game->world->scenes().loadNow(scene);
         else if (g_game->world->scenes().sceneCount() > 0)
@@ -155,6 +161,7 @@ int runScript(app::Common c, bool keepStore) {
         return app::kFailed;
     }
     if (keepStore) c.dataDir = kDataDir;
+    if (keepStore && !g_keepsStore) engine::logWarning(kNotKept);
     engine::ScenarioOptions options = app::scenarioOptions(c);
     options.onLaunch = [](engine::World& world) { prepareWorld(world, false); };
     std::optional<engine::ScenarioRunner> runner;
@@ -257,7 +264,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_locate(const char* id, float* out) 
 }
 
 // Called by the page once the kept store has been read back from the browser's storage.
-extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start() {
+extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start(int ownsStore) {
+    g_keepsStore = ownsStore != 0;
     engine::registerEngineTypes();
     engine::registerSampleTypes();
     registerGameTypes();
@@ -301,15 +309,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start() {
 }
 
 int main() {
-    // The page calls spotless_start() once /data is read back (see page/spotless_page.js).
+    // One tab keeps the store: a second tab of the game (it would copy its older state over the
+    // first's progress) plays on what was kept but keeps nothing, and says so. The page calls
+    // spotless_start() once /data is read back from the browser's storage.
     EM_ASM({
-        FS.mkdir('/data');
-        FS.mount(IDBFS, {}, '/data');
-        FS.syncfs(
-            true, function(err) {
-                if (err) console.warn('spotless: the kept store could not be read: ' + err);
-                Module['_spotless_start']();
-            });
+        var start = function(owner) {
+            Module['spotlessStoreOwner'] = owner;
+            FS.mkdir('/data');
+            FS.mount(IDBFS, {}, '/data');
+            FS.syncfs(
+                true, function(err) {
+                    if (err) console.warn('spotless: the kept store could not be read: ' + err);
+                    Module['_spotless_start'](owner ? 1 : 0);
+                });
+        };
+        if (navigator.locks && navigator.locks.request) {
+            navigator.locks.request(
+                'spotless-store', {ifAvailable : true}, function(lock) {
+                    if (!lock) {
+                        start(false);
+                        return;
+                    }
+                    // Held for as long as the page lives.
+                    return new Promise(function() { start(true); });
+                });
+        } else {
+            start(true);
+        }
     });
     return 0;
 }

@@ -95,6 +95,34 @@ describe('the browser around the game', () => {
     }
   });
 
+  test('a second tab of the game keeps nothing and says so, so it cannot undo the first tab', async () => {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    try {
+      const check = { scene: 'Selection', steps: [
+        { do: 'waitUntil', scene: 'Selection', timeout: 5 },
+        { do: 'expect', store: 'LvlNo', equals: 2 },
+      ] };
+      const scripts = { 'toilet.json': fromTheMap(0, 'ToiletClean', walkthrough('ToiletClean')), 'check.json': check };
+      const first = await context.newPage();
+      await first.goto(server.url + 'index.html?scene=MainMenu');
+      await first.waitForFunction(() => window.spotlessFirstFrameMs !== undefined, null, { timeout: 30000 });
+      assert.equal(await first.evaluate(() => Module.spotlessStoreOwner), true);
+      const warnings = [];
+      const second = await context.newPage();
+      second.on('console', (m) => warnings.push(m.text()));
+      const played = await runPage(context, server.url, 'script=/scripts/toilet.json&store=keep', { scripts, page: second });
+      assert.equal(played.result.ok, true, played.result.error);
+      assert.equal(await second.evaluate(() => Module.spotlessStoreOwner), false);
+      assert.ok(warnings.some((w) => w.includes('open in another tab')), warnings.join('\n'));
+      await second.close();
+      await first.close();
+      const after = await runPage(context, server.url, 'script=/scripts/check.json&store=keep', { scripts });
+      assert.equal(after.result.ok, false, 'the second tab\'s progress was kept');
+    } finally {
+      await context.close();
+    }
+  });
+
   test("the browser's offline state holds the runtime back on a first launch", async () => {
     const script = { scene: 'Splash', steps: [
       { do: 'wait', frames: 2 },

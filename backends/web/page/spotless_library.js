@@ -57,7 +57,7 @@ mergeInto(LibraryManager.library, {
     },
     persistNow: function () {
       var page = SpotlessPage;
-      if (typeof IDBFS === 'undefined') return;
+      if (typeof IDBFS === 'undefined' || Module['spotlessStoreOwner'] === false) return;
       if (page.persisting) { page.persistAgain = true; return; }
       page.persisting = true;
       FS.syncfs(false, function (err) {
