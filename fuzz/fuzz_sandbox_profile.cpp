@@ -121,7 +121,8 @@ void play(SandboxHub& hub, Session& s, int frame) {
     }
     auto& max = hub.maxSdk();
     for (auto [format, unit] : {std::pair{max::AdFormat::Interstitial, "max-inter"},
-                                {max::AdFormat::Rewarded, "max-rewarded"}, {max::AdFormat::AppOpen, "max-appopen"}})
+                                {max::AdFormat::Rewarded, "max-rewarded"},
+                                {max::AdFormat::AppOpen, "max-appopen"}})
         if (max.isAdReady(format, unit)) {
             max.showAd(format, unit, "fuzz");
             max.loadAd(format, unit);

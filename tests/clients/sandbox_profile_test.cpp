@@ -81,8 +81,7 @@ TEST(SandboxProfileText, AFieldItsClientCannotReadIsRefusedWithTheFieldNamed) {
         {R"({"ads": {"autoClose": "soon"}})", "ads.autoClose"},
         {R"({"errors": ["ump.RequestConsentInfoUpdate"]})", "errors"},
         // Taken: the edges of each range, null for "not set", fields the clients do not read.
-        {R"({"device": {"network": "real", "memoryMB": 1}, "max": {"banner": {"fill": 0}, "mrec": {"fill": 1}}})",
-         ""},
+        {R"({"device": {"network": "real", "memoryMB": 1}, "max": {"banner": {"fill": 0}, "mrec": {"fill": 1}}})", ""},
         {R"({"ads": {"autoClose": null, "countdown": 0}, "firebase": {"readyDelay": 86400}})", ""},
         {R"({"remoteConfig": {"fetchTimeBase": 0, "values": {"n": 1, "o": {"a": [1]}}}, "notes": "x"})", ""},
         {R"({"consent": {"answer": "custom", "purposes": "10100000001"}, "errors": {"ump.X": {"code": 1}}})", ""},

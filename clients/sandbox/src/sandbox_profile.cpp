@@ -129,11 +129,10 @@ const json* section(const json& profile, const char* name, const std::string& wh
 void checkVendor(const json& profile, const char* vendor, const std::string& where) {
     const json* s = section(profile, vendor, where);
     if (!s) return;
-    checkFields(*s, vendor,
-                {{"start", Kind::Name, {"success", "never"}},
-                 {"startDelay", Kind::Seconds},
-                 {"networkName", Kind::Text}},
-                where);
+    checkFields(
+        *s, vendor,
+        {{"start", Kind::Name, {"success", "never"}}, {"startDelay", Kind::Seconds}, {"networkName", Kind::Text}},
+        where);
     for (const char* format : {"interstitial", "rewarded", "appOpen", "banner", "mrec"}) {
         auto it = s->find(format);
         if (it == s->end() || it->is_null()) continue;
@@ -172,7 +171,8 @@ void CheckProfile(const nlohmann::json& profile, const std::string& where) {
         checkFields(*s, "user", {{"acceptsPrivacyPolicy", Kind::Flag}}, where);
     if (const json* s = section(profile, "firebase", where))
         checkFields(*s, "firebase",
-                    {{"dependencies", Kind::Name,
+                    {{"dependencies",
+                      Kind::Name,
                       {"available", "missing", "disabled", "invalid", "permissions", "update_required", "updating"}},
                      {"readyDelay", Kind::Seconds}},
                     where);
