@@ -93,6 +93,9 @@ Exit codes:
   0  success
   1  a script failed, or a scene, script or assets folder could not be loaded
   2  bad arguments, or a window asked for where there is no display
+  3  the run succeeded but progress could not be saved (the store file in the data folder
+     cannot be written, or another running game holds the folder); stderr names the file.
+     A run that failed keeps its 1 or 2 and says so too
 
 Examples:
   spotless                                        play in the window
@@ -227,26 +230,31 @@ int main(int argc, char** argv) {
                              : "default";
     if (!registerRuntimeClients(c.assetsDir, sandboxProfile)) return kBadArguments;
 
-    if (listScenes) return app::listScenes(c);
-    if (autoplay) {
-        if (!c.scriptFile.empty() || !c.scene.empty() || !c.traceFile.empty()) {
-            app::fail("--autoplay plays every walkthrough; it takes no --script, --scene or --trace");
+    // Every world of the mode is gone when it returns; what their stores could not write is
+    // said then, and changes the exit code of a run that otherwise succeeded.
+    const auto runMode = [&]() -> int {
+        if (listScenes) return app::listScenes(c);
+        if (autoplay) {
+            if (!c.scriptFile.empty() || !c.scene.empty() || !c.traceFile.empty()) {
+                app::fail("--autoplay plays every walkthrough; it takes no --script, --scene or --trace");
+                return kBadArguments;
+            }
+            return app::runAutoplay(c);
+        }
+        if (at && screenshot.empty() && screenshotsDir.empty()) {
+            app::fail("--at goes with --screenshot FILE or --screenshots DIR");
             return kBadArguments;
         }
-        return app::runAutoplay(c);
-    }
-    if (at && screenshot.empty() && screenshotsDir.empty()) {
-        app::fail("--at goes with --screenshot FILE or --screenshots DIR");
-        return kBadArguments;
-    }
-    if (!screenshotsDir.empty()) {
-        if (!c.scriptFile.empty() || !c.scene.empty()) {
-            app::fail("--screenshots draws every scene of the build; it takes no --script or --scene");
-            return kBadArguments;
+        if (!screenshotsDir.empty()) {
+            if (!c.scriptFile.empty() || !c.scene.empty()) {
+                app::fail("--screenshots draws every scene of the build; it takes no --script or --scene");
+                return kBadArguments;
+            }
+            return app::runScreenshots(c, screenshotsDir, at.value_or(1.0));
         }
-        return app::runScreenshots(c, screenshotsDir, at.value_or(1.0));
-    }
-    if (!screenshot.empty()) return app::runScreenshot(c, screenshot, at.value_or(1.0));
-    if (headless) return app::runHeadless(c);
-    return app::runWindow(c, fullscreen);
+        if (!screenshot.empty()) return app::runScreenshot(c, screenshot, at.value_or(1.0));
+        if (headless) return app::runHeadless(c);
+        return app::runWindow(c, fullscreen);
+    };
+    return app::withUnsavedProgress(runMode());
 }

@@ -14,6 +14,8 @@ namespace app {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
+// The run did what it was asked, but progress it made could not be saved.
+constexpr int kUnsaved = 3;
 
 // What the command line says about the run.
 struct Common {
@@ -26,6 +28,10 @@ struct Common {
 
 // "spotless: <message>" on stderr.
 void fail(const std::string& message);
+// The exit code once every world of the run is gone: one line on stderr for each store file that
+// kept progress it could not write, and kUnsaved for a run that otherwise succeeded (a failure's
+// own code stands).
+int withUnsavedProgress(int code);
 
 engine::ScenarioOptions scenarioOptions(const Common& c);
 bool loadScript(const Common& c, engine::ScenarioScript& script);

@@ -6,6 +6,7 @@
 #include "app.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/paths.hpp"
+#include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
 
 namespace app {
@@ -13,6 +14,17 @@ namespace app {
 namespace fs = std::filesystem;
 
 void fail(const std::string& message) { std::fprintf(stderr, "spotless: %s\n", message.c_str()); }
+
+int withUnsavedProgress(int code) {
+    std::vector<std::string> said;
+    for (const engine::UnsavedProgress& u : engine::unsavedProgress()) {
+        // A relaunch opens the same file again: one line per file.
+        if (std::find(said.begin(), said.end(), u.file) != said.end()) continue;
+        said.push_back(u.file);
+        fail("progress could not be saved to " + u.file + (u.reason.empty() ? "" : ": " + u.reason));
+    }
+    return said.empty() || code != kOk ? code : kUnsaved;
+}
 
 engine::ScenarioOptions scenarioOptions(const Common& c) {
     engine::ScenarioOptions options;

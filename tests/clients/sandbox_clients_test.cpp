@@ -171,6 +171,25 @@ TEST_F(SandboxClientsTest, RebindingJoinsTheOldThreadsSoTheirPendingAnswersNever
     EXPECT_EQ(clients::sandbox::SandboxHub::Current(), hub);
 }
 
+// The drawn ads belong to the hub bound now: after a rebinding on the same world the overlay shows
+// the new hub's screen (it kept the old, shut-down hub and drew nothing).
+TEST_F(SandboxClientsTest, AfterRebindingTheOverlayDrawsTheNewHubsAds) {
+    bind();
+    frames(1);
+    bind();
+    frames(1);
+    clients::sandbox::FullScreenAdView view;
+    view.vendor = view.servedBy = "AppLovin";
+    view.format = "Interstitial";
+    ASSERT_TRUE(hub->adScreen().present(view, {}));
+    frames(1);
+    engine::GameObject* card = nullptr;
+    for (auto* o : world.objects())
+        if (o && o->name() == "FullScreenAd") card = o;
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->activeSelf());
+}
+
 // ---- profiles -----------------------------------------------------------------------------------
 
 TEST(SandboxProfileTest, NamedProfilesAreLaidOverTheDefault) {

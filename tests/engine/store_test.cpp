@@ -478,6 +478,52 @@ TEST(StoreFile, UnusableDataFolderFallsBackToMemoryWithAnError) {
               std::string::npos);
 }
 
+// What the program's exit code reports: a data folder's store that closes with writes its final
+// commit could not land, or with writes a store in memory took; never one whose writes landed or
+// one that took none.
+TEST(StoreFile, AStoreThatClosesWithWritesItCouldNotSaveIsReported) {
+    QuietLog quiet;
+    TempDir dir;
+    const size_t before = unsavedProgress().size();
+    auto reportedSince = [before] {
+        auto all = unsavedProgress();
+        return std::vector<UnsavedProgress>(all.begin() + static_cast<long>(before), all.end());
+    };
+    fs::create_directories(dir / "saved");
+    {
+        World world{WorldOptions{.dataDir = (dir / "saved").string()}};
+        world.store().setInt("LvlNo", 2);
+        world.sharedPreferences().setInt("IABTCF_gdprApplies", 0);
+    }
+    fs::create_directories(dir / "memory" / "prefs.sqlite" / "inside");
+    { World untouched{WorldOptions{.dataDir = (dir / "memory").string()}}; }
+    EXPECT_TRUE(reportedSince().empty());
+
+    {
+        World world{WorldOptions{.dataDir = (dir / "memory").string()}};
+        world.sharedPreferences().setInt("IABTCF_gdprApplies", 0);
+        world.step(1.0 / 60);
+    }
+    // Another process holds the write lock through the world's last commit.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "saved" / "prefs.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        World world{WorldOptions{.dataDir = (dir / "saved").string()}};
+        world.store().setInt("LvlNo", 3);
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    const auto reported = reportedSince();
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(fs::path(reported[0].file), dir / "memory" / "prefs.sqlite");
+    EXPECT_NE(reported[0].reason.find("kept in memory"), std::string::npos) << reported[0].reason;
+    EXPECT_EQ(fs::path(reported[1].file), dir / "saved" / "prefs.sqlite");
+    EXPECT_NE(reported[1].reason.find("locked"), std::string::npos) << reported[1].reason;
+    EXPECT_EQ(readRaw(dir / "saved" / "prefs.sqlite", "prefs", "LvlNo"), "2");
+}
+
 }  // namespace
 
 namespace {

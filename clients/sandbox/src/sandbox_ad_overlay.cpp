@@ -62,7 +62,11 @@ const engine::Color kWhite{1, 1, 1, 1}, kInk{0.12f, 0.13f, 0.16f, 1}, kMuted{0.4
 SandboxAdOverlay* SandboxAdOverlay::Ensure(engine::World& world, std::weak_ptr<SandboxHub> hub) {
     for (auto* o : world.objects())
         if (o && o->name() == "SandboxAds")
-            if (auto* overlay = o->getComponent<SandboxAdOverlay>()) return overlay;
+            if (auto* overlay = o->getComponent<SandboxAdOverlay>()) {
+                // A hub bound later on the same world takes the overlay over from the one before.
+                overlay->hub_ = std::move(hub);
+                return overlay;
+            }
     engine::GameObject* root = world.createObject("SandboxAds");
     root->dontDestroyOnLoad();
     auto* canvas = root->addComponent<engine::Canvas>();

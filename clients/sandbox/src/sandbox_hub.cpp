@@ -1,7 +1,6 @@
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <optional>
+#include <stdexcept>
 
 #include "clients/sandbox/sandbox.hpp"
 #include "clients/sandbox/sandbox_ad_overlay.hpp"
@@ -17,48 +16,11 @@ namespace {
 std::mutex g_currentMutex;
 std::weak_ptr<SandboxHub> g_current;
 
-nlohmann::json readJsonFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("sandbox profile " + file.string() + ": cannot be read");
-    try {
-        return nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw std::runtime_error("sandbox profile " + file.string() + ": " + e.what());
-    }
-}
-
 }  // namespace
 
-nlohmann::json LoadProfile(const std::string& assetsRoot, const std::string& nameOrPath) {
-    const std::filesystem::path dir = std::filesystem::path(assetsRoot) / "sandbox";
-    // Without a shipped default the clients' own defaults apply (a healthy first install).
-    nlohmann::json profile =
-        std::filesystem::exists(dir / "default.json") ? readJsonFile(dir / "default.json") : nlohmann::json::object();
-    if (nameOrPath.empty() || nameOrPath == "default") return profile;
-    std::filesystem::path file = nameOrPath;
-    if (!std::filesystem::exists(file) || file.extension() != ".json") file = dir / (nameOrPath + ".json");
-    if (!std::filesystem::exists(file))
-        throw std::runtime_error("sandbox profile '" + nameOrPath + "' not found (known: " + [&] {
-            std::string names;
-            for (const auto& n : ProfileNames(assetsRoot)) names += (names.empty() ? "" : ", ") + n;
-            return names;
-        }() + ")");
-    const nlohmann::json patch = readJsonFile(file);
-    if (!patch.is_object()) throw std::runtime_error("sandbox profile " + file.string() + ": expected an object");
-    profile.merge_patch(patch);
-    return profile;
-}
-
-std::vector<std::string> ProfileNames(const std::string& assetsRoot) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(assetsRoot) / "sandbox", ec))
-        if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::shared_ptr<SandboxHub> SandboxHub::Create(engine::World& world, nlohmann::json profile) {
+    if (profile.is_null()) profile = nlohmann::json::object();
+    CheckProfile(profile, "sandbox profile");
     std::shared_ptr<SandboxHub> hub(new SandboxHub(world, std::move(profile)));
     hub->firebaseApp_ = std::make_shared<SandboxFirebaseApp>(*hub);
     hub->remoteConfig_ = std::make_shared<SandboxRemoteConfig>(*hub);
@@ -126,9 +88,12 @@ nlohmann::json SandboxHub::profile() const {
 }
 
 void SandboxHub::patchProfile(const nlohmann::json& patch) {
+    nlohmann::json patched = profile();
+    patched.merge_patch(patch);
+    CheckProfile(patched, "sandbox patch");
     {
         std::lock_guard lock(mutex_);
-        profile_.merge_patch(patch);
+        profile_ = std::move(patched);
     }
     world_.trace().record("sandbox_profile", {{"patch", patch}});
     if (patch.contains("device")) applyNetwork();
@@ -170,7 +135,8 @@ void SandboxHub::applyNetwork() {
     world_.host().setNetworkOverride(r);
     // The device's memory (MB) when the profile names one; the machine's own otherwise.
     const nlohmann::json memory = setting("device", "memoryMB", nullptr);
-    world_.host().setMemoryOverride(memory.is_number_integer() ? std::optional<int>(memory.get<int>()) : std::nullopt);
+    world_.host().setMemoryOverride(memory.is_number() ? std::optional<int>(static_cast<int>(memory.get<double>()))
+                                                       : std::nullopt);
 }
 
 double SandboxHub::now() const { return now_.load(); }
@@ -256,7 +222,11 @@ void RegisterSandboxStep() {
         return [patch](engine::StepContext& ctx) {
             auto hub = SandboxHub::Current();
             if (!hub) ctx.fail("no sandbox clients are bound in this launch");
-            hub->patchProfile(patch);
+            try {
+                hub->patchProfile(patch);
+            } catch (const std::runtime_error& e) {
+                ctx.fail(e.what());
+            }
             return engine::StepStatus::Done;
         };
     });

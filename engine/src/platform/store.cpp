@@ -28,6 +28,16 @@
 namespace engine {
 namespace fs = std::filesystem;
 
+namespace {
+std::mutex g_unsavedMutex;
+std::vector<UnsavedProgress> g_unsaved;
+}  // namespace
+
+std::vector<UnsavedProgress> unsavedProgress() {
+    std::lock_guard lock(g_unsavedMutex);
+    return g_unsaved;
+}
+
 const char* storeValueTypeName(StoreValueType type) {
     switch (type) {
         case StoreValueType::Int:
@@ -49,9 +59,18 @@ public:
     enum Stmt { Get, Has, Upsert, Delete, DeleteAll, Keys, Count };
 
     StoreDatabase(std::string directory, std::string file, bool removeDirectoryOnClose)
-        : directory_(std::move(directory)), file_(std::move(file)), removeDirectory_(removeDirectoryOnClose) {}
+        : directory_(std::move(directory)),
+          file_(std::move(file)),
+          intendedFile_(file_),
+          removeDirectory_(removeDirectoryOnClose) {}
 
     ~StoreDatabase() {
+        // The last namespace has made its final commit: what is still staged, or all a store
+        // in memory took, is lost with the process.
+        if (keepsProgress_ && !intendedFile_.empty() && (!ops_.empty() || wroteToMemory_)) {
+            std::lock_guard lock(g_unsavedMutex);
+            g_unsaved.push_back({intendedFile_, lastProblem_});
+        }
         close();
         if (lockFd_ >= 0) ::close(lockFd_);
         if (removeDirectory_ && !directory_.empty()) {
@@ -78,6 +97,7 @@ public:
             // Progress made now is lost at exit: the player hears it once, with the first frame.
             troubled_ = true;
             newTrouble_ = "cannot use " + file_ + " (" + problem + ")";
+            lastProblem_ = "it cannot be used (" + problem + "), so preferences were kept in memory only";
             file_.clear();
         }
         std::string problem;
@@ -294,6 +314,7 @@ public:
             return false;
         }
         if (killHook && killHook(Point::AfterCommit)) killNow();
+        if (file_.empty()) wroteToMemory_ = true;
         ops_.clear();
         overlay_.clear();
         cleared_.clear();
@@ -313,6 +334,8 @@ public:
         readOnly_ = true;
         readOnlyReason_ = std::move(reason);
     }
+    // A data folder's store, whose writes are meant to outlive the process (not a throw-away one).
+    void setKeepsProgress(bool keeps) { keepsProgress_ = keeps; }
 
     // Fault injection for the kill tests: asked before each write statement and around the
     // commit; answering true ends the process on the spot, as a kill -9 would.
@@ -329,6 +352,7 @@ public:
             }
             return;
         }
+        lastProblem_ = problem;
         if (troubled_) return;
         troubled_ = true;
         newTrouble_ = problem;
@@ -348,12 +372,17 @@ private:
     std::string readOnlyReason_;
     bool troubled_ = false;
     std::string newTrouble_;
+    // Why the last commit failed, or why the file could not be used.
+    std::string lastProblem_;
+    bool keepsProgress_ = false;
+    bool wroteToMemory_ = false;
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmts_[Count] = {};
     std::string directory_;
     std::string file_;
+    std::string intendedFile_;  // kept when the store falls back to memory
     bool removeDirectory_;
     int lockFd_ = -1;
 };
@@ -573,6 +602,7 @@ StorePair openStores(const WorldOptions& options, Trace& trace) {
     std::string file;
     if (!directory.empty()) file = (fs::path(directory) / KeyValueStore::kFileName).string();
     auto db = std::make_shared<detail::StoreDatabase>(directory, file, temporary);
+    db->setKeepsProgress(!options.temporaryStore);
     if (!file.empty() && !temporary && !db->lockFolder()) {
         logWarning("Key-value store: another running game uses " + directory +
                    "; this one opens it read-only and will not save progress");

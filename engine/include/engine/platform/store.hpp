@@ -84,6 +84,16 @@ struct StorePair {
     std::unique_ptr<KeyValueStore> shared;
 };
 
+// A data folder's store (not a throw-away one) that closed with writes that never reached its
+// file: the writes its final commit could not land, or all that a store fallen back to memory
+// took. The program reports them in its exit code.
+struct UnsavedProgress {
+    std::string file;    // the store file the writes were meant for
+    std::string reason;  // why they could not be written there
+};
+// Every such store closed so far in this process, in the order they closed. Any thread.
+std::vector<UnsavedProgress> unsavedProgress();
+
 // Opens (or creates) the store of a world: `<resolveDataDir(dataDir)>/prefs.sqlite`, or a fresh
 // temporary folder removed when both stores are closed (temporaryStore). A file that is not a
 // database or fails the integrity check is renamed aside (".corrupt-<timestamp>") with one warning

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clients/client_set.hpp"
@@ -29,6 +30,14 @@ namespace clients::sandbox {
 // The named profile `name` (assets/sandbox/<name>.json) or a profile file path, laid over the
 // default profile; throws std::runtime_error naming the file when it cannot be read.
 nlohmann::json LoadProfile(const std::string& assetsRoot, const std::string& nameOrPath);
+// The text of a profile file (`file` names it in messages) as a merge patch over `base`; throws
+// std::runtime_error naming the file, and the field, when the text or the merged profile is not
+// a profile.
+nlohmann::json ParseProfile(const nlohmann::json& base, std::string_view text, const std::string& file);
+// Throws std::runtime_error "<where>: <section>.<field>: <reason>" when a field the clients read
+// holds a value they cannot take (a wrong kind, a name they do not know, a number out of range).
+// Null is "not set"; fields the clients do not read are left alone.
+void CheckProfile(const nlohmann::json& profile, const std::string& where);
 // The names of the shipped profiles.
 std::vector<std::string> ProfileNames(const std::string& assetsRoot);
 
@@ -43,6 +52,7 @@ class SandboxReview;
 
 class SandboxHub : public ClientHost, public std::enable_shared_from_this<SandboxHub> {
 public:
+    // Throws std::runtime_error when CheckProfile refuses `profile`.
     static std::shared_ptr<SandboxHub> Create(engine::World& world, nlohmann::json profile);
     ~SandboxHub() override;
 
@@ -52,7 +62,8 @@ public:
     // The hub of the bound launch, if a sandbox is bound.
     static std::shared_ptr<SandboxHub> Current();
 
-    // The profile (a copy; any thread) and a merge patch over it (main thread).
+    // The profile (a copy; any thread) and a merge patch over it (main thread); a patch that
+    // would leave a profile CheckProfile refuses throws and changes nothing.
     nlohmann::json profile() const;
     void patchProfile(const nlohmann::json& patch);
     // profile()[section][field], or `fallback`.
