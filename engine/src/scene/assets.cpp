@@ -21,17 +21,7 @@
 #include "engine/motion/animation.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/render/render.hpp"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC  // private to the engine: no clash with a backend that bundles its own copy
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+#include "engine/scene/pixel_file.hpp"
 
 namespace engine {
 
@@ -155,11 +145,11 @@ void AssetLibrary::ensureIndexed() {
 }
 
 std::unique_ptr<Sprite> AssetLibrary::loadPng(const std::string& path, std::string name) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!px) {
-        logError("Cannot load sprite '" + name + "' from " + path + ": " +
-                 (stbi_failure_reason() ? stbi_failure_reason() : "unknown error"));
+    int w = 0, h = 0;
+    std::string error;
+    std::vector<uint8_t> rgba;
+    if (!pixel_file::decodePng(path, w, h, rgba, false, error)) {
+        logError("Cannot load sprite '" + name + "' from " + path + ": " + error);
         return nullptr;
     }
     auto s = std::make_unique<Sprite>();
@@ -167,8 +157,7 @@ std::unique_ptr<Sprite> AssetLibrary::loadPng(const std::string& path, std::stri
     s->path = path;
     s->width = w;
     s->height = h;
-    s->rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(px);
+    s->rgba = std::move(rgba);
     readSidecar(path, *s);
     return s;
 }
@@ -204,26 +193,23 @@ bool pngSize(const std::string& path, int& w, int& h, std::string& why) {
 bool AssetLibrary::Decoder::coverageOnly() const { return lib_.world_.options().coverageOnlySprites; }
 
 bool AssetLibrary::Decoder::decode(Sprite& sprite, bool alphaOnly) const {
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(sprite.path.c_str(), &w, &h, &n, 4);
-    if (!px || w != sprite.width || h != sprite.height) {
+    std::vector<uint8_t>& out = alphaOnly ? sprite.alphaStore() : sprite.rgba;
+    if (pixel_file::readCache(sprite.path, sprite.width, sprite.height, out, alphaOnly) ==
+        pixel_file::CacheRead::Used) {
+        ++lib_.decodes_;
+        ++lib_.cacheReads_;
+        return true;
+    }
+    int w = 0, h = 0;
+    std::string error;
+    const bool read = pixel_file::decodePng(sprite.path, w, h, out, alphaOnly, error);
+    if (!read || w != sprite.width || h != sprite.height) {
+        out.clear();
         logError("Cannot load sprite '" + sprite.name + "' from " + sprite.path + ": " +
-                 (px                                                ? "the picture changed size since it was first read"
-                  : stbi_failure_reason() && *stbi_failure_reason() ? stbi_failure_reason()
-                                                                    : "the file is damaged"));
-        stbi_image_free(px);
+                 (read ? "the picture changed size since it was first read" : error));
         return false;
     }
     ++lib_.decodes_;
-    const size_t count = static_cast<size_t>(w) * h;
-    if (alphaOnly) {
-        std::vector<uint8_t>& a = sprite.alphaStore();
-        a.resize(count);
-        for (size_t i = 0; i < count; ++i) a[i] = px[i * 4 + 3];
-    } else {
-        sprite.rgba.assign(px, px + count * 4);
-    }
-    stbi_image_free(px);
     return true;
 }
 
@@ -429,6 +415,7 @@ AssetLibrary::PixelStats AssetLibrary::pixelStats() const {
     PixelStats st;
     for (const auto& [_, sp] : sprites_) st.residentBytes += sp->pixelBytes();
     st.decodes = decodes_;
+    st.cacheReads = cacheReads_;
     st.released = released_;
     return st;
 }
