@@ -45,14 +45,22 @@ bool CoverageMask::countOpaque(const Sprite* sprite, uint8_t minAlpha) {
         countAll();
         return sprite == nullptr || (sprite->width > 0 && sprite->height > 0);
     }
+    size_t stride = 0;
+    const uint8_t* alpha = sprite->alphaPlane(stride);
+    // The sprite pixel under each cell's centre (both row 0 at the top); a column's is the same
+    // on every row.
+    std::vector<size_t> column(static_cast<size_t>(width_));
+    for (int x = 0; x < width_; ++x)
+        column[x] =
+            static_cast<size_t>(std::min(sprite->width - 1, static_cast<int>((x + 0.5) * sprite->width / width_))) *
+            stride;
     int total = 0;
     for (int y = 0; y < height_; ++y) {
-        // The sprite pixel under the cell's centre (both row 0 at the top).
         const int py = std::min(sprite->height - 1, static_cast<int>((y + 0.5) * sprite->height / height_));
+        const uint8_t* src = alpha ? alpha + static_cast<size_t>(py) * sprite->width * stride : nullptr;
         uint8_t* row = &counted_[static_cast<size_t>(y) * width_];
         for (int x = 0; x < width_; ++x) {
-            const int px = std::min(sprite->width - 1, static_cast<int>((x + 0.5) * sprite->width / width_));
-            const bool opaque = sprite->alphaAt(px, py) >= minAlpha;
+            const bool opaque = (src ? src[column[x]] : 255) >= minAlpha;
             row[x] = opaque ? 0xFF : 0;
             total += opaque;
         }

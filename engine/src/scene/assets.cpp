@@ -389,8 +389,15 @@ void AssetLibrary::decodeShownPixels() {
     const auto want = [&](Sprite* sp) {
         if (sp && sp->source && !sp->pixelsResident() && seen.insert(sp).second) todo.push_back(sp);
     };
+    // Active along the whole chain: during a scene load, before the objects wake, that is what
+    // they will be (activeInHierarchy is only settled when the load batch closes).
+    const auto shown = [](const GameObject* o) {
+        for (; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
+            if (!o->activeSelf()) return false;
+        return true;
+    };
     for (GameObject* o : world_.objects()) {
-        if (!o->activeInHierarchy()) continue;
+        if (!shown(o)) continue;
         for (const auto& c : o->components()) {
             if (const auto* r = dynamic_cast<const SpriteRenderer*>(c.get()))
                 want(r->sprite);
