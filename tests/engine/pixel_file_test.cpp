@@ -195,6 +195,12 @@ TEST(PixelCache, ACacheNotMadeFromThePngBesideItIsNeverUsed) {
              bytes[40 + 2] = 0x7f;
              writeBytes(pixel_file::cachePathFor(png), bytes);
          }},
+        {"a body size past the end of the file", CacheRead::Damaged, false,
+         [](const std::string& png, const Picture&) {
+             auto bytes = fileBytes(pixel_file::cachePathFor(png));
+             for (int i = 32; i < 40; ++i) bytes[i] = 0xff;
+             writeBytes(pixel_file::cachePathFor(png), bytes);
+         }},
         {"a run of no pixels", CacheRead::Damaged, false,
          [](const std::string& png, const Picture&) {
              auto bytes = fileBytes(pixel_file::cachePathFor(png));

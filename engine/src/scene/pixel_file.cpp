@@ -208,15 +208,15 @@ CacheRead readCache(const std::string& pngPath, int width, int height, std::vect
         le32(head + 4) != kVersion || le32(head + 8) != static_cast<uint32_t>(width) ||
         le32(head + 12) != static_cast<uint32_t>(height))
         return CacheRead::Stale;
-    // The PNG is small next to its pixels: hashing all of it is what makes a stale cache
-    // impossible to mistake for a fresh one (sizes and times can match by chance or by copying).
+    // The PNG is small next to its pixels: hashing all of it is what keeps a stale cache from
+    // being taken for a fresh one (sizes and times can match by chance or by copying).
     std::vector<uint8_t> png;
     if (!readAll(pngPath, png) || png.size() != le64(head + 16) ||
         contentHash(png.data(), png.size()) != le64(head + 24))
         return CacheRead::Stale;
     const uint64_t bodySize = le64(head + 32);
     std::vector<uint8_t> body;
-    if (!readAll(cache.get(), body) || body.size() != kHeaderBytes + bodySize ||
+    if (!readAll(cache.get(), body) || body.size() < kHeaderBytes || body.size() - kHeaderBytes != bodySize ||
         !decodeBody(body.data() + kHeaderBytes, bodySize, static_cast<size_t>(width) * height, out, alphaOnly)) {
         out.clear();
         return CacheRead::Damaged;
