@@ -216,7 +216,8 @@ TEST_F(ArtPipeline, EverySpriteHasAFreshPixelCacheWithThePngsPixels) {
         if (e.path().extension() == ".png") pngs.push_back(e.path());
         if (e.path().extension() == ".pixels") ++caches;
     }
-    if (caches == 0) GTEST_SKIP() << "no pixel caches baked (SPOTLESS_PIXEL_CACHE is off)";
+    if (!SPOTLESS_PIXEL_CACHE_BAKED) GTEST_SKIP() << "this build bakes no pixel caches (SPOTLESS_PIXEL_CACHE is off)";
+    ASSERT_GT(caches, 0u) << "no pixel caches under " << (root_ / "sprites") << ": build the bake_art target";
     ASSERT_FALSE(pngs.empty());
     for (const fs::path& png : pngs) {
         SCOPED_TRACE(png.string());
