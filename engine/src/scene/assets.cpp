@@ -1,6 +1,10 @@
 #include "engine/scene/assets.hpp"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -110,29 +114,70 @@ void AssetLibrary::rescan() {
     failed_.clear();
 }
 
+namespace {
+
+bool endsWithNoCase(std::string_view name, std::string_view ending) {
+    if (name.size() < ending.size()) return false;
+    for (size_t i = 0; i < ending.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - ending.size() + i])) != ending[i]) return false;
+    return true;
+}
+
+// Every regular file below `dir` (or link to one) whose name is something plus `extension`, in
+// any case. Folders that cannot be read are skipped; links to folders are not followed. Plain
+// directory reads: this runs on the first asset lookup of every world, over every baked file.
+void collectFiles(const std::string& dir, std::string_view extension, std::vector<std::string>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = dir + '/' + e->d_name;
+        bool isDir = e->d_type == DT_DIR, isFile = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0) continue;
+            const bool link = S_ISLNK(st.st_mode);
+            if (link && stat(path.c_str(), &st) != 0) continue;
+            isDir = !link && S_ISDIR(st.st_mode);
+            isFile = S_ISREG(st.st_mode);
+        }
+        if (isDir)
+            collectFiles(path, extension, out);
+        else if (isFile && name.size() > extension.size() && endsWithNoCase(name, extension))
+            out.push_back(std::move(path));
+    }
+    closedir(d);
+}
+
+// Path order, folder by folder: a separator sorts before any other character.
+bool pathLess(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) {
+            const auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+            return key(a[i]) < key(b[i]);
+        }
+    return a.size() < b.size();
+}
+
+}  // namespace
+
 void AssetLibrary::index(const std::string& folder, const char* extension,
                          std::map<std::string, std::string, std::less<>>& out) {
     if (root_.empty()) return;
-    const fs::path dir = fs::path(root_) / folder;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return;
-    std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (ext == extension) files.push_back(it->path());
-    }
+    const std::string dir = (fs::path(root_) / folder).string();
+    std::vector<std::string> files;
+    collectFiles(dir, extension, files);
     // Sorted so that which of two same-named files wins does not depend on the file system.
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        const std::string name = f.stem().string();
-        auto [it, inserted] = out.emplace(name, f.string());
+    std::sort(files.begin(), files.end(), pathLess);
+    const size_t extLength = std::strlen(extension);
+    for (const std::string& f : files) {
+        const size_t slash = f.rfind('/');
+        const std::string name = f.substr(slash + 1, f.size() - slash - 1 - extLength);
+        auto [it, inserted] = out.emplace(name, f);
         if (!inserted)
-            logWarning("Asset name '" + name + "' is used by both " + it->second + " and " + f.string() +
-                       "; keeping the first");
+            logWarning("Asset name '" + name + "' is used by both " + it->second + " and " + f + "; keeping the first");
     }
 }
 
