@@ -40,8 +40,24 @@ void BM_LevelLoad(benchmark::State& state, const char* scene, bool picture) {
     BENCHMARK_CAPTURE(BM_LevelLoad, scene##_headless, #scene, false)->Unit(benchmark::kMillisecond)
 
 LEVEL(ToiletClean);
-LEVEL(WindowClean);
 LEVEL(PoolClean);
+LEVEL(WindowClean);
+LEVEL(Sushi);
+LEVEL(MakeOver);
+LEVEL(Vegetable);
+LEVEL(BedSetup);
+LEVEL(BedroomSetup);
+LEVEL(ClothWash);
+LEVEL(FaceSpa);
+LEVEL(LipSpa);
+LEVEL(LivingRoom);
+LEVEL(HairClean);
+LEVEL(LegSpa);
+LEVEL(FloorClean);
 LEVEL(Kitchen);
+LEVEL(FanClean);
+LEVEL(CarpetClean);
+LEVEL(Letter);
+LEVEL(Selection);
 
 }  // namespace

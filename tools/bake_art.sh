@@ -4,6 +4,7 @@
 #   tools/bake_art.sh SVG PNG                  bake one sprite (and its sidecar PNG-stem.json)
 #   tools/bake_art.sh --prune ART_DIR SPRITE_DIR
 #                                              delete baked sprites whose SVG source is gone
+#                                              (with their pixel caches, see bake_pixels.cpp)
 #
 # One SVG user unit is one pixel and sprites are baked at zoom 1, so the pixel size of a sprite
 # is the SVG's width x height. World sprites use the fixed 100 pixels per world unit (a 250 px
@@ -34,7 +35,7 @@ if [ "${1:-}" = "--prune" ]; then
         if [ ! -f "$art/$src" ]; then
             png=${side%.json}.png
             echo "bake_art.sh: removing $png (its source art/$src is gone)"
-            rm -f "$png" "$side"
+            rm -f "$png" "$side" "${side%.json}.pixels"
         fi
     done
     exit 0

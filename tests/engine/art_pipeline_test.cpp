@@ -16,6 +16,7 @@
 #include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/scene/pixel_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -203,5 +204,40 @@ TEST_F(ArtPipeline, ParticleSpritesAreWhiteForTinting) {
                 if (::testing::Test::HasFailure()) return;
             }
         EXPECT_GT(shown, 0);
+    }
+}
+
+// Every baked sprite has a pixel cache made from its PNG as it is now (so loading reads the
+// cache), and a level's worth of caches read back exactly what the PNGs decode to.
+TEST_F(ArtPipeline, EverySpriteHasAFreshPixelCacheWithThePngsPixels) {
+    std::vector<fs::path> pngs;
+    size_t caches = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root_ / "sprites")) {
+        if (e.path().extension() == ".png") pngs.push_back(e.path());
+        if (e.path().extension() == ".pixels") ++caches;
+    }
+    if (!SPOTLESS_PIXEL_CACHE_BAKED) GTEST_SKIP() << "this build bakes no pixel caches (SPOTLESS_PIXEL_CACHE is off)";
+    ASSERT_GT(caches, 0u) << "no pixel caches under " << (root_ / "sprites") << ": build the bake_art target";
+    ASSERT_FALSE(pngs.empty());
+    for (const fs::path& png : pngs) {
+        SCOPED_TRACE(png.string());
+        int w = 0, h = 0;
+        std::vector<uint8_t> fromPng, fromCache;
+        std::string error;
+        const bool decodeAll = png.parent_path().filename() == "ToiletClean";
+        if (decodeAll) {
+            ASSERT_TRUE(engine::pixel_file::decodePng(png.string(), w, h, fromPng, false, error)) << error;
+        } else {
+            // The size from the sprite, the pixels only for one level (decoding all is slow).
+            engine::Sprite* s = world_->assets().sprite(png.stem().string());
+            ASSERT_NE(s, nullptr);
+            w = s->width;
+            h = s->height;
+        }
+        ASSERT_EQ(engine::pixel_file::readCache(png.string(), w, h, fromCache, false),
+                  engine::pixel_file::CacheRead::Used);
+        if (decodeAll) {
+            EXPECT_TRUE(fromCache == fromPng) << "the cache differs from the PNG";
+        }
     }
 }

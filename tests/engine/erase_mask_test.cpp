@@ -228,6 +228,52 @@ TEST(CoverageMaskTest, StampsThatChangeNothingReportNoChange) {
     EXPECT_FALSE(m.clear());
 }
 
+// A picture that only ever has its alpha, as in a run that draws nothing.
+struct AlphaOnlySource : PixelSource {
+    std::vector<uint8_t> alpha;
+    bool decode(Sprite& sprite, bool) const override {
+        sprite.alphaStore() = alpha;
+        return true;
+    }
+    bool coverageOnly() const override { return true; }
+};
+
+TEST(CoverageMaskTest, TheCellsThatCountAreThoseOverOpaquePixelsWhetherTheSpriteHasColourOrOnlyAlpha) {
+    const int w = 37, h = 23;
+    std::mt19937 rng(3);
+    Sprite colour = Sprite::solid("colour", w, h, {1, 1, 1, 1});
+    AlphaOnlySource source;
+    for (int i = 0; i < w * h; ++i) {
+        const auto a = static_cast<uint8_t>(rng() % 256);
+        colour.rgba[static_cast<size_t>(i) * 4 + 3] = a;
+        source.alpha.push_back(a);
+    }
+    Sprite alphaOnly;
+    alphaOnly.width = w;
+    alphaOnly.height = h;
+    alphaOnly.source = &source;
+    // Fewer cells than pixels, more, and a different aspect.
+    for (const auto& [mw, mh] : {std::pair{16, 11}, std::pair{80, 50}, std::pair{37, 64}}) {
+        for (const Sprite* sprite : {&colour, &alphaOnly}) {
+            SCOPED_TRACE(std::to_string(mw) + "x" + std::to_string(mh) + (sprite == &colour ? " colour" : " alpha"));
+            CoverageMask m;
+            m.reset(mw, mh);
+            ASSERT_TRUE(m.countOpaque(sprite, 128));
+            int expected = 0;
+            for (int y = 0; y < mh; ++y)
+                for (int x = 0; x < mw; ++x) {
+                    const int px = std::min(w - 1, static_cast<int>((x + 0.5) * w / mw));
+                    const int py = std::min(h - 1, static_cast<int>((y + 0.5) * h / mh));
+                    const bool opaque = sprite->alphaAt(px, py) >= 128;
+                    expected += opaque;
+                    ASSERT_EQ(m.counted(x, y), opaque) << "cell " << x << "," << y;
+                }
+            EXPECT_EQ(m.countedCount(), expected);
+        }
+    }
+    EXPECT_TRUE(alphaOnly.rgba.empty()) << "counting needs no colour";
+}
+
 TEST(CoverageMaskTest, ASpriteWithoutOpaquePixelsFallsBackToCountingEveryCell) {
     Sprite clear = Sprite::solid("clear", 10, 10, {1, 1, 1, 0});
     CoverageMask m;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/core/log.hpp"
@@ -54,6 +55,30 @@ TEST(LogLevels, ParseNamesAndRefuseOthers) {
     EXPECT_EQ(l, engine::LogLevel::Warning);
     EXPECT_FALSE(engine::parseLogLevel("verbose", l));
     EXPECT_EQ(l, engine::LogLevel::Warning);
+}
+
+// While stderr is taken over (the audio start-up catches what the sound libraries print there),
+// the console lines go to the stream given, at once and whole, and to stderr again after.
+TEST(LogLevels, ConsoleLinesGoToTheStreamGivenAndBackToStderrAfter) {
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    const engine::LogLevel level = engine::consoleLevel();
+    engine::setLogToStderr(true);
+    engine::setConsoleLevel(engine::LogLevel::Warning);
+    ::testing::internal::CaptureStderr();
+    engine::setConsoleStream(stream);
+    engine::logWarning("to the stream");
+    engine::logInfo("below the console level");
+    engine::setConsoleStream(nullptr);
+    engine::logError("to stderr again");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    engine::setConsoleLevel(level);
+    std::rewind(stream);
+    char text[256] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, stream);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(text, n), "[warning] to the stream\n") << "written out before the next line";
+    EXPECT_EQ(err, "[error] to stderr again\n");
 }
 
 // Every line of the game's log, and the logger plugin's, lands in the data folder's file.

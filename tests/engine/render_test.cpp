@@ -305,6 +305,41 @@ TEST(SpriteAssets, PngUnderSpritesLoadsWithItsPixelsAndSidecarSettings) {
     EXPECT_EQ(plain->pivot, (Vec2{0.5f, 0.5f}));
 }
 
+TEST(SpriteAssets, FilesAreFoundInEveryFolderByStemAndTheFirstInPathOrderWinsATie) {
+    TempAssets dir;
+    const auto png = [&](const std::string& rel, uint8_t alpha) {
+        const unsigned char px[] = {1, 2, 3, alpha};
+        fs::create_directories((dir.root / rel).parent_path());
+        ASSERT_TRUE(stbi_write_png((dir.root / rel).string().c_str(), 1, 1, 4, px, 4)) << rel;
+    };
+    png("sprites/b/deep/er/leaf.png", 10);
+    png("sprites/UPPER.PNG", 20);
+    png("sprites/.hidden/secret.png", 30);
+    png("sprites/some.thing.png", 40);
+    png("sprites/x.png.bak", 50);
+    dir.write("sprites/notes.txt", "not a picture");
+    // Folder by folder, "a" comes before "a-b" (as text, "a-b/" would come before "a/").
+    png("sprites/a-b/twin.png", 60);
+    png("sprites/a/twin.png", 70);
+    fs::create_symlink(dir.root / "sprites/b/deep/er/leaf.png", dir.root / "sprites/link.png");
+    // A link to a folder is not followed (here it would find everything twice, and loop).
+    fs::create_directory_symlink(dir.root / "sprites", dir.root / "sprites/b/loop");
+
+    World world{WorldOptions{.assetsRoot = dir.root.string(), .temporaryStore = true}};
+    const size_t logs = world.trace().count("log");
+    AssetLibrary& lib = world.assets();
+    const std::pair<const char*, int> found[] = {{"leaf", 10},       {"UPPER", 20}, {"secret", 30},
+                                                 {"some.thing", 40}, {"twin", 70},  {"link", 10}};
+    for (const auto& [name, alpha] : found) {
+        Sprite* s = lib.sprite(name);
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_EQ(s->alphaAt(0, 0), alpha) << name;
+    }
+    EXPECT_EQ(fs::path(lib.sprite("twin")->path), dir.root / "sprites/a/twin.png");
+    for (const char* name : {"x.png", "x", "notes", "loop"}) EXPECT_EQ(lib.sprite(name), nullptr) << name;
+    EXPECT_EQ(world.trace().count("log"), logs + 1) << "one line for the twin, none for a folder seen twice";
+}
+
 TEST(SpriteAssets, UnreadablePngAnswersNullAndLogsOnce) {
     TempAssets dir;
     dir.write("sprites/broken.png", "this is not a png");

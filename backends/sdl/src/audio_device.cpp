@@ -19,13 +19,20 @@ namespace {
 // straight to stderr. While the device opens, stderr is held in a temporary file; what they said
 // becomes info lines of the log, so the console stays quiet and the log file still has it.
 // The lines are collected into `notes` (logged by whoever opened the device, on its own thread).
+// The program's own log lines meanwhile (the window's first frame, while the device opens in
+// the background) go straight to the real console, not behind the opening.
 class StderrToLog {
 public:
     explicit StderrToLog(std::vector<std::string>& notes) : notes_(notes) {
         std::fflush(stderr);
         file_ = std::tmpfile();
         saved_ = file_ ? dup(STDERR_FILENO) : -1;
-        if (saved_ >= 0) dup2(fileno(file_), STDERR_FILENO);
+        if (saved_ < 0) return;
+        const int consoleFd = dup(saved_);
+        console_ = consoleFd >= 0 ? fdopen(consoleFd, "w") : nullptr;
+        if (!console_ && consoleFd >= 0) ::close(consoleFd);
+        if (console_) engine::setConsoleStream(console_);
+        dup2(fileno(file_), STDERR_FILENO);
     }
     ~StderrToLog() {
         if (saved_ < 0) {
@@ -34,6 +41,10 @@ public:
         }
         std::fflush(stderr);
         dup2(saved_, STDERR_FILENO);
+        if (console_) {
+            engine::setConsoleStream(nullptr);
+            std::fclose(console_);
+        }
         close(saved_);
         std::rewind(file_);
         char line[512];
@@ -58,6 +69,7 @@ public:
 private:
     std::vector<std::string>& notes_;
     std::FILE* file_ = nullptr;
+    std::FILE* console_ = nullptr;  // the real stderr while stderr itself is the file
     int saved_ = -1;
 };
 

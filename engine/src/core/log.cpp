@@ -12,6 +12,7 @@ namespace engine {
 namespace {
 std::mutex g_mutex;
 bool g_stderr = true;
+std::FILE* g_stream = nullptr;  // null: stderr
 LogLevel g_console = LogLevel::Info;
 int g_nextSink = 1;
 std::vector<std::pair<int, LogSink>>& sinks() {
@@ -36,8 +37,11 @@ void logLine(LogLevel level, std::string_view message) {
     std::vector<std::pair<int, LogSink>> copy;
     {
         std::lock_guard lock(g_mutex);
-        if (g_stderr && level >= g_console)
-            std::fprintf(stderr, "[%s] %.*s\n", logLevelName(level), static_cast<int>(message.size()), message.data());
+        if (g_stderr && level >= g_console) {
+            std::FILE* out = g_stream ? g_stream : stderr;
+            std::fprintf(out, "[%s] %.*s\n", logLevelName(level), static_cast<int>(message.size()), message.data());
+            if (g_stream) std::fflush(g_stream);
+        }
         copy = sinks();
     }
     for (auto& [id, sink] : copy) sink(level, message);
@@ -46,6 +50,11 @@ void logLine(LogLevel level, std::string_view message) {
 void setLogToStderr(bool on) {
     std::lock_guard lock(g_mutex);
     g_stderr = on;
+}
+
+void setConsoleStream(std::FILE* stream) {
+    std::lock_guard lock(g_mutex);
+    g_stream = stream;
 }
 
 void setConsoleLevel(LogLevel lowest) {

@@ -45,17 +45,34 @@ bool CoverageMask::countOpaque(const Sprite* sprite, uint8_t minAlpha) {
         countAll();
         return sprite == nullptr || (sprite->width > 0 && sprite->height > 0);
     }
+    size_t stride = 0;
+    const uint8_t* alpha = sprite->alphaPlane(stride);
+    if (!alpha) {
+        // The file stopped decoding: every alpha reads 255.
+        countAll();
+        return true;
+    }
+    // The sprite pixel under each cell's centre (both row 0 at the top); a column's is the same
+    // on every row.
+    std::vector<uint32_t> columns(static_cast<size_t>(width_));
+    for (int x = 0; x < width_; ++x)
+        columns[x] = static_cast<uint32_t>(
+            std::min(sprite->width - 1, static_cast<int>((x + 0.5) * sprite->width / width_)) * stride);
+    // Plain pointers: stores through a byte pointer could alias anything held in memory.
+    const uint32_t* const column = columns.data();
+    const int w = width_;
     int total = 0;
     for (int y = 0; y < height_; ++y) {
-        // The sprite pixel under the cell's centre (both row 0 at the top).
         const int py = std::min(sprite->height - 1, static_cast<int>((y + 0.5) * sprite->height / height_));
-        uint8_t* row = &counted_[static_cast<size_t>(y) * width_];
-        for (int x = 0; x < width_; ++x) {
-            const int px = std::min(sprite->width - 1, static_cast<int>((x + 0.5) * sprite->width / width_));
-            const bool opaque = sprite->alphaAt(px, py) >= minAlpha;
-            row[x] = opaque ? 0xFF : 0;
-            total += opaque;
+        const uint8_t* const src = alpha + static_cast<size_t>(py) * sprite->width * stride;
+        uint8_t* const row = counted_.data() + static_cast<size_t>(y) * w;
+        int opaqueInRow = 0;
+        for (int x = 0; x < w; ++x) {
+            const int opaque = src[column[x]] >= minAlpha;
+            row[x] = static_cast<uint8_t>(-opaque);
+            opaqueInRow += opaque;
         }
+        total += opaqueInRow;
     }
     if (total == 0) {
         countAll();

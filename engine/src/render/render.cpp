@@ -39,6 +39,17 @@ uint8_t Sprite::alphaAt(int x, int y) const {
     return 255;
 }
 
+const uint8_t* Sprite::alphaPlane(size_t& stride) const {
+    ensureDecoded(false);
+    if (fullPixels()) {
+        stride = 4;
+        return rgba.data() + 3;
+    }
+    stride = 1;
+    if (width > 0 && height > 0 && alpha_.size() == static_cast<size_t>(width) * height) return alpha_.data();
+    return nullptr;
+}
+
 Color Sprite::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
     if (!pixels()) return {};

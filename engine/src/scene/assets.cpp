@@ -1,6 +1,10 @@
 #include "engine/scene/assets.hpp"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,17 +25,7 @@
 #include "engine/motion/animation.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/render/render.hpp"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC  // private to the engine: no clash with a backend that bundles its own copy
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+#include "engine/scene/pixel_file.hpp"
 
 namespace engine {
 
@@ -120,29 +114,70 @@ void AssetLibrary::rescan() {
     failed_.clear();
 }
 
+namespace {
+
+bool endsWithNoCase(std::string_view name, std::string_view ending) {
+    if (name.size() < ending.size()) return false;
+    for (size_t i = 0; i < ending.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - ending.size() + i])) != ending[i]) return false;
+    return true;
+}
+
+// Every regular file below `dir` (or link to one) whose name is something plus `extension`, in
+// any case. Folders that cannot be read are skipped; links to folders are not followed. Plain
+// directory reads: this runs on the first asset lookup of every world, over every baked file.
+void collectFiles(const std::string& dir, std::string_view extension, std::vector<std::string>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = dir + '/' + e->d_name;
+        bool isDir = e->d_type == DT_DIR, isFile = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0) continue;
+            const bool link = S_ISLNK(st.st_mode);
+            if (link && stat(path.c_str(), &st) != 0) continue;
+            isDir = !link && S_ISDIR(st.st_mode);
+            isFile = S_ISREG(st.st_mode);
+        }
+        if (isDir)
+            collectFiles(path, extension, out);
+        else if (isFile && name.size() > extension.size() && endsWithNoCase(name, extension))
+            out.push_back(std::move(path));
+    }
+    closedir(d);
+}
+
+// Path order, folder by folder: a separator sorts before any other character.
+bool pathLess(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) {
+            const auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+            return key(a[i]) < key(b[i]);
+        }
+    return a.size() < b.size();
+}
+
+}  // namespace
+
 void AssetLibrary::index(const std::string& folder, const char* extension,
                          std::map<std::string, std::string, std::less<>>& out) {
     if (root_.empty()) return;
-    const fs::path dir = fs::path(root_) / folder;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return;
-    std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec)) continue;
-        std::string ext = it->path().extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (ext == extension) files.push_back(it->path());
-    }
+    const std::string dir = (fs::path(root_) / folder).string();
+    std::vector<std::string> files;
+    collectFiles(dir, extension, files);
     // Sorted so that which of two same-named files wins does not depend on the file system.
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        const std::string name = f.stem().string();
-        auto [it, inserted] = out.emplace(name, f.string());
+    std::sort(files.begin(), files.end(), pathLess);
+    const size_t extLength = std::strlen(extension);
+    for (const std::string& f : files) {
+        const size_t slash = f.rfind('/');
+        const std::string name = f.substr(slash + 1, f.size() - slash - 1 - extLength);
+        auto [it, inserted] = out.emplace(name, f);
         if (!inserted)
-            logWarning("Asset name '" + name + "' is used by both " + it->second + " and " + f.string() +
-                       "; keeping the first");
+            logWarning("Asset name '" + name + "' is used by both " + it->second + " and " + f + "; keeping the first");
     }
 }
 
@@ -155,11 +190,11 @@ void AssetLibrary::ensureIndexed() {
 }
 
 std::unique_ptr<Sprite> AssetLibrary::loadPng(const std::string& path, std::string name) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!px) {
-        logError("Cannot load sprite '" + name + "' from " + path + ": " +
-                 (stbi_failure_reason() ? stbi_failure_reason() : "unknown error"));
+    int w = 0, h = 0;
+    std::string error;
+    std::vector<uint8_t> rgba;
+    if (!pixel_file::decodePng(path, w, h, rgba, false, error)) {
+        logError("Cannot load sprite '" + name + "' from " + path + ": " + error);
         return nullptr;
     }
     auto s = std::make_unique<Sprite>();
@@ -167,8 +202,7 @@ std::unique_ptr<Sprite> AssetLibrary::loadPng(const std::string& path, std::stri
     s->path = path;
     s->width = w;
     s->height = h;
-    s->rgba.assign(px, px + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(px);
+    s->rgba = std::move(rgba);
     readSidecar(path, *s);
     return s;
 }
@@ -204,26 +238,23 @@ bool pngSize(const std::string& path, int& w, int& h, std::string& why) {
 bool AssetLibrary::Decoder::coverageOnly() const { return lib_.world_.options().coverageOnlySprites; }
 
 bool AssetLibrary::Decoder::decode(Sprite& sprite, bool alphaOnly) const {
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(sprite.path.c_str(), &w, &h, &n, 4);
-    if (!px || w != sprite.width || h != sprite.height) {
+    std::vector<uint8_t>& out = alphaOnly ? sprite.alphaStore() : sprite.rgba;
+    if (pixel_file::readCache(sprite.path, sprite.width, sprite.height, out, alphaOnly) ==
+        pixel_file::CacheRead::Used) {
+        ++lib_.decodes_;
+        ++lib_.cacheReads_;
+        return true;
+    }
+    int w = 0, h = 0;
+    std::string error;
+    const bool read = pixel_file::decodePng(sprite.path, w, h, out, alphaOnly, error);
+    if (!read || w != sprite.width || h != sprite.height) {
+        out.clear();
         logError("Cannot load sprite '" + sprite.name + "' from " + sprite.path + ": " +
-                 (px                                                ? "the picture changed size since it was first read"
-                  : stbi_failure_reason() && *stbi_failure_reason() ? stbi_failure_reason()
-                                                                    : "the file is damaged"));
-        stbi_image_free(px);
+                 (read ? "the picture changed size since it was first read" : error));
         return false;
     }
     ++lib_.decodes_;
-    const size_t count = static_cast<size_t>(w) * h;
-    if (alphaOnly) {
-        std::vector<uint8_t>& a = sprite.alphaStore();
-        a.resize(count);
-        for (size_t i = 0; i < count; ++i) a[i] = px[i * 4 + 3];
-    } else {
-        sprite.rgba.assign(px, px + count * 4);
-    }
-    stbi_image_free(px);
     return true;
 }
 
@@ -403,8 +434,15 @@ void AssetLibrary::decodeShownPixels() {
     const auto want = [&](Sprite* sp) {
         if (sp && sp->source && !sp->pixelsResident() && seen.insert(sp).second) todo.push_back(sp);
     };
+    // Active along the whole chain: during a scene load, before the objects wake, that is what
+    // they will be (activeInHierarchy is only settled when the load batch closes).
+    const auto shown = [](const GameObject* o) {
+        for (; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr)
+            if (!o->activeSelf()) return false;
+        return true;
+    };
     for (GameObject* o : world_.objects()) {
-        if (!o->activeInHierarchy()) continue;
+        if (!shown(o)) continue;
         for (const auto& c : o->components()) {
             if (const auto* r = dynamic_cast<const SpriteRenderer*>(c.get()))
                 want(r->sprite);
@@ -435,6 +473,7 @@ AssetLibrary::PixelStats AssetLibrary::pixelStats() const {
     PixelStats st;
     for (const auto& [_, sp] : sprites_) st.residentBytes += sp->pixelBytes();
     st.decodes = decodes_;
+    st.cacheReads = cacheReads_;
     st.released = released_;
     return st;
 }

@@ -167,10 +167,14 @@ void SceneManager::activate(const ScenePlan& plan, const SceneInfo& s) {
         for (ObjectRef ref : previous)
             if (GameObject* o = world_.resolve(ref); o && !o->transform().parent() && !o->survivesSceneLoads())
                 world_.destroyImmediate(o);
+        // Before anything wakes: awake reads pixels (erase layers count their opaque cells), and
+        // would otherwise decode them one after another.
+        world_.assets().releaseUnusedPixels();
+        world_.assets().decodeShownPixels();
     });
     active_ = s;
     ++loads_;
-    // What the scene just left behind no longer needs its pixels.
+    // What the scene just left behind no longer needs its pixels; what waking changed is shown.
     world_.assets().releaseUnusedPixels();
     world_.assets().decodeShownPixels();
     world_.trace().record("scene", {{"name", s.name}, {"index", s.buildIndex}});

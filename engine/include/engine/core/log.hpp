@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ inline void logError(std::string_view m) { logLine(LogLevel::Error, m); }
 
 // Silences stderr output (tests); trace and sinks still receive every line.
 void setLogToStderr(bool on);
+// Console lines go to `stream` instead of stderr until it is set back to null. For code that
+// takes stderr over for a while (to catch what a library prints there): the program's own lines
+// still reach the console at once and in order. The stream is the caller's to close.
+void setConsoleStream(std::FILE* stream);
 // The lowest level shown on stderr (the library shows every line; the app shows warnings and
 // errors unless asked for more). Trace and sinks receive every line whatever it is.
 void setConsoleLevel(LogLevel lowest);

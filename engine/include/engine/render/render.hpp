@@ -54,6 +54,9 @@ public:
     const uint8_t* pixels() const;
     // Alpha at pixel (x, y), y = 0 at the top; 255 when no pixels are loaded, 0 outside.
     uint8_t alphaAt(int x, int y) const;
+    // Every pixel's alpha at once, decoded now if need be: pixel (x, y) at
+    // [(y * width + x) * stride]. Null when no pixels are loaded (every alpha reads 255).
+    const uint8_t* alphaPlane(size_t& stride) const;
     // Colour at pixel (x, y), components 0..1; white when no pixels are loaded.
     Color pixelAt(int x, int y) const;
 

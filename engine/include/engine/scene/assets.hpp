@@ -14,6 +14,8 @@
 // A sprite's file is only opened for its size when it is asked for; its pixels are decoded
 // when first read (drawn, hit-tested). In a world without a picture (WorldOptions::
 // coverageOnlySprites) a sprite read only for hit tests and coverage keeps just its alpha.
+// Pixels come from the baked cache beside the PNG when it was made from that very file
+// (pixel_file.hpp), else from the PNG.
 #include <atomic>
 #include <map>
 #include <memory>
@@ -37,6 +39,7 @@ public:
     struct PixelStats {
         size_t residentBytes = 0;  // decoded pixels held now
         size_t decodes = 0;        // files decoded so far
+        size_t cacheReads = 0;     // of those, read from the baked pixel cache (pixel_file.hpp)
         size_t released = 0;       // sprites whose pixels were released on a scene change
     };
 
@@ -99,7 +102,7 @@ private:
     std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
     std::map<std::string, std::unique_ptr<AnimationClip>, std::less<>> anims_;
     Decoder decoder_{*this};
-    mutable std::atomic<size_t> decodes_{0};
+    mutable std::atomic<size_t> decodes_{0}, cacheReads_{0};
     size_t released_ = 0;
     // Names whose file failed to load, so the failure is logged once.
     std::map<std::string, bool, std::less<>> failed_;
