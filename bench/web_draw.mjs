@@ -3,21 +3,18 @@
 // building a frame's batches to their submission to WebGL (Module.spotlessDrawStats), with the
 // loop's frame rate. Unchanged frames are not drawn again, so the figures are for the frames
 // that were.
-//   node bench/web_draw.mjs [--scene PoolClean] [--frames 300] [--wait 2.5] [--drag] [--port 8792]
+//   node bench/web_draw.mjs [--scene PoolClean] [--frames 300] [--wait 2.5] [--drag]
 // --wait: seconds of play before the measuring starts (the scene's first uploads come before).
 // --drag: the finger goes round the lower middle of the view all the while (there the pool's
 // net lies once it can be taken, so it follows the finger), so nearly every frame changes.
 // Needs build/web (scripts/web --build). Chromium draws with SwiftShader here, so the GPU's
 // share of the work is done on the CPU after the figures are taken.
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { launchBrowser, startServer } from '../tests/web/harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const require = createRequire(path.join(root, 'build/web-deps/'));
-const { chromium } = require('playwright-core');
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
   const i = args.indexOf(name);
@@ -26,23 +23,12 @@ const option = (name, fallback) => {
 const scene = option('--scene', 'PoolClean');
 const frames = Number(option('--frames', '300'));
 const wait = Number(option('--wait', '2.5'));
-const port = Number(option('--port', '8792'));
-const dir = path.join(root, 'build/web');
 
-const server = http.createServer((req, res) => {
-  const p = new URL(req.url, 'http://localhost').pathname;
-  const file = path.join(dir, p === '/' ? 'index.html' : decodeURIComponent(p));
-  if (!file.startsWith(dir) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
-  const type = { '.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html' }[path.extname(file)];
-  res.writeHead(200, type ? { 'Content-Type': type } : {});
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(port, '127.0.0.1', r));
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
-                                        args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
+const server = await startServer();
+const browser = await launchBrowser();
 try {
   const page = await browser.newPage({ viewport: { width: 540, height: 960 }, deviceScaleFactor: 1 });
-  await page.goto(`http://127.0.0.1:${port}/index.html?scene=${scene}`);
+  await page.goto(`${server.url}index.html?scene=${scene}`);
   await page.waitForFunction(() => window.Module && window.Module.spotlessDrawStats, null, { timeout: 120000 });
   const first = await page.evaluate(() => window.Module.spotlessDrawStats.firstMs);
   await page.waitForTimeout(wait * 1000);
@@ -76,5 +62,5 @@ try {
               `last frame ${st.batches} draw calls, ${st.vertices / 3} triangles`);
 } finally {
   await browser.close();
-  server.close();
+  await server.close();
 }

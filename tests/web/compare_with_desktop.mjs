@@ -6,24 +6,21 @@
 // (mean over 4 of 255, or more than 3% of the pixels off by more than 32): a missing item,
 // a shifted layout, a wrong colour or a mask not applied all go well above that.
 //
-//   node tests/web/compare_with_desktop.mjs [--only NAME[,NAME]] [--scenes A[,B]] [--out DIR] [--port N]
+//   node tests/web/compare_with_desktop.mjs [--only NAME[,NAME]] [--scenes A[,B]] [--out DIR]
 // --scenes adds a case per scene named (opened and played for 90 frames).
 //
 // Needs build/web (scripts/web --build) and build/default/app/spotless; playwright-core comes
 // from build/web-deps. The pictures of each case are written to DIR (default /tmp/spotless-compare)
 // as NAME.web.png and NAME.desktop.png, with NAME.sbs.png showing both and their difference.
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { diffPngs, sideBySidePng } from './image_diff.mjs';
+import { launchBrowser, startServer } from './harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'build/web-deps/'));
-const { chromium } = require('playwright-core');
 
 export const kMeanLimit = 4;
 export const kOverLimit = 0.03;
@@ -34,10 +31,8 @@ const option = (name, fallback) => {
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 };
 const outDir = option('--out', '/tmp/spotless-compare');
-const port = Number(option('--port', '8791'));
 const only = option('--only', '') ? option('--only', '').split(',') : null;
 const desktop = path.join(root, 'build/default/app/spotless');
-const webDir = path.join(root, 'build/web');
 
 const walkthrough = (name) => JSON.parse(fs.readFileSync(path.join(root, 'assets/walkthroughs', name + '.json'), 'utf8'));
 
@@ -77,23 +72,6 @@ const cases = [
 for (const scene of option('--scenes', '') ? option('--scenes', '').split(',') : [])
   if (!cases.some((c) => c.name === scene)) cases.push({ name: scene, scene, frames: 90 });
 
-function serve(dir) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                  '.ttf': 'font/ttf', '.data': 'application/octet-stream' };
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://localhost');
-    const file = path.join(dir, decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname));
-    if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
-}
-
 // Each side on its own device (the page reports the browser's memory, the desktop the
 // machine's; both are above what switches an ad network off).
 const caseScript = (c) => c.script || { scene: c.scene, steps: [] };
@@ -113,7 +91,7 @@ async function webShot(browser, c) {
   if (c.scene) q.set('scene', c.scene);
   if (c.frames) q.set('frames', String(c.frames));
   if (c.sandbox) q.set('sandbox', c.sandbox);
-  await page.goto(`http://127.0.0.1:${port}/index.html?${q}`);
+  await page.goto(`${server.url}index.html?${q}`);
   await page.waitForFunction(() => window.spotlessResult !== undefined, null, { timeout: 180000 });
   const result = await page.evaluate(() => window.spotlessResult);
   const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
@@ -136,9 +114,8 @@ function desktopShot(c, frames, file) {
 }
 
 fs.mkdirSync(outDir, { recursive: true });
-const server = await serve(webDir);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
-                                        args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
+const server = await startServer();
+const browser = await launchBrowser();
 const diffPage = await browser.newPage();
 let failed = 0;
 try {
@@ -164,7 +141,7 @@ try {
   }
 } finally {
   await browser.close();
-  server.close();
+  await server.close();
 }
 console.log(failed ? `${failed} case(s) failed; pictures in ${outDir}` : `all cases within the limits; pictures in ${outDir}`);
 process.exit(failed ? 1 : 0);

@@ -3,38 +3,24 @@
 // rub sends WebGL only the mask cells that changed, never the whole mask again. Then the GL
 // context is lost and given back, as a phone does to a page in the background: the same picture
 // comes back, shaved shins and all.
-//   node tests/web/erase_in_page.mjs [--port N]
+//   node tests/web/erase_in_page.mjs
 // Needs build/web (scripts/web --build); playwright-core comes from build/web-deps.
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { launchBrowser, startServer } from './harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const require = createRequire(path.join(root, 'build/web-deps/'));
-const { chromium } = require('playwright-core');
 const args = process.argv.slice(2);
-const port = Number(args.includes('--port') ? args[args.indexOf('--port') + 1] : 8793);
-const dir = path.join(root, 'build/web');
 
-const server = http.createServer((req, res) => {
-  const p = new URL(req.url, 'http://localhost').pathname;
-  const file = path.join(dir, p === '/' ? 'index.html' : decodeURIComponent(p));
-  if (!file.startsWith(dir) || !fs.existsSync(file)) { res.writeHead(404); res.end(); return; }
-  const type = { '.wasm': 'application/wasm', '.js': 'text/javascript', '.html': 'text/html' }[path.extname(file)];
-  res.writeHead(200, type ? { 'Content-Type': type } : {});
-  fs.createReadStream(file).pipe(res);
-});
-await new Promise((r) => server.listen(port, '127.0.0.1', r));
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
-                                        args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
+const server = await startServer();
+const browser = await launchBrowser();
 const failures = [];
 const check = (ok, what) => { console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`); if (!ok) failures.push(what); };
 try {
   const page = await browser.newPage({ viewport: { width: 540, height: 960 }, deviceScaleFactor: 1 });
   page.on('pageerror', (e) => failures.push('page error: ' + e.message));
-  await page.goto(`http://127.0.0.1:${port}/index.html?scene=LegSpa`);
+  await page.goto(`${server.url}index.html?scene=LegSpa`);
   await page.waitForFunction(() => window.Module && window.Module.spotlessDrawStats, null, { timeout: 120000 });
   await page.waitForTimeout(1000);
   // World point -> page pixel (the view shows x -4.5..4.5, y -8..8).
@@ -117,7 +103,7 @@ try {
   check(back < 0.5, `the picture after the context came back is the one before (mean ${back.toFixed(2)} of 255)`);
 } finally {
   await browser.close();
-  server.close();
+  await server.close();
 }
 console.log(failures.length ? `${failures.length} check(s) failed` : 'all checks passed');
 process.exit(failures.length ? 1 : 0);
