@@ -8,6 +8,7 @@
 
 #include "backends/common/fill_shape.hpp"
 #include "backends/common/frame_digest.hpp"
+#include "backends/common/label_layout.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/gui.hpp"
@@ -642,40 +643,13 @@ void Renderer::drawItem(const engine::World& world, const engine::DrawItem& item
 }
 
 void Renderer::drawText(const engine::DrawItem& item) {
-    if (!item.text || item.text->empty() || item.fontSize <= 0 || item.color.a <= 0) return;
-    // The label's rectangle on the output, and its own axes (it may be rotated or scaled).
-    Vec2 q[4];
-    for (int i = 0; i < 4; ++i) q[i] = box_.canvasToOutput(item.corners[i]);
-    const Vec2 ex = q[1] - q[0], ey = q[3] - q[0];  // ey points up the label
-    const float rw = ex.length(), rh = ey.length();
-    if (rw < 1e-3f || rh < 1e-3f) return;
-    const float ppc = box_.pixelsPerCanvasUnit();
-    // Glyphs are laid out at the label's own size and stretched with its transform's scale, so
-    // a pulsing label is not rasterised again on every frame.
-    float baseW = rw, baseH = rh;
-    if (const auto* rt = item.source ? item.source->gameObject().getComponent<engine::RectTransform>() : nullptr) {
-        const Vec2 size = rt->rectSize();
-        if (size.x > 0 && size.y > 0) {
-            baseW = size.x * ppc;
-            baseH = size.y * ppc;
-        }
-    }
-    const float sx = rw / baseW, sy = rh / baseH;
-    const int px = std::max(1, static_cast<int>(std::lround(item.fontSize * ppc)));
-    const TextEntry* t =
-        textTexture(reinterpret_cast<uintptr_t>(item.source), *item.text, px, static_cast<int>(baseW), item.alignment);
+    LabelLayout layout;
+    if (!layoutLabel(box_, item, layout)) return;
+    const TextEntry* t = textTexture(reinterpret_cast<uintptr_t>(item.source), *item.text, layout.pixelSize,
+                                     static_cast<int>(layout.baseW), item.alignment);
     if (!t || !t->texture) return;
-    const Vec2 ux = ex / rw, uy = ey / rh;
-    const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
-    const float ox = item.alignment == engine::TextAlign::Left    ? 0
-                     : item.alignment == engine::TextAlign::Right ? baseW - tw
-                                                                  : (baseW - tw) / 2;
-    const float oy = (baseH - th) / 2;
     Vec2 tq[4];
-    tq[0] = q[0] + ux * (ox * sx) + uy * (oy * sy);
-    tq[1] = tq[0] + ux * (tw * sx);
-    tq[3] = tq[0] + uy * (th * sy);
-    tq[2] = tq[1] + uy * (th * sy);
+    placeLabel(layout, item.alignment, static_cast<float>(t->width), static_cast<float>(t->height), tq);
     static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     drawPolygon(t->texture, tq, full, 4, toSdl(item.color), false, false);
 }
