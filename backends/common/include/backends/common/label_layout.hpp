@@ -9,8 +9,8 @@
 namespace backends {
 
 struct LabelLayout {
-    engine::Vec2 origin;  // the rectangle's bottom-left corner on the output
-    engine::Vec2 ux, uy;  // unit axes along and up the label
+    engine::Vec2 origin;   // the rectangle's bottom-left corner on the output
+    engine::Vec2 ux, uy;   // unit axes along and up the label
     float sx = 1, sy = 1;  // the transform's stretch of the laid-out size
     float baseW = 0, baseH = 0;
     int pixelSize = 1;
