@@ -278,7 +278,10 @@ bool AdmobCollapsibleBanner::HasBanner() {
             bannerStatus = true;
             return true;
         }
-        if (bannerView && !isLoaded) bannerStatus = true;
+        if (bannerView && !isLoaded && !bannerStatus) {
+            bannerStatus = true;
+            bannerView->show();
+        }
         return false;
     }
     bannerStatus = true;

@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest,
                          ::testing::Values("remote_level_order.json", "fetch_fails.json", "first_launch_online.json",
                                            "first_launch_offline.json", "eea_purposes_rejected.json", "rate_panel.json",
                                            "ads_time_review.json", "ads_hint_skip_next.json",
-                                           "ads_next_interstitial.json", "ads_low_memory.json", "ads_no_fill.json"),
+                                           "ads_next_interstitial.json", "ads_low_memory.json", "ads_no_fill.json",
+                                           "ads_returning_app_open_once.json", "ads_returning_app_open_kept_up.json"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));
