@@ -41,7 +41,7 @@ protected:
 struct FirstLoadCase {
     const char* name;
     nlohmann::json patch;
-    const char* shows;     // the vendor whose on-load ad comes up
+    const char* shows;    // the vendor whose on-load ad comes up
     size_t otherNetwork;  // the unit that must keep its ad for a later resume
 };
 class AppOpenOnLoadOnceTest : public AppOpenTest, public ::testing::WithParamInterface<FirstLoadCase> {};
@@ -66,11 +66,10 @@ TEST_P(AppOpenOnLoadOnceTest, TheFirstNetworkToLoadShowsAndTheOtherKeepsItsAd) {
     EXPECT_EQ(appOpenShows(), 1) << "no second on-load ad after the first closes";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Networks, AppOpenOnLoadOnceTest,
-    ::testing::Values(FirstLoadCase{"AdmobFirst", nlohmann::json::object(), "AdMob", 0},
-                      FirstLoadCase{"MaxFirst", {{"max", {{"startDelay", 0.2}}}}, "AppLovin", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Networks, AppOpenOnLoadOnceTest,
+                         ::testing::Values(FirstLoadCase{"AdmobFirst", nlohmann::json::object(), "AdMob", 0},
+                                           FirstLoadCase{"MaxFirst", {{"max", {{"startDelay", 0.2}}}}, "AppLovin", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppOpenTest, NoOnLoadAdOverAnotherFullScreenAd) {
     start({{"max", {{"appOpen", {{"latency", 3}}}}}, {"admob", {{"appOpen", {{"latency", 3}}}}}}, 2, true);
@@ -154,13 +153,13 @@ TEST_F(AppOpenTest, ASecondHideKeepsWhatTheFirstSavedAndAddsOnlyWhatTheGameAsked
     seconds(1);
     struct Case {
         const char* name;
-        bool banner, mrec;           // wanted before the first hide
-        bool showBannerBetween;      // the game asks for the banner between the two hides
+        bool banner, mrec;            // wanted before the first hide
+        bool showBannerBetween;       // the game asks for the banner between the two hides
         bool bannerAfter, mrecAfter;  // wanted after the resume
     };
-    for (const Case c : {Case{"BothWanted", true, true, false, true, true},
-                         Case{"OnlyTheMrec", false, true, false, false, true},
-                         Case{"NothingThenTheBanner", false, false, true, true, false}}) {
+    for (const Case c :
+         {Case{"BothWanted", true, true, false, true, true}, Case{"OnlyTheMrec", false, true, false, false, true},
+          Case{"NothingThenTheBanner", false, false, true, true, false}}) {
         SCOPED_TRACE(c.name);
         c.banner ? AdsManager::ShowBanner() : AdsManager::HideBanner();
         c.mrec ? AdsManager::ShowMRec() : AdsManager::HideMRec();
@@ -186,7 +185,7 @@ TEST_F(AppOpenTest, ASecondHideKeepsWhatTheFirstSavedAndAddsOnlyWhatTheGameAsked
 
 struct HeldCase {
     const char* name;
-    double latency;      // of the collapsible banner's load
+    double latency;     // of the collapsible banner's load
     double closeAfter;  // seconds the app-open ad stays up
 };
 class CollapsibleUnderAppOpenTest : public AppOpenTest, public ::testing::WithParamInterface<HeldCase> {};

@@ -251,12 +251,12 @@ void ApplovinAppopen::ListenEvents() {
         u.LoadAppOpen();
     });
     // The ad never came up: the banners hidden for it come back and app-open ads may show again.
-    l.onAdDisplayFailed = OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::ErrorInfo&,
-                                          const max::AdInfo&) {
-        u.isAppOpenVisible = false;
-        AdsManager::ResumeAllBanners();
-        AdsManager::OnFullScreenAdClosed();
-    });
+    l.onAdDisplayFailed =
+        OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::ErrorInfo&, const max::AdInfo&) {
+            u.isAppOpenVisible = false;
+            AdsManager::ResumeAllBanners();
+            AdsManager::OnFullScreenAdClosed();
+        });
     l.onAdDisplayed =
         OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::AdInfo&) { u.isAppOpenVisible = true; });
     l.onAdRevenuePaid = OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::AdInfo& info) {
