@@ -94,10 +94,9 @@ std::vector<std::string> scriptsInFolder() {
     return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest, ::testing::ValuesIn(scriptsInFolder()),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             return n.substr(0, n.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest, ::testing::ValuesIn(scriptsInFolder()), [](const auto& info) {
+    std::string n = info.param;
+    return n.substr(0, n.find('.'));
+});
 
 }  // namespace
