@@ -92,12 +92,7 @@ std::function<void()> SceneControl::rewardAction(void (SceneControl::*grant)()) 
         const std::shared_ptr<SceneControl*> alive = life.lock();
         if (!alive) return;
         SceneControl* control = *alive;
-        if (control->isDestroyed()) return;
-        if (control->leaving_) {
-            engine::logWarning("SceneControl: a reward arrived after the player left the level; ignored");
-            return;
-        }
-        (control->*grant)();
+        if (!control->isDestroyed()) (control->*grant)();
     };
 }
 
@@ -348,7 +343,6 @@ void SceneControl::GrantSkip() {
 }
 
 void SceneControl::LevelHandler() {
-    leaving_ = true;
     DataHandler* data = DataHandler::Instance;
     if (!data) {
         engine::logError("SceneControl: no DataHandler has started; the next level is unknown");
@@ -416,7 +410,6 @@ void SceneControl::Party() {
 // ---- replay, home, stars ---------------------------------------------------------------------------------
 
 void SceneControl::Replay() {
-    leaving_ = true;
     Vibration::Vibrate(kButtonVibrationMs);
     click();
     // The failure already counted this session in "LvlNo"; playing it again must not count twice.
@@ -432,7 +425,6 @@ void SceneControl::BackToHome() {
     auto& store = world().store();
     const std::string star = ProgressKeys::starKey(sceneKey());
     if (!store.hasKey(star)) store.setInt(star, 0);
-    leaving_ = true;
     Vibration::Vibrate(kButtonVibrationMs);
     click();
     world().scenes().loadSceneAsync(kLevelMapScene);

@@ -90,8 +90,8 @@ public:
     bool holdsHalt() const;
 
     // The action handed to the ads facade for a rewarded ad: runs `grant` on this session when
-    // the reward lands, unless this session is gone by then (the scene was left, replayed or the
-    // app relaunched) or the player has already asked to leave it.
+    // the reward lands, unless this session is gone by then (the scene was left or replayed, or
+    // the app relaunched).
     std::function<void()> rewardAction(void (SceneControl::*grant)());
 
 private:
@@ -113,7 +113,6 @@ private:
     engine::RoutineId countdown_ = 0;
     Outcome outcome_ = Outcome::None;
     bool closing_ = false;  // seen halted by the level script itself
-    bool leaving_ = false;  // Replay, home or the next level was asked for
     // Lives exactly as long as this session; reward actions hold it weakly.
     const std::shared_ptr<SceneControl*> life_ = std::make_shared<SceneControl*>(this);
 };
