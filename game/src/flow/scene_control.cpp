@@ -237,8 +237,12 @@ engine::Routine SceneControl::TimeOutCountdown() {
 
 void SceneControl::TimeReview() {
     // Only the running review has time to extend; an ad watched for anything else pays nothing.
-    if (!reviewRunning() || outcomeDecided()) {
+    if (!reviewRunning()) {
         engine::logInfo("SceneControl: extra time asked with no time-out review running; ignored");
+        return;
+    }
+    if (outcomeDecided()) {
+        engine::logInfo("SceneControl: extra time asked " + decidedWhy() + "; ignored");
         return;
     }
     requestRewarded("TimeReview", &SceneControl::GrantExtraTime);
