@@ -73,8 +73,9 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
         world.renderHook = [&](engine::World& w) {
             if (taken || ++framesSeen < due) return;
             renderer->drawFrame(w);
-            taken = target->savePng(file, &error);
-            if (!taken && error.empty()) error = "cannot write " + file;
+            std::string why;
+            taken = target->savePng(file, &why);
+            if (!taken) error = "cannot write the screenshot to " + file + ": " + why;
             if (!taken) framesSeen = due + 1;  // do not try every later frame
         };
     };
@@ -87,7 +88,7 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
     plan.atLeastFrames = due;
     const engine::ScenarioResult result = play(*runner, plan);
     if (result.ok && !taken) {
-        fail("no screenshot: " + (error.empty() ? std::string("the moment was not reached") : error));
+        fail(error.empty() ? std::string("no screenshot: the moment was not reached") : error);
         return kFailed;
     }
     const int code = report(result, plan.script);

@@ -138,6 +138,10 @@ public:
         }
         close();
         if (lockFd_ >= 0) ::close(lockFd_);
+        if (!viewCopy_.empty()) {
+            std::error_code ec;
+            fs::remove_all(viewCopy_, ec);
+        }
         if (removeDirectory_ && !directory_.empty()) {
             std::error_code ec;
             fs::remove_all(directory_, ec);
@@ -207,6 +211,9 @@ private:
         }
         sqlite3_busy_timeout(db_, kOpenWaitMs);
         sqlite3_extended_result_codes(db_, 0);
+        // Until the file is known to be sound, closing must not fold the log into it: a damaged
+        // file is kept aside exactly as it was found, log and all.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // SQLite opens a file it may not write read-only without a word.
         if (sqlite3_db_readonly(db_, "main") == 1) {
             problem = "the file or its folder is read-only";
@@ -239,11 +246,12 @@ private:
             }
             if (rc == SQLITE_OK && now == Form::New) rc = exec(kCreateTable, problem);
             if (rc == SQLITE_OK && now == Form::Older) {
-                for (int v = shape_.version == 0 ? 1 : shape_.version; rc == SQLITE_OK && v < kSchemaVersion; ++v)
+                // A file without a number is of version 1 and only gets the number.
+                const int from = shape_.version == 0 ? 1 : shape_.version;
+                for (int v = from; rc == SQLITE_OK && v < kSchemaVersion; ++v)
                     rc = exec(kUpgrades[static_cast<size_t>(v - 1)], problem);
-                if (rc == SQLITE_OK)
-                    logInfo("Key-value store: " + path + " is brought from version " +
-                            std::to_string(shape_.version == 0 ? 1 : shape_.version) + " to " +
+                if (rc == SQLITE_OK && from < kSchemaVersion)
+                    logInfo("Key-value store: " + path + " is brought from version " + std::to_string(from) + " to " +
                             std::to_string(kSchemaVersion));
             }
             if (rc == SQLITE_OK && now != Form::Current)
@@ -257,6 +265,7 @@ private:
         }
         rc = prepare(problem);
         if (rc != SQLITE_OK) return failedWith(rc);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         return Outcome::Opened;
     }
 
@@ -267,37 +276,52 @@ private:
         return Outcome::Failed;
     }
 
-    // A read-only connection on `path`. A read-only disk holds no "-shm" for the log; then the
-    // file is read as it lies.
+    // A read-only connection on `path`. On a read-only disk the log's index ("-shm") may be
+    // missing or unusable: a file without a log is then read as it lies, and one with a log is
+    // read from a private copy of both, so the progress in the log shows too.
     View openView(const std::string& path, std::string& problem) {
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) return View::NoTable;
-        for (const char* query : {"mode=ro", "mode=ro&immutable=1"}) {
-            const std::string uri = sqliteUri(path, query);
-            int rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                     nullptr);
-            if (rc == SQLITE_OK) {
-                sqlite3_busy_timeout(db_, kOpenWaitMs);
-                sqlite3_extended_result_codes(db_, 0);
-                rc = integrityCheck(problem);
-                if (rc == SQLITE_OK) rc = inspect(shape_, problem);
-                if (rc == SQLITE_OK && !shape_.hasTable) {
-                    close();
-                    return View::NoTable;
-                }
-                if (rc == SQLITE_OK) rc = prepare(problem);
-                if (rc == SQLITE_OK) {
-                    sqlite3_busy_timeout(db_, 0);
-                    return View::Opened;
-                }
-            } else {
-                problem = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-            }
-            close();
-            if (isDamage(rc)) return View::Damaged;
-            if (rc != SQLITE_CANTOPEN) return View::Failed;
+        int rc = SQLITE_OK;
+        View v = tryView(sqliteUri(path, "mode=ro"), problem, rc);
+        if (v != View::Failed || (rc != SQLITE_CANTOPEN && rc != SQLITE_READONLY)) return v;
+        const std::string log = path + "-wal";
+        if (!fs::exists(log, ec) || fs::file_size(log, ec) == 0)
+            return tryView(sqliteUri(path, "mode=ro&immutable=1"), problem, rc);
+        std::string pattern = (fs::temp_directory_path(ec) / "spotless-view-XXXXXX").string();
+        if (ec || !mkdtemp(pattern.data())) return View::Failed;
+        viewCopy_ = pattern;
+        const fs::path copy = fs::path(viewCopy_) / KeyValueStore::kFileName;
+        fs::copy_file(path, copy, ec);
+        if (!ec) fs::copy_file(log, copy.string() + "-wal", ec);
+        if (ec) {
+            problem = "cannot copy it to read it: " + ec.message();
+            return View::Failed;
         }
-        return View::Failed;
+        return tryView(sqliteUri(copy.string(), "mode=ro"), problem, rc);
+    }
+
+    View tryView(const std::string& uri, std::string& problem, int& rc) {
+        rc = sqlite3_open_v2(uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db_, kOpenWaitMs);
+            sqlite3_extended_result_codes(db_, 0);
+            rc = integrityCheck(problem);
+            if (rc == SQLITE_OK) rc = inspect(shape_, problem);
+            if (rc == SQLITE_OK && !shape_.hasTable) {
+                close();
+                return View::NoTable;
+            }
+            if (rc == SQLITE_OK) rc = prepare(problem);
+            if (rc == SQLITE_OK) {
+                sqlite3_busy_timeout(db_, 0);
+                return View::Opened;
+            }
+        } else {
+            problem = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        }
+        close();
+        return isDamage(rc) ? View::Damaged : View::Failed;
     }
 
     // An empty table in memory: a store with no file, or a read-only one with nothing to show.
@@ -725,6 +749,7 @@ private:
     std::vector<Op> ops_;
     bool readOnly_ = false;
     bool heldElsewhere_ = false;
+    std::string viewCopy_;  // a private copy of a read-only disk's file and log, being read
     std::string readOnlyReason_;
     // The player has been told of the trouble (or is about to be): no second word until it ends.
     bool troubled_ = false;
