@@ -305,8 +305,8 @@ Known newestInTheLog(const TempDir& dir) {
         fs::copy_file(first / "prefs.sqlite", dir / "prefs.sqlite");
         fs::copy_file(first / "prefs.sqlite-wal", dir / "prefs.sqlite-wal");
     }
-    const int page =
-        tablePageOutsideTheLog(dir / "prefs.sqlite", loggedPages(dir / "prefs.sqlite-wal", pageSizeOf(dir / "prefs.sqlite")));
+    const int page = tablePageOutsideTheLog(dir / "prefs.sqlite",
+                                            loggedPages(dir / "prefs.sqlite-wal", pageSizeOf(dir / "prefs.sqlite")));
     EXPECT_GT(page, 0);
     smashPages(dir / "prefs.sqlite", page, page);
     return k;
@@ -366,15 +366,13 @@ TEST_P(DamagedStore, IsKeptAsideAndEverythingReadableStartsTheFreshStoreWithOneW
     EXPECT_EQ(corruptCopies(dir.path()).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, DamagedStore,
-                         ::testing::Values(Damage{"garbage", garbage, 0, false},
-                                           Damage{"short_garbage", shortGarbage, 0, false},
-                                           // The rows in the root's own cells go with it.
-                                           Damage{"root_page", rootPage, 0.95, true},
-                                           Damage{"leaf_pages", leafPages, 0.6, true},
-                                           Damage{"header", header, 1.0, false},
-                                           Damage{"newest_in_the_log", newestInTheLog, 0.8, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Store, DamagedStore,
+    ::testing::Values(Damage{"garbage", garbage, 0, false}, Damage{"short_garbage", shortGarbage, 0, false},
+                      // The rows in the root's own cells go with it.
+                      Damage{"root_page", rootPage, 0.95, true}, Damage{"leaf_pages", leafPages, 0.6, true},
+                      Damage{"header", header, 1.0, false}, Damage{"newest_in_the_log", newestInTheLog, 0.8, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamagedStoreCopies, ASecondDamagedFileDoesNotOverwriteTheFirstCopy) {
     QuietLog quiet;
@@ -565,20 +563,21 @@ TEST_P(StoreVersion, IsReadAsItsVersionSaysAndAFileOfAnotherIsNeverWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Store, StoreVersion,
-    ::testing::Values(
-        VersionCase{"new_file", "", false, true, nullptr},
-        // Files from before the version number: version 1, read and written as they are.
-        VersionCase{"unversioned_current_layout", std::string(kTable) + kRows, true, true, nullptr},
-        VersionCase{"stamped_current_layout", std::string(kTable) + kRows + "PRAGMA user_version = 1;", true, true,
-                    nullptr},
-        VersionCase{"newer_version", std::string(kTable) + kRows + "PRAGMA user_version = 2;", true, false,
-                    "newer version"},
-        VersionCase{"renamed_table",
-                    "CREATE TABLE prefs_v2 (ns TEXT, key TEXT, type INTEGER, value, PRIMARY KEY (ns, key)); "
-                    "INSERT INTO prefs_v2 VALUES ('prefs', 'ToiletClean', 0, 1);",
-                    false, false, "does not know"},
-        VersionCase{"unknown_type_code", std::string(kTable) + kRows + "INSERT INTO kv VALUES ('prefs', 'Hat', 7, x'00ff');",
-                    true, false, "newer version"}),
+    ::testing::Values(VersionCase{"new_file", "", false, true, nullptr},
+                      // Files from before the version number: version 1, read and written as they are.
+                      VersionCase{"unversioned_current_layout", std::string(kTable) + kRows, true, true, nullptr},
+                      VersionCase{"stamped_current_layout", std::string(kTable) + kRows + "PRAGMA user_version = 1;",
+                                  true, true, nullptr},
+                      VersionCase{"newer_version", std::string(kTable) + kRows + "PRAGMA user_version = 2;", true,
+                                  false, "newer version"},
+                      VersionCase{
+                          "renamed_table",
+                          "CREATE TABLE prefs_v2 (ns TEXT, key TEXT, type INTEGER, value, PRIMARY KEY (ns, key)); "
+                          "INSERT INTO prefs_v2 VALUES ('prefs', 'ToiletClean', 0, 1);",
+                          false, false, "does not know"},
+                      VersionCase{"unknown_type_code",
+                                  std::string(kTable) + kRows + "INSERT INTO kv VALUES ('prefs', 'Hat', 7, x'00ff');",
+                                  true, false, "newer version"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file that is new and empty still gets the version, so the next release knows what it holds.

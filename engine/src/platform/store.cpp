@@ -523,9 +523,8 @@ private:
         if (rc != SQLITE_OK) return rc;
         s.empty = tables == 0;
         if (!hasKv) return SQLITE_OK;
-        rc = queryInt(
-            "SELECT count(*) FROM pragma_table_info('kv') WHERE name IN ('ns', 'key', 'type', 'value')", columns,
-            problem);
+        rc = queryInt("SELECT count(*) FROM pragma_table_info('kv') WHERE name IN ('ns', 'key', 'type', 'value')",
+                      columns, problem);
         if (rc != SQLITE_OK) return rc;
         s.hasTable = columns == 4;
         if (!s.hasTable) return SQLITE_OK;

@@ -63,7 +63,8 @@ void queryRows(const std::string& file, Rows& rows) {
     }
     sqlite3_busy_timeout(db, 1000);
     for (const char* order : {"ASC", "DESC"}) {
-        const std::string sql = std::string("SELECT ns, key, type, value FROM kv ORDER BY ns ") + order + ", key " + order;
+        const std::string sql =
+            std::string("SELECT ns, key, type, value FROM kv ORDER BY ns ") + order + ", key " + order;
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
             sqlite3_finalize(st);

@@ -14,7 +14,7 @@ namespace engine {
 // An output file that could not be written whole (the streamed trace, a screenshot): the program
 // names it and fails the run rather than leave a cut file behind without a word.
 struct FailedOutput {
-    std::string what;    // "the trace", "the screenshot"
+    std::string what;  // "the trace", "the screenshot"
     std::string file;
     std::string reason;  // the system's reason, and how far the file got
 };
