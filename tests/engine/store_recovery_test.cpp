@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -373,6 +374,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"root_page", rootPage, 0.95, true}, Damage{"leaf_pages", leafPages, 0.6, true},
                       Damage{"header", header, 1.0, false}, Damage{"newest_in_the_log", newestInTheLog, 0.8, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pages overwritten with random bytes anywhere in the file, the header's page too: the salvage
+// reads past nothing it should not, and every value it brings back is one that was stored.
+TEST(DamagedStoreSalvage, RandomlySmashedPagesLeaveOnlyTrueValues) {
+    QuietLog quiet;
+    TempDir original;
+    const Known known = writeKnownStore(original.path());
+    const fs::path source = original / "prefs.sqlite";
+    const int pageSize = pageSizeOf(source);
+    const int pages = static_cast<int>(fs::file_size(source) / static_cast<uintmax_t>(pageSize));
+    std::mt19937 random(20260103);
+    size_t kept = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        fs::copy_file(source, dir / "prefs.sqlite");
+        const int smashed = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < smashed; ++i) {
+            const int page = 1 + static_cast<int>(random() % static_cast<unsigned>(pages));
+            std::string junk(static_cast<size_t>(pageSize), '\0');
+            for (char& c : junk) c = static_cast<char>(random());
+            // Now and then a page that claims to be a table page, with cell pointers anywhere.
+            if (random() % 2) junk[page == 1 ? 100 : 0] = (random() % 2) ? '\x0a' : '\x02';
+            overwrite(dir / "prefs.sqlite", static_cast<std::streamoff>(page - 1) * pageSize, junk);
+        }
+        World world{WorldOptions{.dataDir = dir.str()}};
+        kept += keptValues(world, known);
+    }
+    // A few of some fourteen pages go each time: most of the rows come back on the whole.
+    EXPECT_GT(kept, 12 * known.size() / 2);
+}
 
 TEST(DamagedStoreCopies, ASecondDamagedFileDoesNotOverwriteTheFirstCopy) {
     QuietLog quiet;

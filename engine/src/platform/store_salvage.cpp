@@ -152,16 +152,24 @@ public:
 
 private:
     // Frames of committed transactions in the write-ahead log replace the file's pages.
+    // As SQLite reads it: frames whose salts and running checksum hold, up to the last commit.
     void readLog() {
         const auto* w = reinterpret_cast<const uint8_t*>(wal_.data());
         if (wal_.size() < 32) return;
         const uint32_t magic = be32(w);
         if ((magic != 0x377f0682 && magic != 0x377f0683) || be32(w + 8) != pageSize_) return;
+        const bool bigEndian = magic & 1;
+        uint32_t sum[2] = {0, 0};
+        checksum(w, 24, bigEndian, sum);
+        if (sum[0] != be32(w + 24) || sum[1] != be32(w + 28)) return;
         const uint32_t salt1 = be32(w + 16), salt2 = be32(w + 20);
         std::map<uint32_t, size_t> pending;
         for (size_t at = 32; at + 24 + pageSize_ <= wal_.size(); at += 24 + pageSize_) {
             const uint8_t* f = w + at;
             if (be32(f + 8) != salt1 || be32(f + 12) != salt2) break;
+            checksum(f, 8, bigEndian, sum);
+            checksum(f + 24, pageSize_, bigEndian, sum);
+            if (sum[0] != be32(f + 16) || sum[1] != be32(f + 20)) break;  // torn: never committed
             const uint32_t n = be32(f);
             if (n == 0) break;
             pending[n] = at + 24;
@@ -170,6 +178,19 @@ private:
                 pending.clear();
                 pageCount_ = std::max(pageCount_, be32(f + 4));
             }
+        }
+    }
+
+    // The log's running checksum over `n` bytes (a multiple of 8), in the log's byte order.
+    static void checksum(const uint8_t* p, size_t n, bool bigEndian, uint32_t sum[2]) {
+        auto word = [bigEndian](const uint8_t* q) {
+            return bigEndian ? be32(q)
+                             : static_cast<uint32_t>(q[3]) << 24 | static_cast<uint32_t>(q[2]) << 16 |
+                                   static_cast<uint32_t>(q[1]) << 8 | q[0];
+        };
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            sum[0] += word(p + i) + sum[1];
+            sum[1] += word(p + i + 4) + sum[0];
         }
     }
 
@@ -274,6 +295,23 @@ std::set<uint32_t> freePages(const PageImage& img, const uint8_t* header) {
     return out;
 }
 
+// Appends the rest of a row from its chain of overflow pages, starting at `next`. Each page
+// names the next one; the chain must end exactly where the row does (the last page names none),
+// so a page of the chain that was overwritten does not pass its bytes off as the row's.
+bool readOverflow(const PageImage& img, uint32_t next, uint64_t size, std::string& rec) {
+    const uint32_t u = img.usable();
+    std::set<uint32_t> seen;
+    while (rec.size() < size) {
+        const uint8_t* o = img.page(next);
+        if (!o || !seen.insert(next).second) return false;
+        const uint64_t take = std::min<uint64_t>(size - rec.size(), u - 4);
+        rec.append(reinterpret_cast<const char*>(o + 4), static_cast<size_t>(take));
+        next = be32(o);
+        if ((rec.size() == size) != (next == 0)) return false;
+    }
+    return true;
+}
+
 // Every whole row on the index pages of the image.
 size_t scanPages(const PageImage& img, const std::set<uint32_t>& skip, Rows& rows, bool keep) {
     const uint32_t u = img.usable();
@@ -305,17 +343,7 @@ size_t scanPages(const PageImage& img, const std::set<uint32_t>& skip, Rows& row
             }
             if (static_cast<uint64_t>(p - page) + local + (local < size ? 4 : 0) > u) continue;
             std::string rec(reinterpret_cast<const char*>(p), static_cast<size_t>(local));
-            if (local < size) {
-                uint32_t next = be32(p + local);
-                for (uint32_t hops = 0; rec.size() < size && next != 0 && hops < img.pageCount(); ++hops) {
-                    const uint8_t* o = img.page(next);
-                    if (!o) break;
-                    const uint64_t take = std::min<uint64_t>(size - rec.size(), u - 4);
-                    rec.append(reinterpret_cast<const char*>(o + 4), static_cast<size_t>(take));
-                    next = be32(o);
-                }
-                if (rec.size() != size) continue;
-            }
+            if (local < size && !readOverflow(img, be32(p + local), size, rec)) continue;
             SalvagedRow row;
             if (!parseRow(rec, row)) continue;
             ++found;
@@ -327,7 +355,9 @@ size_t scanPages(const PageImage& img, const std::set<uint32_t>& skip, Rows& row
     return found;
 }
 
-void readPages(const std::string& file, Rows& rows) {
+// Answers the largest row that always sits whole on its page (nothing on overflow pages), or 0
+// when the file's header is gone.
+uint64_t readPages(const std::string& file, Rows& rows) {
     const std::string main = readAll(file);
     const std::string wal = readAll(file + "-wal");
     const auto* h = reinterpret_cast<const uint8_t*>(main.data());
@@ -339,7 +369,7 @@ void readPages(const std::string& file, Rows& rows) {
         if (pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0 && reserved < pageSize) {
             PageImage img(main, wal, pageSize, reserved);
             scanPages(img, freePages(img, img.page(1) ? img.page(1) : h), rows, true);
-            return;
+            return (pageSize - reserved - 12) * 64 / 255 - 23;
         }
     }
     // The header is gone: the page size is the one under which the most rows read whole (the log
@@ -359,15 +389,24 @@ void readPages(const std::string& file, Rows& rows) {
         PageImage img(main, wal, best, 0);
         scanPages(img, {}, rows, true);
     }
+    return 0;
 }
 
 }  // namespace
 
 std::vector<SalvagedRow> salvageStoreRows(const std::string& file) {
     Rows rows;
-    queryRows(file, rows);
-    // What the query reached wins; the pages add the rows it could not reach.
-    readPages(file, rows);
+    // The pages first: each row is checked whole there, its chain of overflow pages too.
+    const uint64_t maxLocal = readPages(file, rows);
+    // The query adds what the page reader could not take, but only rows held whole on one page:
+    // SQLite follows an overflow chain without checking where it ends, so a long value whose
+    // last overflow page was overwritten would come back with the junk in it.
+    Rows queried;
+    queryRows(file, queried);
+    for (auto& [k, row] : queried) {
+        const uint64_t size = row.ns.size() + row.key.size() + row.s.size() + 8 + 24;
+        if (size <= maxLocal) rows.emplace(k, std::move(row));
+    }
     std::vector<SalvagedRow> out;
     out.reserve(rows.size());
     for (auto& [k, row] : rows) out.push_back(std::move(row));
