@@ -8,6 +8,7 @@
 #include "clients/client_set.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
+#include "monetization/ads/ad_placement.hpp"
 #include "monetization/ads/ad_platforms.hpp"
 #include "monetization/ads/ad_revenue_info.hpp"
 #include "monetization/ads/ads_manager.hpp"
@@ -406,7 +407,11 @@ bool ApplovinMRec::HasMRec() {
 void ApplovinMRec::LoadMRec() {
     auto sdk = client();
     if (IsAdUnitEmpty() || isCreated || !sdk) return;
-    sdk->createMRec(adUnitId, 30, 450);
+    // The configured place where it fits the screen, clear of the banner and the buttons on screen.
+    clients::ad_layout::DpPoint at{clients::ad_layout::kMrecXDp, clients::ad_layout::kMrecYDp};
+    if (engine::World* w = engine::World::current())
+        at = clients::ad_layout::toScreenDp(Placement::MRec(*w), Placement::Screen(*w));
+    sdk->createMRec(adUnitId, at.x, at.y);
     sdk->startMRecAutoRefresh(adUnitId);
     isCreated = true;
 }
