@@ -24,6 +24,7 @@ inline constexpr int kBanners = 1000;         // banner strips and the MREC
 inline constexpr int kFullScreenAds = 2000;   // interstitial, rewarded and app-open ads
 inline constexpr int kRuntimePrompts = 3000;  // privacy policy, no-internet panel, consent form
 inline constexpr int kInspector = 4000;       // the ad inspector
+// Toasts are no canvas: the front ends draw them after every canvas, as the system draws its own.
 // How far above its band's value a canvas may sit.
 inline constexpr int kBandSteps = 100;
 
