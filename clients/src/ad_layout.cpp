@@ -115,15 +115,17 @@ AdRect mrecRect(const AdRect& screen, const AdRect& banner, const std::vector<Ad
     std::vector<AdRect> all = hard;
     all.insert(all.end(), soft.begin(), soft.end());
     float y = nearest(candidates(all), [&](float c) { return clearOf(c, all); });
+    // The player must reach the buttons; an ad over an ad only hides an ad.
+    if (std::isnan(y)) y = nearest(candidates(soft), [&](float c) { return clearOf(c, soft); });
     if (std::isnan(y)) {
-        // Nothing is clear of everything: stay off the banner and cover the least of the rest.
+        // Nothing is clear of the buttons: stay off the banner and cover the least of them.
         float leastCover = std::numeric_limits<float>::infinity();
         for (float c : candidates(all)) {
             if (!clearOf(c, hard)) continue;
             float cover = 0;
             for (const AdRect& o : soft) cover += overlapArea(at(c), o);
-            const bool better = cover < leastCover - kEpsilon ||
-                                (std::fabs(cover - leastCover) <= kEpsilon && std::fabs(c - wanted) < std::fabs(y - wanted));
+            const bool better = cover < leastCover - kEpsilon || (std::fabs(cover - leastCover) <= kEpsilon &&
+                                                                  std::fabs(c - wanted) < std::fabs(y - wanted));
             if (std::isnan(y) || better) {
                 leastCover = cover;
                 y = c;

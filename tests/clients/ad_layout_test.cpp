@@ -1,12 +1,12 @@
 // The banner strip and the MREC on screens of every shape: on a 9:16 screen the strip covers the
 // picture's edge; on a taller one it goes into the bar first; the MREC stays on screen, off the
 // strip and off the buttons it is given, at the configured place when that fits.
+#include "clients/ad_layout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "clients/ad_layout.hpp"
 
 namespace layout = clients::ad_layout;
 using layout::AdRect;
@@ -27,11 +27,11 @@ TEST(AdLayout, ScreenExtendsThePictureIntoTheBars) {
         float w, h;
         AdRect want;
     } cases[] = {
-        {540, 960, {0, 0, 1080, 1920}},       // 9:16: the picture is the screen
-        {1080, 1920, {0, 0, 1080, 1920}},     // the same shape at another size
-        {540, 1170, {0, -210, 1080, 2340}},   // 19.5:9: 210 units above and below
-        {960, 960, {-420, 0, 1920, 1920}},    // square: bars left and right
-        {0, 960, layout::kPicture},           // no size yet
+        {540, 960, {0, 0, 1080, 1920}},      // 9:16: the picture is the screen
+        {1080, 1920, {0, 0, 1080, 1920}},    // the same shape at another size
+        {540, 1170, {0, -210, 1080, 2340}},  // 19.5:9: 210 units above and below
+        {960, 960, {-420, 0, 1920, 1920}},   // square: bars left and right
+        {0, 960, layout::kPicture},          // no size yet
     };
     for (const Case& c : cases)
         expectRect(layout::screenBounds(c.w, c.h), c.want, std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -60,7 +60,8 @@ TEST(AdLayout, BannerCoversThePictureOnlyWhereTheBarCannotHoldIt) {
         {"Bottom", 960, 960, {-420, 0, 1920, 150}, {0, 0, 1080, 150}},
     };
     for (const Case& c : cases) {
-        const std::string what = std::string(c.position) + " " + std::to_string(int(c.w)) + "x" + std::to_string(int(c.h));
+        const std::string what =
+            std::string(c.position) + " " + std::to_string(int(c.w)) + "x" + std::to_string(int(c.h));
         const AdRect strip = layout::bannerStrip(c.position, layout::screenBounds(c.w, c.h));
         expectRect(strip, c.strip, what + " strip");
         expectRect(layout::pictureCover(strip), c.cover, what + " cover");
@@ -91,16 +92,17 @@ TEST(AdLayout, MrecStaysOnScreenAndOffTheBanner) {
     struct Case {
         const char* position;
         float w, h;
-    } cases[] = {{"Bottom", 540, 960}, {"Top", 540, 960}, {"Bottom", 540, 1170}, {"Top", 540, 1170},
+    } cases[] = {{"Bottom", 540, 960},  {"Top", 540, 960},     {"Bottom", 540, 1170}, {"Top", 540, 1170},
                  {"Bottom", 540, 1000}, {"Center", 540, 1170}, {"Bottom", 960, 960}};
     for (const Case& c : cases) {
-        const std::string what = std::string(c.position) + " " + std::to_string(int(c.w)) + "x" + std::to_string(int(c.h));
+        const std::string what =
+            std::string(c.position) + " " + std::to_string(int(c.w)) + "x" + std::to_string(int(c.h));
         const AdRect screen = layout::screenBounds(c.w, c.h);
         const AdRect strip = layout::bannerStrip(c.position, screen);
         const AdRect mrec = layout::mrecRect(screen, strip);
         EXPECT_TRUE(mrec.inside(screen)) << what;
-        EXPECT_FALSE(mrec.overlaps({strip.x - margin, strip.y - margin, strip.width + 2 * margin,
-                                    strip.height + 2 * margin}))
+        EXPECT_FALSE(
+            mrec.overlaps({strip.x - margin, strip.y - margin, strip.width + 2 * margin, strip.height + 2 * margin}))
             << what;
         EXPECT_NEAR(mrec.width, 900, 0.01f) << what;
         EXPECT_NEAR(mrec.height, 750, 0.01f) << what;
@@ -123,6 +125,17 @@ TEST(AdLayout, MrecMovesOffButtonsToTheNearestClearHeight) {
     // A button outside the MREC's column does not move it.
     const AdRect aside = layout::mrecRect(screen, strip, {{1020, 200, 60, 60}});
     expectRect(aside, {90, 150 + margin, 900, 750}, "button beside the column");
+}
+
+TEST(AdLayout, MrecCoversTheBannerBeforeAButton) {
+    const AdRect screen = layout::screenBounds(540, 960);
+    const AdRect strip = layout::bannerStrip("Bottom", screen);
+    // Two rows of buttons leave room only at the very bottom, over the strip.
+    const std::vector<AdRect> rows{{100, 800, 880, 100}, {100, 1300, 880, 100}};
+    const AdRect mrec = layout::mrecRect(screen, strip, rows);
+    EXPECT_TRUE(mrec.inside(screen));
+    for (const AdRect& r : rows) EXPECT_FALSE(mrec.overlaps(r)) << mrec.y;
+    EXPECT_TRUE(mrec.overlaps(strip));
 }
 
 TEST(AdLayout, MrecCoversTheLeastWhenNothingIsClear) {

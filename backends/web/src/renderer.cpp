@@ -154,7 +154,7 @@ struct Renderer::State {
     std::unordered_map<uint64_t, TextEntry> texts;
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;
-    bool whole = false;  // what the next batches are: over the whole output or cut at the box
+    bool whole = false;            // what the next batches are: over the whole output or cut at the box
     std::vector<uint8_t> scratch;  // upload staging: a bordered picture, a mask's changed cells
 
     void release(int& id) {

@@ -64,10 +64,10 @@ AdRect bannerStrip(std::string_view position, const AdRect& screen, float widthD
 AdRect pictureCover(const AdRect& onScreen);
 
 // The MREC on `screen`: at the configured place when that lies on screen, clear of `banner` and of
-// every rectangle in `keepClear` (kept `kMrecMarginDp` apart); otherwise at the nearest height
-// that does, the configured column kept (moved only to stay on screen). When no height is clear
-// of everything it keeps clear of the banner and the screen's edges and covers as little of
-// `keepClear` as it can.
+// every rectangle in `keepClear` (the buttons the player can press, kept `kMrecMarginDp` apart);
+// otherwise at the nearest height that does, the configured column kept (moved only to stay on
+// screen). When no height is clear of both, the buttons win: it may cover the banner. When none
+// is clear of the buttons either, it stays off the banner and covers as little of them as it can.
 AdRect mrecRect(const AdRect& screen, const AdRect& banner, const std::vector<AdRect>& keepClear = {});
 
 // The configured-style coordinates of `rect` on `screen`: dp from the screen's top-left corner to

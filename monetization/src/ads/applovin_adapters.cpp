@@ -407,17 +407,31 @@ bool ApplovinMRec::HasMRec() {
 void ApplovinMRec::LoadMRec() {
     auto sdk = client();
     if (IsAdUnitEmpty() || isCreated || !sdk) return;
-    // The configured place where it fits the screen, clear of the banner and the buttons on screen.
-    clients::ad_layout::DpPoint at{clients::ad_layout::kMrecXDp, clients::ad_layout::kMrecYDp};
-    if (engine::World* w = engine::World::current())
-        at = clients::ad_layout::toScreenDp(Placement::MRec(*w), Placement::Screen(*w));
-    sdk->createMRec(adUnitId, at.x, at.y);
+    placedAt = PlaceNow();
+    sdk->createMRec(adUnitId, placedAt.x, placedAt.y);
     sdk->startMRecAutoRefresh(adUnitId);
     isCreated = true;
 }
 
+clients::ad_layout::DpPoint ApplovinMRec::PlaceNow() {
+    // The configured place where it fits the screen, clear of the banner and the buttons on screen.
+    if (engine::World* w = engine::World::current())
+        return clients::ad_layout::toScreenDp(Placement::MRec(*w), Placement::Screen(*w));
+    return {clients::ad_layout::kMrecXDp, clients::ad_layout::kMrecYDp};
+}
+
 void ApplovinMRec::ShowMRec() {
-    if (auto sdk = client(); sdk && !IsAdUnitEmpty()) sdk->showMRec(adUnitId);
+    auto sdk = client();
+    if (!sdk || IsAdUnitEmpty()) return;
+    // Made long before, it moves off the panel it is shown with now.
+    if (isCreated) {
+        const clients::ad_layout::DpPoint at = PlaceNow();
+        if (std::fabs(at.x - placedAt.x) > 0.5f || std::fabs(at.y - placedAt.y) > 0.5f) {
+            placedAt = at;
+            sdk->updateMRecPosition(adUnitId, at.x, at.y);
+        }
+    }
+    sdk->showMRec(adUnitId);
 }
 
 void ApplovinMRec::HideMRec() {

@@ -3,8 +3,8 @@
 // a full-screen card (network, "Test Ad", format, countdown, reward, close, a click-through), banner
 // strips at their positions and the MREC rectangle, placed on the whole screen by the ad layout
 // (clients/ad_layout.hpp), so a banner goes into a letterbox bar that can hold it. While a
-// full-screen ad is up its backdrop takes every touch, so nothing behind it can be pressed. The same objects exist headless, so
-// screenshots show the ads and scripts can tap them.
+// full-screen ad is up its backdrop takes every touch, so nothing behind it can be pressed. The same objects exist
+// headless, so screenshots show the ads and scripts can tap them.
 #include <map>
 #include <memory>
 #include <string>
