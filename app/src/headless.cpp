@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app.hpp"
+#include "backends/common/letterbox.hpp"
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "engine/core/world.hpp"
@@ -70,6 +71,8 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
     bool taken = false;
     std::string error;
     options.onLaunch = [&](engine::World& world) {
+        // From the first frame the world knows the picture's shape, so ads lie where it shows them.
+        backends::Letterbox::fitCamera(world.camera(), c.width, c.height);
         world.renderHook = [&](engine::World& w) {
             if (taken || ++framesSeen < due) return;
             renderer->drawFrame(w);
