@@ -68,6 +68,7 @@ SandboxAdOverlay* SandboxAdOverlay::Ensure(engine::World& world, std::weak_ptr<S
     // runtime asks the player to answer stays above them (engine/input/canvas_order.hpp).
     engine::GameObject* root = world.createObject("SandboxAds");
     root->dontDestroyOnLoad();
+    root->setRunsWhileGameSuspended(true);  // the ad on screen is what the player meets then
     root->addComponent<engine::Canvas>()->sortingOrder = engine::canvas_order::kFullScreenAds;
     auto* overlay = root->addComponent<SandboxAdOverlay>();
     overlay->hub_ = std::move(hub);
