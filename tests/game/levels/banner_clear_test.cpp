@@ -8,14 +8,18 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "../flow/runtime_on_launch.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
 #include "game/components/click_action.hpp"
@@ -27,6 +31,7 @@
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Vegetable/hint_press.hpp"
 #include "level_run.hpp"
+#include "services/monetization_services.hpp"
 
 using level_test::LevelRun;
 
@@ -50,14 +55,12 @@ std::ostream& operator<<(std::ostream& os, const Box& b) {
     return os << "x " << b.x0 << ".." << b.x1 << ", y " << b.y0 << ".." << b.y1;
 }
 
-// The banner strip on a 540x960 screen: the bottom 150 of the canvas's 1920 units, 1.25 world
-// units of the camera's 16.
-Box bannerCanvas() { return {0, 0, engine::Canvas::kReferenceWidth, 150}; }
-Box bannerWorld(const engine::Camera& cam) {
-    const float h = cam.orthographicSize * 2 * bannerCanvas().y1 / engine::Canvas::kReferenceHeight;
-    const float bottom = cam.position.y - cam.orthographicSize;
-    return {cam.position.x - cam.halfWidth(), bottom, cam.position.x + cam.halfWidth(), bottom + h};
-}
+// The strip a banner can take on a 540x960 screen, the one that leaves no bar for it: the ad
+// layer's answer, in canvas units and in world units of the running scene's camera.
+MonetizationServices::Ads::SafeArea safeArea() { return MonetizationServices::Ads::BannerSafeArea(540, 960); }
+Box toBox(const MonetizationServices::Ads::Area& a) { return {a.x, a.y, a.x + a.width, a.y + a.height}; }
+Box bannerCanvas() { return toBox(safeArea().bannerCanvas); }
+Box bannerWorld() { return toBox(safeArea().bannerWorld); }
 
 // ---- what can be pressed ------------------------------------------------------------------------------
 
@@ -136,7 +139,7 @@ bool reachableAboveBanner(const DragScroll& scroll, const Box& b) {
 // Everything in the scene that a player must be able to press and that the banner covers.
 std::vector<std::string> coveredAsLoaded(engine::World& w) {
     std::vector<std::string> found;
-    const Box strip = bannerWorld(w.camera());
+    const Box strip = bannerWorld();
     for (engine::GameObject* o : w.objects()) {
         if (o->id().empty()) continue;  // made by code, not a scene's layout (the ads' own overlay)
         if (pressable(*o)) {
@@ -186,6 +189,7 @@ class BannerClearAsLoaded : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BannerClearAsLoaded, NothingToPressLiesUnderTheBanner) {
     LevelRun run(GetParam(), level_test::shippedBuild());
+    ASSERT_FALSE(bannerWorld().empty()) << "a 9:16 screen has no bar for the banner";
     const std::vector<std::string> covered = coveredAsLoaded(run.world());
     EXPECT_TRUE(covered.empty()) << GetParam() << ": under the banner:" << joined(covered);
 }
@@ -205,7 +209,8 @@ public:
             seen_.clear();
             return;
         }
-        const Box strip = bannerWorld(w.camera());
+        if (strip_.empty()) strip_ = bannerWorld();
+        const Box& strip = strip_;
         const engine::GameObject* held = w.input().pressedObject();
         std::map<const engine::GameObject*, Seen> next;
         for (engine::GameObject* o : w.objects()) {
@@ -237,6 +242,7 @@ private:
         engine::Vec3 at;
         int frames;
     };
+    Box strip_;
     std::map<const engine::GameObject*, Seen> seen_;
     std::map<std::string, std::string> reported_;
 };
@@ -248,6 +254,7 @@ TEST_P(BannerClearInPlay, NothingToPressComesToRestUnderTheBanner) {
     LevelRun run(GetParam(), [&watcher](engine::World& w) {
         w.addFrameStartHook([&watcher](engine::World& world) { watcher.watch(world); });
     });
+    ASSERT_FALSE(bannerWorld().empty());
     run.playWalkthrough();
     EXPECT_TRUE(run.completed()) << GetParam();
     const std::vector<std::string> covered = watcher.reported();
@@ -256,5 +263,142 @@ TEST_P(BannerClearInPlay, NothingToPressComesToRestUnderTheBanner) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, BannerClearInPlay, ::testing::ValuesIn(levelScenes()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// ---- a tool let go where a banner can be ------------------------------------------------------------
+
+struct DropCase {
+    const char* name;
+    const char* scene;
+    const char* upTo;  // the walkthrough's log marker of the step that uses the tool
+    const char* tool;
+    float x, y;  // where the finger lets it go
+};
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+
+class DropInBanner : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DropInBanner, TheToolComesOutWholeAndTheNextPressPicksItUp) {
+    const DropCase& c = GetParam();
+    LevelRun run(c.scene);
+    run.playUntil(c.upTo);
+    for (int i = 0; i < 300 && !(run.active(c.tool) && run.dragOn(c.tool)); ++i) run.frames(1);
+    ASSERT_TRUE(run.active(c.tool) && run.dragOn(c.tool)) << c.tool << " never became usable";
+    // Pressed where it rests, carried down into the strip and let go there.
+    run.play(nlohmann::json::array({{{"do", "drag"},
+                                     {"from", std::string("@") + c.tool},
+                                     {"to", nlohmann::json::array({c.x, c.y})},
+                                     {"seconds", 0.4}},
+                                    {{"do", "wait"}, {"seconds", 0.5}}}));
+    engine::GameObject& tool = run.object(c.tool);
+    const Box rest = grabBox(tool);
+    EXPECT_FALSE(rest.overlaps(bannerWorld())) << rest;
+    // Nor under a button: the centre of what can be grabbed takes a press.
+    engine::World& w = run.world();
+    const engine::Vec2 centre{(rest.x0 + rest.x1) / 2, (rest.y0 + rest.y1) / 2};
+    const engine::Vec2 canvas =
+        w.ui().screenToCanvas(w.camera().worldToScreen({centre.x, centre.y, 0}), w.camera().screenSize());
+    EXPECT_EQ(w.ui().raycast(canvas), nullptr) << centre.x << ", " << centre.y;
+
+    const engine::Vec3 before = tool.transform().position();
+    run.play(nlohmann::json::array({{{"do", "press"}, {"at", nlohmann::json::array({centre.x, centre.y})}},
+                                    {{"do", "move"}, {"at", nlohmann::json::array({centre.x, centre.y + 1})}},
+                                    {{"do", "release"}, {"at", nlohmann::json::array({centre.x, centre.y + 1})}}}));
+    EXPECT_NEAR(tool.transform().position().y - before.y, 1, 1e-3f) << "the press picked the tool up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, DropInBanner,
+    ::testing::Values(DropCase{"ToiletSprayBottle", "ToiletClean", "spray cleaner", "liquid", 0, -7.6f},
+                      DropCase{"ToiletSprayBottleInTheCornerUnderTheHint", "ToiletClean", "spray cleaner", "liquid",
+                               -3.4f, -7.4f},
+                      DropCase{"PoolNet", "PoolClean", "Step 1", "net", 1.5f, -7.7f},
+                      DropCase{"FloorMop", "FloorClean", "Step 2", "mop", -1, -7.8f},
+                      DropCase{"CarpetVacuum", "CarpetClean", "Step 1", "vacuum", 0.5f, -7.5f},
+                      DropCase{"LegSpaRazorInTheCornerUnderTheSkip", "LegSpa", "Step 2", "razor", 3.4f, -7.4f}),
+    [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
+
+// ---- a returning player, the banner drawn -----------------------------------------------------------
+
+// Plays `steps` on the shipped game with the runtime over the sandbox clients (every ad filling)
+// as a returning player: a first launch accepts the policy, the second one, played here, has the
+// banner up once the app-open ads of the launch are closed. Links are recorded, not opened.
+class ReturningWithBanner : public ::testing::Test {
+protected:
+    engine::ScenarioResult play(const std::string& scene, const nlohmann::json& steps) {
+        nlohmann::json all = nlohmann::json::array({
+            {{"do", "acceptPrivacyPolicy"}},
+            {{"do", "wait"}, {"seconds", 3}},
+            {{"do", "relaunch"}},
+            {{"do", "closeAd"}, {"within", 4}},
+            {{"do", "closeAd"}, {"within", 1}},
+            {{"do", "expectAd"}, {"banner", "Banner"}, {"visible", true}, {"timeout", 8}},
+        });
+        for (const auto& s : steps) all.push_back(s);
+        engine::ScenarioOptions options;
+        options.world.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+        options.world.temporaryStore = true;
+        options.startScene = scene;
+        options.onLaunch = [this](engine::World& w) {
+            auto hub = clients::sandbox::SandboxHub::Create(
+                w, clients::sandbox::LoadProfile(w.options().assetsRoot, "default"));
+            clients::BindClients(hub->Clients());
+            w.host().setUrlOpener([this](std::string_view url) {
+                opened.emplace_back(url);
+                return true;
+            });
+        };
+        runner_ = std::make_unique<engine::ScenarioRunner>(options);
+        return runner_->run(engine::ScenarioScript::parse(nlohmann::json{{"steps", all}}, scene + "-returning.json"));
+    }
+    int bannerClicks() const {
+        int n = 0;
+        for (const auto& e : runner_->trace())
+            n += e.kind == "client_callback" && e.details.value("callback", "") == "onAdClicked";
+        return n;
+    }
+
+    runtime_testing::RuntimeOnLaunch runtime_;
+    std::unique_ptr<engine::ScenarioRunner> runner_;
+    std::vector<std::string> opened;
+};
+
+TEST_F(ReturningWithBanner, TheMenusCaptionsLieAboveTheBannerAndATapOnOneOpensItsPage) {
+    const auto r = play("MainMenu", nlohmann::json::array({{{"do", "tap"}, {"at", "@rateLabel"}},
+                                                           {{"do", "tap"}, {"at", "@privacyLabel"}},
+                                                           {{"do", "expectAd"}, {"showing", "none"}}}));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].find("play.google.com"), std::string::npos) << opened[0];
+    EXPECT_NE(opened[1].find("privacy"), std::string::npos) << opened[1];
+    EXPECT_EQ(bannerClicks(), 0);
+}
+
+TEST_F(ReturningWithBanner, ABottleLetGoOnTheBannerComesBackAboveItAndIsPickedUpNotTheBanner) {
+    const auto r = play("ToiletClean", nlohmann::json::array({
+                                           // Grabbed by its foot, just above the strip.
+                                           {{"do", "drag"},
+                                            {"from", nlohmann::json::array({0, -6.55})},
+                                            {"to", nlohmann::json::array({0.5, -7.5})},
+                                            {"seconds", 0.4}},
+                                           {{"do", "wait"}, {"seconds", 0.5}},
+                                       }));
+    ASSERT_TRUE(r.ok) << r.error;
+    engine::World& w = runner_->world();
+    engine::GameObject* bottle = w.findById("liquid");
+    ASSERT_NE(bottle, nullptr);
+    const Box rest = grabBox(*bottle);
+    EXPECT_FALSE(rest.overlaps(toBox(MonetizationServices::Ads::BannerSafeArea().bannerWorld))) << rest;
+    const float footY = rest.y0 + 0.05f, x = (rest.x0 + rest.x1) / 2;
+    const float before = bottle->transform().position().y;
+    const auto again = runner_->run(engine::ScenarioScript::parse(
+        nlohmann::json{{"steps", nlohmann::json::array({{{"do", "drag"},
+                                                         {"from", nlohmann::json::array({x, footY})},
+                                                         {"to", nlohmann::json::array({x, footY + 2})},
+                                                         {"seconds", 0.3}}})}},
+        "again.json"));
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_NEAR(bottle->transform().position().y - before, 2, 1e-3f) << "the press at its foot picked it up";
+    EXPECT_EQ(bannerClicks(), 0);
+}
 
 }  // namespace
