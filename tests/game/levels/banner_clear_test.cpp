@@ -3,7 +3,8 @@
 // build rests clear of the banner strip, and so does every button with its caption. The scenes
 // are checked as they load (tools waiting off screen or hidden included) and, for the levels,
 // all through their walkthroughs: whatever can be pressed and lies still for half a second is
-// clear of the strip.
+// clear of the strip. A tool let go in the strip comes out of it whole; and with the banner drawn
+// for a returning player, what lies just above it is pressed, never the banner.
 #include <gtest/gtest.h>
 
 #include <algorithm>
