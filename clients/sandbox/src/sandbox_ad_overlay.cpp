@@ -85,6 +85,7 @@ void SandboxAdOverlay::build() {
     // Banner strips and the MREC on a canvas of their own, below the runtime's prompts.
     banners_ = w.createObject("SandboxBanners");
     banners_->dontDestroyOnLoad();
+    banners_->setRunsWhileGameSuspended(true);
     banners_->addComponent<engine::Canvas>()->sortingOrder = engine::canvas_order::kBanners;
     fullScreen_ = element(w, "FullScreenAd", root, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0});
     // The backdrop takes every touch while the ad is up.

@@ -265,7 +265,8 @@ TEST_F(AdsOnScreen, MrecStaysOnScreenOffTheBannerAndClearOfThePanelsButtons) {
                     layout::mrecRect(onScreen, strip, Monetization::Runtime::Ads::Placement::PressableButtons(*world));
                 EXPECT_TRUE(mrec.inside(onScreen)) << describe(mrec);
                 if (c.bannerStays) EXPECT_FALSE(mrec.overlaps(strip)) << describe(mrec);
-                for (const AdRect& b : buttons) EXPECT_FALSE(mrec.overlaps(b)) << describe(mrec) << " over " << describe(b);
+                for (const AdRect& b : buttons)
+                    EXPECT_FALSE(mrec.overlaps(b)) << describe(mrec) << " over " << describe(b);
             }
         stop();
     }
@@ -307,13 +308,15 @@ TEST_F(AdsOnScreen, BannerSafeAreaFollowsThePositionAndTheScreen) {
         SCOPED_TRACE(std::string(c.position) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
         auto assets = testing_support::shippedAssetsWith(
             {{"Resources/Configurations/AdUnitsSettings.json",
-              json{{"BannerSettings", {{"bannerSize", "Adaptive"}, {"BannerPosition", c.position}, {"MrecPosition", "Bottom"}}}}
+              json{{"BannerSettings",
+                    {{"bannerSize", "Adaptive"}, {"BannerPosition", c.position}, {"MrecPosition", "Bottom"}}}}
                   .dump()}});
         start(assets->path());
         screen(c.w, c.h);
         const auto area = MonetizationServices::Ads::BannerSafeArea();
         EXPECT_EQ(area.bannerPosition, c.position);
-        for (const auto& [got, want] : {std::pair{area.bannerCanvas, c.canvas}, std::pair{area.bannerWorld, c.worldUnits}}) {
+        for (const auto& [got, want] :
+             {std::pair{area.bannerCanvas, c.canvas}, std::pair{area.bannerWorld, c.worldUnits}}) {
             EXPECT_EQ(got.empty(), want.empty());
             EXPECT_NEAR(got.x, want.x, 1e-3f);
             EXPECT_NEAR(got.y, want.y, 1e-3f);
