@@ -18,7 +18,9 @@ class SpriteRenderer;
 
 class FanManager : public engine::Component {
 public:
-    static constexpr float kDropY = -10;  // where a removed blade falls to
+    // Where a removed blade falls to: wholly below the picture (the blade reaches 2.3 units above
+    // its pivot), so nothing of it is left lying where a banner can be.
+    static constexpr float kDropY = -12;
     static constexpr float kDropSeconds = 0.5f;
     static constexpr float kWingsInSeconds = 0.3f;  // the clean blades to x = 0
     static constexpr float kFanOutX = 8;            // the dirty hub off to the right
