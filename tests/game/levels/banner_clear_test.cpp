@@ -330,9 +330,11 @@ protected:
             {{"do", "acceptPrivacyPolicy"}},
             {{"do", "wait"}, {"seconds", 3}},
             {{"do", "relaunch"}},
+            // One app-open ad on load; then AdMob's collapsible banner leads, expanded, and the
+            // player folds it to its strip as they would.
             {{"do", "closeAd"}, {"within", 4}},
-            {{"do", "closeAd"}, {"within", 1}},
-            {{"do", "expectAd"}, {"banner", "Banner"}, {"visible", true}, {"timeout", 8}},
+            {{"do", "expectAd"}, {"banner", "CollapsibleBanner"}, {"visible", true}, {"timeout", 8}},
+            {{"do", "collapseBanner"}},
         });
         for (const auto& s : steps) all.push_back(s);
         engine::ScenarioOptions options;
