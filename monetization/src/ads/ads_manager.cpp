@@ -111,7 +111,7 @@ void AdsManager::Initialize(const AdUnitsConfiguration& config) {
         std::make_shared<AdNetworkAdmob>(), testAds_ ? AdmobTestSet() : config.Admob);
     adNetworks_ = {maxController, admobController};
     SetBannersPosition(config.BannerSettings);
-    ShowAppOpenOnLoad(config.ShowAppopenOnLoad);
+    ShowAppOpenOnLoad(config.ShowAppopenOnLoad && !onLoadCancelledEarly_.get());
     for (auto& c : adNetworks_.get()) c->Initialize();
     ExtendInterstitialTime();
     if (auto* w = engine::World::current()) AdInspector::Ensure(*w);
@@ -206,13 +206,22 @@ void AdsManager::DestroyMRec() {
 }
 
 void AdsManager::HideAllBanners() {
-    bannerWasActive_ = bannerStatus_.get();
-    mrecWasActive_ = mrecStatus_.get();
-    if (bannerWasActive_) HideBanner();
-    if (mrecWasActive_) HideMRec();
+    if (!bannersHidden_) {
+        bannerWasActive_ = bannerStatus_.get();
+        mrecWasActive_ = mrecStatus_.get();
+        bannersHidden_ = true;
+    } else {
+        // Hidden already: the statuses read false now, and saving them would lose the wish the
+        // first hide kept. Only a show the game asked for since then is added.
+        bannerWasActive_ = bannerWasActive_ || bannerStatus_;
+        mrecWasActive_ = mrecWasActive_ || mrecStatus_;
+    }
+    if (bannerStatus_) HideBanner();
+    if (mrecStatus_) HideMRec();
 }
 
 void AdsManager::ResumeAllBanners() {
+    bannersHidden_ = false;
     if (bannerWasActive_) ShowBanner();
     if (mrecWasActive_) ShowMRec();
 }
@@ -253,7 +262,7 @@ void AdsManager::ShowInterstitial(const std::string& placementName) {
             Analytics::AnalyticsManager::SendAppMetricaEvent("Extras", params);
         }
         DelayInterstitialAndAppOpenTime();
-        fullScreenShowing_ = true;
+        OnFullScreenAdShowing();
         u->ShowInterstitial(placementName);
         return;
     }
@@ -290,7 +299,7 @@ void AdsManager::ShowRewarded(const std::string& placementName, std::function<vo
         auto* u = c->GetAdType<RewardedAdUnit>();
         if (!u || !u->HasRewarded(true)) continue;
         DelayInterstitialAndAppOpenTime();
-        fullScreenShowing_ = true;
+        OnFullScreenAdShowing();
         u->ShowRewarded(placementName, std::move(UserReward));
         return;
     }
@@ -302,8 +311,19 @@ void AdsManager::ShowRewarded(const std::string& placementName, std::function<vo
 void AdsManager::ShowAppOpenOnLoad(bool value) {
     if (!MonetizationPreferences::HasUserConsent.Get()) return;
     if (MonetizationPreferences::SessionCount.Get() == 1) return;
+    // A cancel that comes before the networks exist would reach no unit, and the start-up would
+    // arm the ad the player has already been spared.
+    if (!value && adNetworks_.get().empty()) onLoadCancelledEarly_ = true;
     for (auto& c : adNetworks_.get())
         if (auto* u = c->GetAdType<AppOpenAdUnit>()) u->ShowAppopenOnLoad(value);
+}
+
+bool AdsManager::ClaimAppOpenOnLoad(const AppOpenAdUnit& unit) {
+    if (!unit.showAppOpenOnLoad) return false;
+    // Each network's unit would show its own on its first load, one straight after the other.
+    for (auto& c : adNetworks_.get())
+        if (auto* u = c->GetAdType<AppOpenAdUnit>()) u->ShowAppopenOnLoad(false);
+    return !fullScreenShowing_;
 }
 
 void AdsManager::ExtendAppOpenTime() { appOpenTimer_ = static_cast<float>(now() + NextAppOpenDelay); }
