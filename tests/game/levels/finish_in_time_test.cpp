@@ -29,10 +29,10 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kLevels[] = {"ToiletClean", "PoolClean",  "WindowClean", "Sushi",      "MakeOver",
+const char* const kLevels[] = {"ToiletClean", "PoolClean",  "WindowClean",  "Sushi",     "MakeOver",
                                "Vegetable",   "BedSetup",   "BedroomSetup", "ClothWash", "FaceSpa",
-                               "LipSpa",      "LivingRoom", "HairClean",   "LegSpa",     "FloorClean",
-                               "Kitchen",     "FanClean",   "CarpetClean", "Letter"};
+                               "LipSpa",      "LivingRoom", "HairClean",    "LegSpa",    "FloorClean",
+                               "Kitchen",     "FanClean",   "CarpetClean",  "Letter"};
 
 // Longer than any level's way from its last action to the complete panel.
 constexpr double kCompletionWait = 10;
@@ -62,7 +62,9 @@ SessionWatch& watch(LevelRun& run) {
     return *w;
 }
 
-bool isInput(const std::string& op) { return op == "press" || op == "move" || op == "release" || op == "tap" || op == "drag"; }
+bool isInput(const std::string& op) {
+    return op == "press" || op == "move" || op == "release" || op == "tap" || op == "drag";
+}
 
 // A play around its last input step: what comes before it, and the step.
 struct Split {
@@ -143,7 +145,8 @@ json dragHeldAfter(LevelRun& run, const json& step, int64_t moves) {
         for (size_t i = 1; i < path.size() && k < all; ++i) {
             if (d > along[i] && i + 1 < path.size()) continue;
             const float seg = along[i] - along[i - 1];
-            p = path[i - 1] + (path[i] - path[i - 1]) * (seg > 0 ? std::clamp((d - along[i - 1]) / seg, 0.0f, 1.0f) : 1.0f);
+            p = path[i - 1] +
+                (path[i] - path[i - 1]) * (seg > 0 ? std::clamp((d - along[i - 1]) / seg, 0.0f, 1.0f) : 1.0f);
             break;
         }
         steps.push_back({{"do", "move"}, {"at", {p.x, p.y}}});
@@ -209,8 +212,7 @@ TEST_P(FinishInTime, TheClockHaltsWhenTheLastActionLandsAndTheLevelCompletes) {
     const Play& play = plays()[c.play];
     const Landing& at = landing(play);
     ASSERT_TRUE(at.found) << play.name << ": the last step does not complete the level";
-    SCOPED_TRACE(play.name + ": the last needed action lands " + std::to_string(at.clockSpent) +
-                 " s into the level");
+    SCOPED_TRACE(play.name + ": the last needed action lands " + std::to_string(at.clockSpent) + " s into the level");
 
     // The whole play, as a player who goes on rubbing after the layer is clean.
     LevelRun run(play.scene);
