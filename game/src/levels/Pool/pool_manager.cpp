@@ -252,7 +252,7 @@ void PoolManager::PlaceToy(int toyId) {
     playStar();
     engine::logInfo("Level Finish");
     // The session is over from here: dragging stops and the countdown halts during the wait.
-    SceneControl::gameStatus = true;
+    kit::finishPlay();
     invoke("LevelComplete", kCompleteDelay);
 }
 
