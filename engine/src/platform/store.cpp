@@ -123,10 +123,12 @@ class StoreDatabase {
 public:
     enum Stmt { Get, Has, Upsert, Delete, DeleteAll, Keys, Count };
 
-    StoreDatabase(std::string directory, std::string file, bool removeDirectoryOnClose)
+    // A throw-away store (tests, scenario runs) never syncs: nothing in it must outlive a crash.
+    StoreDatabase(std::string directory, std::string file, bool throwAway, bool removeDirectoryOnClose)
         : directory_(std::move(directory)),
           file_(std::move(file)),
           intendedFile_(file_),
+          throwAway_(throwAway),
           removeDirectory_(removeDirectoryOnClose) {}
 
     ~StoreDatabase() {
@@ -229,10 +231,10 @@ private:
             return Outcome::OtherVersion;
         }
         // WAL with NORMAL keeps every commit safe from an app crash; a throw-away store needs
-        // no syncs at all.
-        rc = exec("PRAGMA journal_mode=WAL", problem);
-        if (rc == SQLITE_OK)
-            rc = exec(removeDirectory_ ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL", problem);
+        // no syncs at all, not even for the switch to WAL and the set-up below.
+        if (throwAway_) rc = exec("PRAGMA synchronous=OFF", problem);
+        if (rc == SQLITE_OK) rc = exec("PRAGMA journal_mode=WAL", problem);
+        if (rc == SQLITE_OK && !throwAway_) rc = exec("PRAGMA synchronous=NORMAL", problem);
         if (rc != SQLITE_OK) return failedWith(rc);
         if (const Form f = classify(shape_); f == Form::New || f == Form::Older) {
             // Another process may be setting the file up too: look again under the write lock.
@@ -765,6 +767,7 @@ private:
     std::string directory_;
     std::string file_;
     std::string intendedFile_;  // kept when the store falls back to memory
+    bool throwAway_;
     bool removeDirectory_;
     int lockFd_ = -1;
 };
@@ -968,14 +971,17 @@ void KeyValueStore::record(const char* op, nlohmann::json key, const char* type,
 
 StorePair openStores(const WorldOptions& options, Trace& trace) {
     std::string directory;
-    bool temporary = false;
-    if (options.temporaryStore) {
+    bool removeOnClose = false;
+    if (options.temporaryStore && !options.dataDir.empty()) {
+        // A throw-away store in a folder its owner made and removes (a scenario run's launches).
+        directory = resolveDataDir(options.dataDir);
+    } else if (options.temporaryStore) {
         std::error_code ec;
         std::string pattern = (fs::temp_directory_path(ec) / "spotless-store-XXXXXX").string();
         if (ec) pattern = "/tmp/spotless-store-XXXXXX";
         if (mkdtemp(pattern.data())) {
             directory = pattern;
-            temporary = true;
+            removeOnClose = true;
         } else {
             logError(std::string("Key-value store: cannot create a temporary folder: ") + std::strerror(errno));
         }
@@ -984,9 +990,10 @@ StorePair openStores(const WorldOptions& options, Trace& trace) {
     }
     std::string file;
     if (!directory.empty()) file = (fs::path(directory) / KeyValueStore::kFileName).string();
-    auto db = std::make_shared<detail::StoreDatabase>(directory, file, temporary);
-    db->setKeepsProgress(!options.temporaryStore);
-    if (!file.empty() && !temporary && !db->lockFolder()) {
+    const bool throwAway = options.temporaryStore;
+    auto db = std::make_shared<detail::StoreDatabase>(directory, file, throwAway, removeOnClose);
+    db->setKeepsProgress(!throwAway);
+    if (!file.empty() && !throwAway && !db->lockFolder()) {
         logWarning("Key-value store: another running game uses " + directory +
                    "; this one opens it read-only and will not save progress");
         db->setHeldElsewhere("another running game uses this data folder");

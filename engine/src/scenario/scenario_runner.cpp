@@ -37,7 +37,7 @@ ScenarioRunner::ScenarioRunner(ScenarioOptions options) : options_(std::move(opt
         if (char* made = mkdtemp(tmpl.data())) {
             dataDir_ = made;
             ownsDataDir_ = true;
-            options_.world.temporaryStore = false;
+            // Still a throw-away store (no syncs, no folder lock), only in this folder.
             options_.world.dataDir = dataDir_;
         }
         // Without a folder each launch gets its own temporary store.

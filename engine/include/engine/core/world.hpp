@@ -41,7 +41,8 @@ struct WorldOptions {
     std::string assetsRoot;
     // Folder for the persistent store. Empty: resolveDataDir() (paths.hpp).
     std::string dataDir;
-    // A throw-away store in a fresh temporary folder (tests).
+    // A throw-away store (tests, scenario runs): never synced to disk, its progress not kept. In
+    // a fresh temporary folder, or in `dataDir` when given (its maker removes it).
     bool temporaryStore = false;
     uint64_t seed = 1;
     // Nothing is drawn (headless runs): sprites decode only the alpha that hit tests and erase

@@ -96,7 +96,8 @@ struct UnsavedProgress {
 std::vector<UnsavedProgress> unsavedProgress();
 
 // Opens (or creates) the store of a world: `<resolveDataDir(dataDir)>/prefs.sqlite`, or a fresh
-// temporary folder removed when both stores are closed (temporaryStore). Opening waits for other
+// temporary folder removed when both stores are closed (temporaryStore without a dataDir). A
+// throw-away store (temporaryStore) never syncs and takes no folder lock. Opening waits for other
 // processes' locks (a second game setting up the same new folder); frames never do.
 // - A file that is not a database or fails the integrity check is renamed aside
 //   (".corrupt-<timestamp>", kept) and a fresh store starts with every row that could still be
