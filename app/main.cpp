@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,11 +69,14 @@ CLI::Validator nonNegative(const std::string& what) {
 bool startsOnSplash(const app::Common& c, bool fixedStep) {
     std::string scene = c.scene;
     if (scene.empty() && !c.scriptFile.empty()) {
-        try {
-            scene = engine::ScenarioScript::load(c.scriptFile).scene;
-        } catch (const std::exception&) {
-            // the mode reports the script's fault
-        }
+        // Only the script's "scene": its steps are checked when it runs, once every step is
+        // registered (the runtime's and the sandbox's are not yet). Checking them here took a
+        // script with such a step for one naming no scene, and so for a start on the splash.
+        std::ifstream in(c.scriptFile, std::ios::binary);
+        const nlohmann::json script = nlohmann::json::parse(in, nullptr, false);
+        if (script.is_object() && script.contains("scene") && script["scene"].is_string())
+            scene = script["scene"].get<std::string>();
+        // Anything else is the mode's to report when it loads the script.
     }
     if (scene.empty()) return !fixedStep;
     try {

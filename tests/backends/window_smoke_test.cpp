@@ -613,6 +613,28 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
     EXPECT_TRUE(clickBetween(level.value("frame", 0), toilet.value("frame", 0)));
 }
 
+// A script that opens on the main menu plays it as a returning player in the window as it does
+// headless, also when it uses the runtime's or the sandbox's own steps (known only once their
+// clients are set up): no first install's privacy panel lies over the menu's buttons.
+TEST_F(WindowSmokeTest, AScriptOnTheMenuWithTheRuntimesStepsPlaysAsAReturningPlayer) {
+    const fs::path script = dir_ / "menu.json";
+    std::ofstream(script) << R"({"scene": "MainMenu", "steps": [
+        {"do": "adInspector", "open": false},
+        {"do": "waitUntil", "scene": "MainMenu", "timeout": 2},
+        {"do": "wait", "frames": 1},
+        {"do": "tap", "at": "@settingsButton"},
+        {"do": "expect", "active": "@settingPanel"},
+        {"do": "tap", "at": "@settingClose"},
+        {"do": "expect", "inactive": "@settingPanel"}]})";
+    ASSERT_NO_FATAL_FAILURE(startGame({"--script", script.string(), "--seconds", "0"}));
+    const int rc = game_->wait(std::chrono::seconds(60));
+    ASSERT_NE(rc, -1) << "still running after the script:\n" << said();
+    const auto results = traceEntries(trace(), "scenario");
+    ASSERT_EQ(results.size(), 1u) << said();
+    EXPECT_EQ(results[0].value("result", ""), "passed") << results[0].dump();
+    EXPECT_EQ(rc, 0) << said();
+}
+
 // The Escape key in a real window is the phone's back button: in a level it opens the pause
 // panel and closes it again.
 TEST_F(WindowSmokeTest, EscapePausesTheLevelAndResumesItInARealWindow) {
