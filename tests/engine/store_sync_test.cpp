@@ -17,8 +17,8 @@
 
 using namespace engine;
 namespace fs = std::filesystem;
-using testing_support::TempDir;
 using store_files::QuietLog;
+using testing_support::TempDir;
 
 namespace {
 
