@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -24,7 +23,9 @@
 #include "engine/input/ui.hpp"
 #include "engine/motion/animation.hpp"
 #include "engine/motion/particles.hpp"
+#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/scene/decoding.hpp"
 #include "engine/scene/pixel_file.hpp"
 
 namespace engine {
@@ -104,7 +105,13 @@ AssetLibrary::AssetLibrary(World& world) : world_(world), root_(world.options().
     addSprite(makeCircle());
 }
 
-AssetLibrary::~AssetLibrary() = default;
+AssetLibrary::~AssetLibrary() {
+    // The next world's first load decodes into these (a new level, a relaunch).
+    for (auto& [_, sp] : sprites_) {
+        decoding::buffers::give(std::move(sp->rgba));
+        decoding::buffers::give(std::move(sp->alphaStore()));
+    }
+}
 
 void AssetLibrary::rescan() {
     indexed_ = false;
@@ -239,6 +246,8 @@ bool AssetLibrary::Decoder::coverageOnly() const { return lib_.world_.options().
 
 bool AssetLibrary::Decoder::decode(Sprite& sprite, bool alphaOnly) const {
     std::vector<uint8_t>& out = alphaOnly ? sprite.alphaStore() : sprite.rgba;
+    // Memory a picture let go of during this load, when there is some of the size.
+    out = decoding::buffers::take(static_cast<size_t>(sprite.width) * sprite.height * (alphaOnly ? 1 : 4));
     if (pixel_file::readCache(sprite.path, sprite.width, sprite.height, out, alphaOnly) ==
         pixel_file::CacheRead::Used) {
         ++lib_.decodes_;
@@ -249,6 +258,7 @@ bool AssetLibrary::Decoder::decode(Sprite& sprite, bool alphaOnly) const {
     std::string error;
     const bool read = pixel_file::decodePng(sprite.path, w, h, out, alphaOnly, error);
     if (!read || w != sprite.width || h != sprite.height) {
+        decoding::buffers::give(std::move(out));
         out.clear();
         logError("Cannot load sprite '" + sprite.name + "' from " + sprite.path + ": " +
                  (read ? "the picture changed size since it was first read" : error));
@@ -422,13 +432,18 @@ void AssetLibrary::releaseUnusedPixels() {
         }
     for (auto& [_, sp] : sprites_)
         if (sp->source && sp->pixelsResident() && !shown.count(sp.get())) {
+            // The load's decoding (decodeShownPixels) reuses them; what it leaves is freed then.
+            decoding::buffers::give(std::move(sp->rgba));
+            decoding::buffers::give(std::move(sp->alphaStore()));
             sp->releasePixels();
             ++released_;
         }
 }
 
 void AssetLibrary::decodeShownPixels() {
-    if (world_.options().coverageOnlySprites) return;
+    // A world without a picture reads only the alpha of erase layers (they count their opaque
+    // cells when they wake); one that draws needs every shown picture whole.
+    const bool coverage = world_.options().coverageOnlySprites;
     std::vector<Sprite*> todo;
     std::unordered_set<const Sprite*> seen;
     const auto want = [&](Sprite* sp) {
@@ -443,6 +458,11 @@ void AssetLibrary::decodeShownPixels() {
     };
     for (GameObject* o : world_.objects()) {
         if (!shown(o)) continue;
+        if (coverage) {
+            if (o->getComponent<EraseLayer>())
+                if (const auto* r = o->getComponent<SpriteRenderer>()) want(r->sprite);
+            continue;
+        }
         for (const auto& c : o->components()) {
             if (const auto* r = dynamic_cast<const SpriteRenderer*>(c.get()))
                 want(r->sprite);
@@ -450,23 +470,19 @@ void AssetLibrary::decodeShownPixels() {
                 want(i->sprite);
         }
     }
-    if (todo.size() < 2) return;
-    // Each worker decodes whole sprites it takes from the list; sprites are independent.
-    const size_t workers = std::min<size_t>(todo.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < todo.size();) (void)todo[i]->pixels();
-    };
-    std::vector<std::thread> pool;
-    for (size_t w = 1; w < workers; ++w) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had (or none at all, in a browser): fewer decode it
-        }
-    }
-    work();
-    for (std::thread& t : pool) t.join();
+    // Largest first, so no big picture starts last and keeps the load waiting alone.
+    std::stable_sort(todo.begin(), todo.end(),
+                     [](const Sprite* a, const Sprite* b) { return a->width * a->height > b->width * b->height; });
+    // Each job decodes one whole sprite; sprites are independent.
+    decoding::runParallel(todo.size(), [&](size_t i) {
+        size_t stride = 0;
+        if (coverage)
+            (void)todo[i]->alphaPlane(stride);
+        else
+            (void)todo[i]->pixels();
+    });
+    // Memory released for this load and not reused goes back now, not at the next load.
+    decoding::buffers::trim();
 }
 
 AssetLibrary::PixelStats AssetLibrary::pixelStats() const {

@@ -200,27 +200,29 @@ std::vector<uint8_t> encode(const uint8_t* rgba, int width, int height, uint64_t
 }
 
 CacheRead readCache(const std::string& pngPath, int width, int height, std::vector<uint8_t>& out, bool alphaOnly) {
-    out.clear();
+    // `out`'s storage is kept (the caller may hand in memory to reuse); only its size says.
+    const auto fail = [&out](CacheRead why) {
+        out.clear();
+        return why;
+    };
     File cache(std::fopen(cachePathFor(pngPath).c_str(), "rb"));
-    if (!cache) return CacheRead::Missing;
+    if (!cache) return fail(CacheRead::Missing);
     uint8_t head[kHeaderBytes];
     if (std::fread(head, 1, sizeof head, cache.get()) != sizeof head || std::memcmp(head, kMagic, 4) != 0 ||
         le32(head + 4) != kVersion || le32(head + 8) != static_cast<uint32_t>(width) ||
         le32(head + 12) != static_cast<uint32_t>(height))
-        return CacheRead::Stale;
+        return fail(CacheRead::Stale);
     // The PNG is small next to its pixels: hashing all of it is what keeps a stale cache from
     // being taken for a fresh one (sizes and times can match by chance or by copying).
     std::vector<uint8_t> png;
     if (!readAll(pngPath, png) || png.size() != le64(head + 16) ||
         contentHash(png.data(), png.size()) != le64(head + 24))
-        return CacheRead::Stale;
+        return fail(CacheRead::Stale);
     const uint64_t bodySize = le64(head + 32);
     std::vector<uint8_t> body;
     if (!readAll(cache.get(), body) || body.size() < kHeaderBytes || body.size() - kHeaderBytes != bodySize ||
-        !decodeBody(body.data() + kHeaderBytes, bodySize, static_cast<size_t>(width) * height, out, alphaOnly)) {
-        out.clear();
-        return CacheRead::Damaged;
-    }
+        !decodeBody(body.data() + kHeaderBytes, bodySize, static_cast<size_t>(width) * height, out, alphaOnly))
+        return fail(CacheRead::Damaged);
     return CacheRead::Used;
 }
 

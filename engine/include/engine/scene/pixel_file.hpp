@@ -42,7 +42,8 @@ enum class CacheRead {
     Damaged,  // the header matches but the body does not decode to a whole picture
 };
 // Reads the pixels of `pngPath` (expected `width` x `height`) from its cache, if the cache was
-// made from this PNG's current bytes. On anything but Used, `out` is left empty.
+// made from this PNG's current bytes, reusing the memory `out` holds. On anything but Used, `out`
+// is left empty.
 CacheRead readCache(const std::string& pngPath, int width, int height, std::vector<uint8_t>& out, bool alphaOnly);
 
 // Decodes `pngPath` and writes its cache to `cachePath` (written beside it and moved in whole,
