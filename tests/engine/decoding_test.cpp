@@ -180,8 +180,9 @@ void writePicture(const fs::path& file, int w, int h, uint8_t shade) {
 }
 
 std::string sceneShowing(const std::string& name, const std::string& sprite) {
-    return R"({"name": ")" + name + R"(", "objects": [{"id": "pic", "components": [{"type": "SpriteRenderer", "sprite": ")" +
-           sprite + R"("}]}]})";
+    return R"({"name": ")" + name +
+           R"(", "objects": [{"id": "pic", "components": [{"type": "SpriteRenderer", "sprite": ")" + sprite +
+           R"("}]}]})";
 }
 
 TEST(SceneChangeDecoding, TheNewScenesPicturesLandInTheMemoryTheOldOneLetGoAndNoneIsKeptAfter) {

@@ -2,14 +2,20 @@
 // scenario runs and their relaunches) never does. Counted at SQLite's file layer, where every
 // sync of the database, its log and their folder passes.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sqlite3.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/paths.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "store_files.hpp"
@@ -185,6 +191,53 @@ TEST(StoreSync, AScenarioRunOnAGivenDataFolderKeepsThePlayersDurability) {
     }
     EXPECT_GT(counter.syncs(), 0);
     EXPECT_TRUE(fs::exists(dir / "prefs.sqlite"));
+}
+
+// Sets an environment variable for one test, as it was after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* v = std::getenv(name)) old_ = v;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+bool onTmpfs(const std::string& dir) {
+    struct statfs st {};
+    return statfs(dir.c_str(), &st) == 0 && st.f_type == TMPFS_MAGIC;
+}
+
+TEST(StoreSync, ThrowAwayStoresLiveInMemoryUnlessTmpdirSaysWhere) {
+    QuietLog quiet;
+    {
+        ScopedEnv tmpdir("TMPDIR", nullptr);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        if (!onTmpfs("/dev/shm")) GTEST_SKIP() << "no /dev/shm in memory here";
+        EXPECT_EQ(throwAwayFolderBase(), "/dev/shm");
+        ScenarioRunner runner{{.world = {.temporaryStore = true}}};
+        EXPECT_TRUE(onTmpfs(runner.dataDir())) << runner.dataDir();
+        World w{WorldOptions{.temporaryStore = true}};
+        EXPECT_TRUE(onTmpfs(w.store().directory())) << w.store().directory();
+    }
+    TempDir chosen;
+    ScopedEnv tmpdir("TMPDIR", chosen.str().c_str());
+    ScenarioRunner runner{{.world = {.temporaryStore = true}}};
+    EXPECT_EQ(fs::path(runner.dataDir()).parent_path(), chosen.path());
+    World w{WorldOptions{.temporaryStore = true}};
+    EXPECT_EQ(fs::path(w.store().directory()).parent_path(), chosen.path());
 }
 
 }  // namespace

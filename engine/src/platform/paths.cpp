@@ -1,5 +1,11 @@
 #include "engine/platform/paths.hpp"
 
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -44,6 +50,28 @@ std::string resolveDataDir(const std::string& option) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     return dir.string();
+}
+
+namespace {
+// A folder we may write in whose files live in memory.
+bool inMemory(const char* dir) {
+#if defined(__linux__)
+    struct statfs st {};
+    return dir && *dir && statfs(dir, &st) == 0 && st.f_type == TMPFS_MAGIC && access(dir, W_OK | X_OK) == 0;
+#else
+    (void)dir;
+    return false;
+#endif
+}
+}  // namespace
+
+std::string throwAwayFolderBase() {
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); inMemory(run)) return run;
+    if (inMemory("/dev/shm")) return "/dev/shm";
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    return ec ? "/tmp" : tmp.string();
 }
 
 }  // namespace engine

@@ -976,9 +976,7 @@ StorePair openStores(const WorldOptions& options, Trace& trace) {
         // A throw-away store in a folder its owner made and removes (a scenario run's launches).
         directory = resolveDataDir(options.dataDir);
     } else if (options.temporaryStore) {
-        std::error_code ec;
-        std::string pattern = (fs::temp_directory_path(ec) / "spotless-store-XXXXXX").string();
-        if (ec) pattern = "/tmp/spotless-store-XXXXXX";
+        std::string pattern = (fs::path(throwAwayFolderBase()) / "spotless-store-XXXXXX").string();
         if (mkdtemp(pattern.data())) {
             directory = pattern;
             removeOnClose = true;

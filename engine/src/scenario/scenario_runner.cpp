@@ -14,6 +14,7 @@
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/platform/paths.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene.hpp"
@@ -30,10 +31,7 @@ ScenarioRunner::ScenarioRunner(ScenarioOptions options) : options_(std::move(opt
     if (!(options_.frameSeconds > 0)) throw std::invalid_argument("frameSeconds must be positive");
     if (options_.world.temporaryStore) {
         // One folder for every launch of this run, so the next launch finds the store.
-        std::error_code ec;
-        fs::path base = fs::temp_directory_path(ec);
-        if (ec) base = "/tmp";
-        std::string tmpl = (base / "spotless-scenario-XXXXXX").string();
+        std::string tmpl = (fs::path(throwAwayFolderBase()) / "spotless-scenario-XXXXXX").string();
         if (char* made = mkdtemp(tmpl.data())) {
             dataDir_ = made;
             ownsDataDir_ = true;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
@@ -64,28 +66,34 @@ uint32_t le32(const unsigned char* p) {
 }
 uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-// Sidecar settings of a sprite: {"ppu": 100, "pivot": [x, y] or {"x", "y"}}.
-void readSidecar(const fs::path& png, Sprite& s) {
+fs::path sidecarOf(const fs::path& png) {
     fs::path side = png;
     side.replace_extension(".json");
+    return side;
+}
+
+// Sidecar settings of a sprite: {"ppu": 100, "pivot": [x, y] or {"x", "y"}}. What is wrong with
+// them goes to `complaints`, to be logged.
+void readSidecar(const fs::path& png, Sprite& s, std::vector<std::string>& complaints) {
+    const fs::path side = sidecarOf(png);
     std::error_code ec;
     if (!fs::exists(side, ec)) return;
     std::string error;
     const auto doc = tryParseJsonDocument(readText(side), side.string(), &error);
     if (!doc) {
-        logError("Sprite settings " + error + "; using defaults");
+        complaints.push_back("Sprite settings " + error + "; using defaults");
         return;
     }
     const nlohmann::json& j = *doc;
     if (!j.is_object()) {
-        logError("Sprite settings " + side.string() + " are not a JSON object; using defaults");
+        complaints.push_back("Sprite settings " + side.string() + " are not a JSON object; using defaults");
         return;
     }
     if (j.contains("ppu")) {
         if (j["ppu"].is_number() && j["ppu"].get<float>() > 0)
             s.pixelsPerUnit = j["ppu"].get<float>();
         else
-            logError("Sprite settings " + side.string() + ": \"ppu\" must be a number above 0");
+            complaints.push_back("Sprite settings " + side.string() + ": \"ppu\" must be a number above 0");
     }
     if (j.contains("pivot")) {
         const auto& p = j["pivot"];
@@ -94,9 +102,88 @@ void readSidecar(const fs::path& png, Sprite& s) {
         else if (p.is_object())
             s.pivot = {p.value("x", 0.5f), p.value("y", 0.5f)};
         else
-            logError("Sprite settings " + side.string() + ": \"pivot\" must be [x, y]");
+            complaints.push_back("Sprite settings " + side.string() + ": \"pivot\" must be [x, y]");
     }
 }
+
+void readSidecar(const fs::path& png, Sprite& s) {
+    std::vector<std::string> complaints;
+    readSidecar(png, s, complaints);
+    for (const std::string& c : complaints) logError(c);
+}
+
+// ---- what the worlds of a process share ------------------------------------------------------
+//
+// Every world used to walk the assets folder and open each sprite's PNG header and settings
+// again, though they rarely change while the game runs. Both are kept for the process now, each
+// with the stat of what it was read from (folders for the index; the PNG and its settings for a
+// sprite) and used again only while those are unchanged. A change can fall in the same tick of
+// the file system's clock as the stat taken just before it and leave the stat as it was, so
+// nothing that changed in the last seconds is kept: it is read afresh every time until then.
+
+struct Stamp {
+    bool present = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const Stamp& o) const {
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return present == o.present && dev == o.dev && ino == o.ino && size == o.size && same(mtime, o.mtime) &&
+               same(ctime, o.ctime);
+    }
+};
+
+Stamp stampOf(const struct stat& st) {
+    Stamp s;
+    s.present = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+}
+
+Stamp stampOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? stampOf(st) : Stamp{};
+}
+
+constexpr time_t kSettledSeconds = 2;
+
+// True when nothing has changed `s` for long enough that a later change shows in its stat.
+bool settled(const Stamp& s, time_t now) {
+    return !s.present || (s.mtime.tv_sec + kSettledSeconds < now && s.ctime.tv_sec + kSettledSeconds < now);
+}
+
+time_t wallClock() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+}
+
+}  // namespace
+
+// The files under the assets folder by name, and the folders they were found in as they were.
+struct AssetLibrary::FileIndex {
+    std::map<std::string, std::string, std::less<>> sprites, audio, anim;
+    std::vector<std::string> warnings;  // said by every world that uses the index
+    std::vector<std::pair<std::string, Stamp>> folders;
+};
+
+namespace {
+
+// A sprite's size and settings as read from its files.
+struct SpriteFacts {
+    int width = 0, height = 0;
+    float pixelsPerUnit = 100;
+    Vec2 pivot{0.5f, 0.5f};
+    std::vector<std::string> complaints;  // about its settings, logged by every world
+    Stamp png, sidecar;
+};
 
 }  // namespace
 
@@ -114,10 +201,8 @@ AssetLibrary::~AssetLibrary() {
 }
 
 void AssetLibrary::rescan() {
-    indexed_ = false;
-    spriteFiles_.clear();
-    audioFiles_.clear();
-    animFiles_.clear();
+    forgetSharedIndex(root_);
+    files_.reset();
     failed_.clear();
 }
 
@@ -131,11 +216,19 @@ bool endsWithNoCase(std::string_view name, std::string_view ending) {
 }
 
 // Every regular file below `dir` (or link to one) whose name is something plus `extension`, in
-// any case. Folders that cannot be read are skipped; links to folders are not followed. Plain
-// directory reads: this runs on the first asset lookup of every world, over every baked file.
-void collectFiles(const std::string& dir, std::string_view extension, std::vector<std::string>& out) {
+// any case, and the stat of every folder walked (taken before it is read, so a file added
+// meanwhile shows as a change). Folders that cannot be read are skipped; links to folders are
+// not followed. Plain directory reads: this runs on the first asset lookup of a process, over
+// every baked file.
+void collectFiles(const std::string& dir, std::string_view extension, std::vector<std::string>& out,
+                  std::vector<std::pair<std::string, Stamp>>& folders) {
     DIR* d = opendir(dir.c_str());
-    if (!d) return;
+    if (!d) {
+        folders.emplace_back(dir, stampOf(dir));
+        return;
+    }
+    struct stat self {};
+    folders.emplace_back(dir, fstat(dirfd(d), &self) == 0 ? stampOf(self) : Stamp{});
     while (const dirent* e = readdir(d)) {
         const std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
@@ -150,7 +243,7 @@ void collectFiles(const std::string& dir, std::string_view extension, std::vecto
             isFile = S_ISREG(st.st_mode);
         }
         if (isDir)
-            collectFiles(path, extension, out);
+            collectFiles(path, extension, out, folders);
         else if (isFile && name.size() > extension.size() && endsWithNoCase(name, extension))
             out.push_back(std::move(path));
     }
@@ -170,30 +263,66 @@ bool pathLess(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void AssetLibrary::index(const std::string& folder, const char* extension,
-                         std::map<std::string, std::string, std::less<>>& out) {
-    if (root_.empty()) return;
-    const std::string dir = (fs::path(root_) / folder).string();
-    std::vector<std::string> files;
-    collectFiles(dir, extension, files);
-    // Sorted so that which of two same-named files wins does not depend on the file system.
-    std::sort(files.begin(), files.end(), pathLess);
-    const size_t extLength = std::strlen(extension);
-    for (const std::string& f : files) {
-        const size_t slash = f.rfind('/');
-        const std::string name = f.substr(slash + 1, f.size() - slash - 1 - extLength);
-        auto [it, inserted] = out.emplace(name, f);
-        if (!inserted)
-            logWarning("Asset name '" + name + "' is used by both " + it->second + " and " + f + "; keeping the first");
+namespace {
+
+std::mutex g_sharedMutex;
+std::map<std::string, std::shared_ptr<const AssetLibrary::FileIndex>, std::less<>> g_indexes;  // by assets root
+std::map<std::string, SpriteFacts, std::less<>> g_spriteFacts;                                 // by PNG path
+
+std::shared_ptr<AssetLibrary::FileIndex> buildIndex(const std::string& root) {
+    auto out = std::make_shared<AssetLibrary::FileIndex>();
+    const std::pair<const char*, const char*> kinds[] = {{"sprites", ".png"}, {"audio", ".wav"}, {"anim", ".json"}};
+    std::map<std::string, std::string, std::less<>>* maps[] = {&out->sprites, &out->audio, &out->anim};
+    for (size_t k = 0; k < 3; ++k) {
+        std::vector<std::string> files;
+        collectFiles((fs::path(root) / kinds[k].first).string(), kinds[k].second, files, out->folders);
+        // Sorted so that which of two same-named files wins does not depend on the file system.
+        std::sort(files.begin(), files.end(), pathLess);
+        const size_t extLength = std::strlen(kinds[k].second);
+        for (const std::string& f : files) {
+            const size_t slash = f.rfind('/');
+            const std::string name = f.substr(slash + 1, f.size() - slash - 1 - extLength);
+            auto [it, inserted] = maps[k]->emplace(name, f);
+            if (!inserted)
+                out->warnings.push_back("Asset name '" + name + "' is used by both " + it->second + " and " + f +
+                                        "; keeping the first");
+        }
     }
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const AssetLibrary::FileIndex> AssetLibrary::sharedIndex(const std::string& root) {
+    {
+        std::lock_guard lock(g_sharedMutex);
+        if (auto it = g_indexes.find(root); it != g_indexes.end()) {
+            const bool unchanged =
+                std::all_of(it->second->folders.begin(), it->second->folders.end(),
+                            [](const auto& folder) { return stampOf(folder.first) == folder.second; });
+            if (unchanged) return it->second;
+            g_indexes.erase(it);
+        }
+    }
+    auto index = buildIndex(root);
+    const time_t now = wallClock();
+    if (std::all_of(index->folders.begin(), index->folders.end(),
+                    [now](const auto& folder) { return settled(folder.second, now); })) {
+        std::lock_guard lock(g_sharedMutex);
+        g_indexes[root] = index;
+    }
+    return index;
+}
+
+void AssetLibrary::forgetSharedIndex(const std::string& root) {
+    std::lock_guard lock(g_sharedMutex);
+    g_indexes.erase(root);
 }
 
 void AssetLibrary::ensureIndexed() {
-    if (indexed_) return;
-    indexed_ = true;
-    index("sprites", ".png", spriteFiles_);
-    index("audio", ".wav", audioFiles_);
-    index("anim", ".json", animFiles_);
+    if (files_) return;
+    files_ = root_.empty() ? std::make_shared<const FileIndex>() : sharedIndex(root_);
+    for (const std::string& w : files_->warnings) logWarning(w);
 }
 
 std::unique_ptr<Sprite> AssetLibrary::loadPng(const std::string& path, std::string name) {
@@ -319,16 +448,51 @@ std::unique_ptr<AudioClip> AssetLibrary::loadWav(const std::string& path, std::s
     }
 }
 
+namespace {
+
+// The size and settings of the sprite in `png`: kept ones while its files are as they were, else
+// read now (and kept once settled). False with `why` when the PNG cannot be read.
+bool spriteFacts(const std::string& png, SpriteFacts& out, std::string& why) {
+    const Stamp pngStamp = stampOf(png), sideStamp = stampOf(sidecarOf(png).string());
+    {
+        std::lock_guard lock(g_sharedMutex);
+        if (auto it = g_spriteFacts.find(png); it != g_spriteFacts.end()) {
+            if (it->second.png == pngStamp && it->second.sidecar == sideStamp) {
+                out = it->second;
+                return true;
+            }
+            g_spriteFacts.erase(it);
+        }
+    }
+    SpriteFacts f;
+    if (!pngSize(png, f.width, f.height, why)) return false;
+    Sprite settings;
+    readSidecar(png, settings, f.complaints);
+    f.pixelsPerUnit = settings.pixelsPerUnit;
+    f.pivot = settings.pivot;
+    f.png = pngStamp;
+    f.sidecar = sideStamp;
+    const time_t now = wallClock();
+    if (pngStamp.present && settled(pngStamp, now) && settled(sideStamp, now)) {
+        std::lock_guard lock(g_sharedMutex);
+        g_spriteFacts[png] = f;
+    }
+    out = std::move(f);
+    return true;
+}
+
+}  // namespace
+
 Sprite* AssetLibrary::sprite(std::string_view name) {
     if (auto it = sprites_.find(name); it != sprites_.end()) return it->second.get();
     ensureIndexed();
-    auto f = spriteFiles_.find(name);
-    if (f == spriteFiles_.end()) return nullptr;
+    auto f = files_->sprites.find(name);
+    if (f == files_->sprites.end()) return nullptr;
     const std::string key = "sprite:" + std::string(name);
     if (failed_.count(key)) return nullptr;
-    int w = 0, h = 0;
+    SpriteFacts facts;
     std::string why;
-    if (!pngSize(f->second, w, h, why)) {
+    if (!spriteFacts(f->second, facts, why)) {
         logError("Cannot load sprite '" + std::string(name) + "' from " + f->second + ": " + why);
         failed_[key] = true;
         return nullptr;
@@ -336,10 +500,12 @@ Sprite* AssetLibrary::sprite(std::string_view name) {
     auto s = std::make_unique<Sprite>();
     s->name = std::string(name);
     s->path = f->second;
-    s->width = w;
-    s->height = h;
+    s->width = facts.width;
+    s->height = facts.height;
+    s->pixelsPerUnit = facts.pixelsPerUnit;
+    s->pivot = facts.pivot;
     s->source = &decoder_;
-    readSidecar(f->second, *s);
+    for (const std::string& c : facts.complaints) logError(c);
     Sprite* raw = s.get();
     sprites_.emplace(std::string(name), std::move(s));
     return raw;
@@ -348,8 +514,8 @@ Sprite* AssetLibrary::sprite(std::string_view name) {
 AudioClip* AssetLibrary::audioClip(std::string_view name) {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second.get();
     ensureIndexed();
-    auto f = audioFiles_.find(name);
-    if (f == audioFiles_.end()) return nullptr;
+    auto f = files_->audio.find(name);
+    if (f == files_->audio.end()) return nullptr;
     const std::string key = "audio:" + std::string(name);
     if (failed_.count(key)) return nullptr;
     auto c = loadWav(f->second, std::string(name));
@@ -365,8 +531,8 @@ AudioClip* AssetLibrary::audioClip(std::string_view name) {
 AnimationClip* AssetLibrary::animationClip(std::string_view name) {
     if (auto it = anims_.find(name); it != anims_.end()) return it->second.get();
     ensureIndexed();
-    auto f = animFiles_.find(name);
-    if (f == animFiles_.end()) return nullptr;
+    auto f = files_->anim.find(name);
+    if (f == files_->anim.end()) return nullptr;
     const std::string key = "anim:" + std::string(name);
     if (failed_.count(key)) return nullptr;
     std::unique_ptr<AnimationClip> clip;

@@ -64,7 +64,8 @@ public:
             count_ = count;
             next_.store(0);
         }
-        wake_.notify_all();
+        // As many helpers as there are jobs beside the caller's first.
+        for (size_t i = 0, n = std::min(threads_, count - 1); i < n; ++i) wake_.notify_one();
         work(job, count);
         std::unique_lock lock(mutex_);
         // Every job is taken; wait for the ones the threads still run.

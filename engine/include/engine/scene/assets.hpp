@@ -76,7 +76,8 @@ public:
     // Called after each scene load.
     void decodeShownPixels();
 
-    // Forgets the file index so files added since are found (loaded assets stay).
+    // Forgets the file index so files added since are found (loaded assets stay). Worlds made
+    // later share the index of an unchanged folder; they see what changed in it anyway.
     void rescan();
     const std::string& root() const { return root_; }
 
@@ -91,13 +92,19 @@ private:
         AssetLibrary& lib_;
     };
 
+public:
+    // The files under an assets folder by name (defined with the library).
+    struct FileIndex;
+
+private:
     void ensureIndexed();
-    void index(const std::string& folder, const char* extension, std::map<std::string, std::string, std::less<>>& out);
+    // The index of `root`, shared by the worlds of the process while its folders are unchanged.
+    static std::shared_ptr<const FileIndex> sharedIndex(const std::string& root);
+    static void forgetSharedIndex(const std::string& root);
 
     World& world_;
     std::string root_;
-    bool indexed_ = false;
-    std::map<std::string, std::string, std::less<>> spriteFiles_, audioFiles_, animFiles_;
+    std::shared_ptr<const FileIndex> files_;
     std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
     std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> clips_;
     std::map<std::string, std::unique_ptr<AnimationClip>, std::less<>> anims_;
