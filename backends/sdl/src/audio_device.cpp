@@ -6,13 +6,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "engine/core/log.hpp"
 
 namespace backends::sdl {
+
+// SDL2_mixer, and the forty-odd codec and sound-server libraries it brings, load when a sound
+// output first opens (on the thread that opens it: the window's opens in the background), not
+// before the program's main: neither the window's first frame nor a run without sound waits for
+// them.
+namespace detail {
+struct Mixer {
+    int(SDLCALL* OpenAudio)(int, Uint16, int, int) = nullptr;
+    void(SDLCALL* CloseAudio)() = nullptr;
+    int(SDLCALL* AllocateChannels)(int) = nullptr;
+    Mix_Chunk*(SDLCALL* LoadWAV_RW)(SDL_RWops*, int) = nullptr;
+    void(SDLCALL* FreeChunk)(Mix_Chunk*) = nullptr;
+    int(SDLCALL* PlayChannelTimed)(int, Mix_Chunk*, int, int) = nullptr;
+    int(SDLCALL* HaltChannel)(int) = nullptr;
+    int(SDLCALL* Volume)(int, int) = nullptr;
+    void(SDLCALL* Pause)(int) = nullptr;
+    void(SDLCALL* Resume)(int) = nullptr;
+    int(SDLCALL* Playing)(int) = nullptr;
+};
+}  // namespace detail
 
 namespace {
 // The sound libraries below SDL print their complaints (ALSA's "cannot find card" and friends)
@@ -73,6 +95,53 @@ private:
     int saved_ = -1;
 };
 
+// The mixer's functions, loaded at the first call; false with `why` when the library or one of
+// them is missing (the game then plays in silence, as without a sound card).
+bool loadMixer(detail::Mixer*& out, std::string& why) {
+    static std::once_flag once;
+    static detail::Mixer mixer;
+    static std::string failure;
+    std::call_once(once, [] {
+        void* lib = nullptr;
+        for (const char* name : {"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"})
+            if ((lib = SDL_LoadObject(name))) break;
+        if (!lib) {
+            failure = std::string("SDL2_mixer cannot be loaded: ") + SDL_GetError();
+            return;
+        }
+        detail::Mixer m;
+        const char* missing = nullptr;
+        const auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(SDL_LoadFunction(lib, name));
+            if (!fn && !missing) missing = name;
+        };
+        bind(m.OpenAudio, "Mix_OpenAudio");
+        bind(m.CloseAudio, "Mix_CloseAudio");
+        bind(m.AllocateChannels, "Mix_AllocateChannels");
+        bind(m.LoadWAV_RW, "Mix_LoadWAV_RW");
+        bind(m.FreeChunk, "Mix_FreeChunk");
+        bind(m.PlayChannelTimed, "Mix_PlayChannelTimed");
+        bind(m.HaltChannel, "Mix_HaltChannel");
+        bind(m.Volume, "Mix_Volume");
+        bind(m.Pause, "Mix_Pause");
+        bind(m.Resume, "Mix_Resume");
+        bind(m.Playing, "Mix_Playing");
+        // Kept loaded to the end of the process, as a linked library would be.
+        if (missing) {
+            failure = "SDL2_mixer has no ";
+            failure += missing;
+        } else {
+            mixer = m;
+        }
+    });
+    if (!failure.empty()) {
+        why = failure;
+        return false;
+    }
+    out = &mixer;
+    return true;
+}
+
 int mixVolume(float v) {
     if (!(v > 0)) return 0;
     return std::clamp(static_cast<int>(std::lround(v * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME);
@@ -92,14 +161,16 @@ bool MixerAudioDevice::openQuietly(std::vector<std::string>& notes) {
     if (open_) return true;
     {
         const StderrToLog quiet(notes);
-        if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        std::string why;
+        if (!loadMixer(mix_, why)) lastError_ = "no audio output: " + why;
+        if (lastError_.empty() && !SDL_WasInit(SDL_INIT_AUDIO)) {
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
                 lastError_ = std::string("no audio output: ") + SDL_GetError();
             else
                 ownsAudioSubsystem_ = true;
         }
-        if (lastError_.empty() && Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-            lastError_ = std::string("cannot open the audio output: ") + Mix_GetError();
+        if (lastError_.empty() && mix_->OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            lastError_ = std::string("cannot open the audio output: ") + SDL_GetError();
             if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
             ownsAudioSubsystem_ = false;
         }
@@ -108,7 +179,7 @@ bool MixerAudioDevice::openQuietly(std::vector<std::string>& notes) {
         notes.push_back("Audio: " + lastError_);
         return false;
     }
-    Mix_AllocateChannels(kChannels);
+    mix_->AllocateChannels(kChannels);
     std::fill(channelVoice_.begin(), channelVoice_.end(), 0);
     std::fill(channelPaused_.begin(), channelPaused_.end(), false);
     allPaused_ = false;
@@ -118,11 +189,11 @@ bool MixerAudioDevice::openQuietly(std::vector<std::string>& notes) {
 
 void MixerAudioDevice::close() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [_, c] : chunks_) Mix_FreeChunk(c);
+    mix_->HaltChannel(-1);
+    for (auto& [_, c] : chunks_) mix_->FreeChunk(c);
     chunks_.clear();
     failed_.clear();
-    Mix_CloseAudio();
+    mix_->CloseAudio();
     if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ownsAudioSubsystem_ = false;
     open_ = false;
@@ -132,9 +203,9 @@ Mix_Chunk* MixerAudioDevice::chunk(const engine::AudioClip& clip) {
     if (clip.path.empty()) return nullptr;
     if (auto it = chunks_.find(clip.path); it != chunks_.end()) return it->second;
     if (failed_.count(clip.path)) return nullptr;
-    Mix_Chunk* c = Mix_LoadWAV(clip.path.c_str());
+    Mix_Chunk* c = mix_->LoadWAV_RW(SDL_RWFromFile(clip.path.c_str(), "rb"), 1);
     if (!c) {
-        engine::logWarning("Audio: cannot load '" + clip.path + "': " + Mix_GetError());
+        engine::logWarning("Audio: cannot load '" + clip.path + "': " + SDL_GetError());
         failed_[clip.path] = true;
         return nullptr;
     }
@@ -145,7 +216,7 @@ Mix_Chunk* MixerAudioDevice::chunk(const engine::AudioClip& clip) {
 int MixerAudioDevice::channelOf(engine::VoiceId voice) const {
     if (!open_ || voice == 0) return -1;
     for (int ch = 0; ch < kChannels; ++ch)
-        if (channelVoice_[ch] == voice) return Mix_Playing(ch) ? ch : -1;
+        if (channelVoice_[ch] == voice) return mix_->Playing(ch) ? ch : -1;
     return -1;
 }
 
@@ -153,29 +224,29 @@ engine::VoiceId MixerAudioDevice::play(const engine::AudioClip& clip, bool loop,
     if (!open_) return 0;
     Mix_Chunk* c = chunk(clip);
     if (!c) return 0;
-    const int ch = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    const int ch = mix_->PlayChannelTimed(-1, c, loop ? -1 : 0, -1);
     if (ch < 0 || ch >= kChannels) return 0;  // every channel busy
-    Mix_Volume(ch, mixVolume(volume));
+    mix_->Volume(ch, mixVolume(volume));
     const engine::VoiceId id = next_++;
     if (next_ == 0) next_ = 1;
     channelVoice_[ch] = id;
     channelPaused_[ch] = false;
     // Started while everything is paused: it waits with the rest.
-    if (allPaused_) Mix_Pause(ch);
+    if (allPaused_) mix_->Pause(ch);
     return id;
 }
 
 void MixerAudioDevice::stop(engine::VoiceId voice) {
     const int ch = channelOf(voice);
     if (ch < 0) return;
-    Mix_HaltChannel(ch);
+    mix_->HaltChannel(ch);
     channelVoice_[ch] = 0;
     channelPaused_[ch] = false;
 }
 
 void MixerAudioDevice::setVolume(engine::VoiceId voice, float volume) {
     const int ch = channelOf(voice);
-    if (ch >= 0) Mix_Volume(ch, mixVolume(volume));
+    if (ch >= 0) mix_->Volume(ch, mixVolume(volume));
 }
 
 void MixerAudioDevice::setPaused(engine::VoiceId voice, bool paused) {
@@ -183,21 +254,21 @@ void MixerAudioDevice::setPaused(engine::VoiceId voice, bool paused) {
     if (ch < 0) return;
     channelPaused_[ch] = paused;
     if (paused)
-        Mix_Pause(ch);
+        mix_->Pause(ch);
     else if (!allPaused_)
-        Mix_Resume(ch);
+        mix_->Resume(ch);
 }
 
 void MixerAudioDevice::pauseAll(bool paused) {
     if (!open_) return;
     allPaused_ = paused;
     if (paused) {
-        Mix_Pause(-1);
+        mix_->Pause(-1);
         return;
     }
     // Resuming the listener keeps the voices that were paused on their own.
     for (int ch = 0; ch < kChannels; ++ch)
-        if (!channelPaused_[ch]) Mix_Resume(ch);
+        if (!channelPaused_[ch]) mix_->Resume(ch);
 }
 
 // ---- opened in the background -----------------------------------------------------------------

@@ -47,6 +47,25 @@ std::string glRendererName(SDL_Renderer* renderer) {
     return name ? reinterpret_cast<const char*>(name) : std::string();
 }
 
+// The game takes no text input, so its window needs no compose table; without one named, Xlib
+// reads and parses the locale's whole table (thousands of lines, about 5 ms) for the input
+// method SDL's video opens as it starts. Named only while SDL's video starts, and only when the
+// user has not named one: the programs the game opens later see the environment as it was.
+class NoComposeTableWhileVideoStarts {
+public:
+    NoComposeTableWhileVideoStarts() : named_(!SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("XCOMPOSEFILE")) {
+        if (named_) setenv("XCOMPOSEFILE", "/dev/null", 1);
+    }
+    ~NoComposeTableWhileVideoStarts() {
+        if (named_) unsetenv("XCOMPOSEFILE");
+    }
+    NoComposeTableWhileVideoStarts(const NoComposeTableWhileVideoStarts&) = delete;
+    NoComposeTableWhileVideoStarts& operator=(const NoComposeTableWhileVideoStarts&) = delete;
+
+private:
+    bool named_;
+};
+
 }  // namespace
 
 bool softwareGlName(const std::string& glRenderer) {
@@ -74,6 +93,7 @@ bool Window::displayAvailable(std::string* why) {
         return false;
     }
     const bool wasInit = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    const NoComposeTableWhileVideoStarts noCompose;
     if (!wasInit && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = std::string("no display: ") + SDL_GetError();
         return false;
@@ -94,8 +114,11 @@ Window::Window(WindowOptions options) : options_(std::move(options)) {
     // A click that focuses the window is a click too.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+    {
+        const NoComposeTableWhileVideoStarts noCompose;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw std::runtime_error(std::string("cannot start SDL video: ") + SDL_GetError());
+    }
     if (headlessDriver(SDL_GetCurrentVideoDriver()) || SDL_GetNumVideoDisplays() <= 0) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw std::runtime_error("no display to open a window on");

@@ -16,6 +16,10 @@
 
 namespace backends::sdl {
 
+namespace detail {
+struct Mixer;
+}
+
 class MixerAudioDevice : public engine::AudioDevice {
 public:
     static constexpr int kChannels = 32;
@@ -45,6 +49,7 @@ public:
 private:
     Mix_Chunk* chunk(const engine::AudioClip& clip);
 
+    detail::Mixer* mix_ = nullptr;  // SDL2_mixer's functions, loaded with the first opening
     bool open_ = false;
     bool ownsAudioSubsystem_ = false;
     bool allPaused_ = false;
