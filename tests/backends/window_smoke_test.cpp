@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "backends/common/letterbox.hpp"
+#include "backends/sdl/window.hpp"
 #include "engine/render/camera.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -611,6 +612,30 @@ TEST_F(WindowSmokeTest, MouseGoesFromTheMenuToTheMapIntoTheToiletLevelWhichItsWa
     };
     EXPECT_TRUE(clickBetween(play.value("frame", 0), map.value("frame", 0)));
     EXPECT_TRUE(clickBetween(level.value("frame", 0), toilet.value("frame", 0)));
+}
+
+// SDL's video starts without the locale's compose table (the game takes no text input) and
+// leaves the environment as it found it, for the programs the game opens later; a table the
+// user named is left alone.
+TEST_F(WindowSmokeTest, TheVideoStartLeavesTheEnvironmentAsItWas) {
+    const std::string display = env_[0].substr(env_[0].find('=') + 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    for (const char* named : {static_cast<const char*>(nullptr), "/tmp/users-own-compose"}) {
+        SCOPED_TRACE(named ? named : "none named");
+        if (named)
+            setenv("XCOMPOSEFILE", named, 1);
+        else
+            unsetenv("XCOMPOSEFILE");
+        std::string why;
+        ASSERT_TRUE(backends::sdl::Window::displayAvailable(&why)) << why;
+        const char* after = std::getenv("XCOMPOSEFILE");
+        if (named)
+            EXPECT_STREQ(after, named);
+        else
+            EXPECT_EQ(after, nullptr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    unsetenv("XCOMPOSEFILE");
 }
 
 // A script that opens on the main menu plays it as a returning player in the window as it does
