@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -27,6 +28,11 @@ size_t usableCores() {
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+// The caller and its helpers.
+constexpr size_t kMostThreads = 4;
+// How long the caller waits awake for the helpers to finish their last jobs.
+constexpr int kSpinMs = 20;
 
 // Threads that wait for batches of jobs. Made once and never destroyed: its threads wait until
 // the process ends, and nothing at exit has to wait for them.
@@ -67,9 +73,15 @@ public:
         // As many helpers as there are jobs beside the caller's first.
         for (size_t i = 0, n = std::min(threads_, count - 1); i < n; ++i) wake_.notify_one();
         work(job, count);
+        // Every job is taken; wait for the ones the threads still run. Those end within a
+        // fraction of a millisecond, so the caller stays on its core and looks again: put to
+        // sleep, it would wait that long and more for the scheduler to wake it on a busy
+        // machine. A thread held up for long (taken off its core) is waited for asleep.
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSpinMs);
+        while (busy_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < spinUntil)
+            std::this_thread::yield();
         std::unique_lock lock(mutex_);
-        // Every job is taken; wait for the ones the threads still run.
-        idle_.wait(lock, [this] { return busy_ == 0; });
+        idle_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
         job_ = nullptr;
         std::exception_ptr failed;
         {
@@ -88,7 +100,10 @@ private:
     void start() {
         if (started_) return;
         started_ = true;
-        const size_t want = std::min<size_t>(usableCores(), 8) - 1;
+        // Three helpers take most of what parallel decoding gains (MakeOver: 4.2 ms alone, 3.5
+        // with three, 3.3 with seven); more of them only wait longer, on a busy machine, for
+        // the one the scheduler left behind.
+        const size_t want = std::min<size_t>(usableCores(), kMostThreads) - 1;
         for (size_t i = 0; i < want; ++i) {
             try {
                 std::thread([this] { serve(); }).detach();
@@ -117,11 +132,11 @@ private:
             wake_.wait(lock, [this] { return job_ && next_.load() < count_; });
             const std::function<void(size_t)>& job = *job_;
             const size_t count = count_;
-            ++busy_;
+            busy_.fetch_add(1, std::memory_order_relaxed);
             lock.unlock();
             work(job, count);
             lock.lock();
-            if (--busy_ == 0) idle_.notify_all();
+            if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) idle_.notify_all();
         }
     }
 
@@ -145,7 +160,7 @@ private:
     const std::function<void(size_t)>* job_ = nullptr;
     size_t count_ = 0;
     std::atomic<size_t> next_{0};
-    size_t busy_ = 0;
+    std::atomic<size_t> busy_{0};  // threads inside a batch; changed under mutex_
     size_t threads_ = 0;
     bool started_ = false;
 };

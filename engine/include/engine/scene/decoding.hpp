@@ -9,7 +9,7 @@
 namespace engine::decoding {
 
 // Runs job(0) .. job(count - 1), each once, on the decoding threads and the calling thread, and
-// returns when all have run. The threads start at the first call (min(cores, 8) - 1 of them,
+// returns when all have run. The threads start at the first call (min(cores, 4) - 1 of them,
 // the cores being those the process may run on); where none can be had (a browser build without
 // threads, a forked child) the caller runs every job. Calls from several threads take turns.
 void runParallel(size_t count, const std::function<void(size_t)>& job);
