@@ -2,8 +2,21 @@
 #include "engine/render/erase_mask.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Small helpers that the compiler would otherwise call rather than inline in the stamp's loop.
+#if defined(__GNUC__)
+#define SPOTLESS_INLINE __attribute__((always_inline))
+#else
+#define SPOTLESS_INLINE
+#endif
 
 #include "engine/render/render.hpp"
 
@@ -27,6 +40,8 @@ void CoverageMask::reset(int width, int height) {
     const size_t n = static_cast<size_t>(width_) * height_;
     cells_.assign(n, kCovered);
     counted_.assign(n, 0xFF);
+    rowReaches_.resize(static_cast<size_t>(height_));
+    columnDx2_.resize(static_cast<size_t>(width_) + 2 * kColumnMargin + 4);
     countedTotal_ = static_cast<int>(n);
     erased_ = 0;
     uniform_ = Uniform::AllCovered;
@@ -103,17 +118,90 @@ MaskRect CoverageMask::takeDirty() {
     return r;
 }
 
+uint8_t CoverageMask::rimAmountByFormula(float u, float amountPerQ) {
+    // How far inside the outline the centre lies, in radii, scaled to the ramp: 0.5 on the
+    // outline; a hard edge is all or nothing.
+    const float q = std::sqrt(u);
+    const float a = amountPerQ > 0 ? 127.5f + (1 - q) * amountPerQ : (q <= 1 ? 255.0f : 0.0f);
+    if (!(a >= 0.5f)) return 0;
+    return a >= 255 ? 255 : static_cast<uint8_t>(a + 0.5f);
+}
+
+void CoverageMask::RimProfile::build(float perQ) {
+    amountPerQ = perQ;
+    threshold[0] = std::numeric_limits<float>::infinity();
+    const auto level = [perQ](float u) { return rimAmountByFormula(u, perQ); };
+    const float up = std::numeric_limits<float>::infinity();
+    for (int k = 1; k < 256; ++k) {
+        // The formula is monotone in u: start from where the ramp reaches k - 0.5 and step by
+        // single floats to the last u that still gets k.
+        if (level(0) < k) {
+            threshold[k] = -1;  // no distance gets it
+            continue;
+        }
+        float u = 1;
+        if (perQ > 0) {
+            const double q = std::max(0.0, 1.0 - (k - 128.0) / perQ);
+            u = static_cast<float>(q * q);
+        }
+        if (k > 1 && u > threshold[k - 1]) u = threshold[k - 1];
+        int steps = 0;
+        if (level(u) >= k) {
+            while (steps++ < 64 && level(std::nextafter(u, up)) >= k) u = std::nextafter(u, up);
+        } else {
+            while (steps++ < 64 && u > 0 && level(u) < k) u = std::nextafter(u, 0.0f);
+        }
+        if (steps > 64 || level(u) < k || level(std::nextafter(u, up)) >= k) {
+            // Far from the estimate: search the float line (non-negative floats order like their bits).
+            uint32_t lo = 0, hi = 0x7F800000u;  // level(lo) >= k, level(hi) < k
+            while (hi - lo > 1) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                float m;
+                std::memcpy(&m, &mid, sizeof m);
+                (level(m) >= k ? lo : hi) = mid;
+            }
+            std::memcpy(&u, &lo, sizeof u);
+        }
+        threshold[k] = u;
+    }
+    uLo = std::max(threshold[255], 0.0f);
+    uHi = threshold[1];
+    const double width = static_cast<double>(uHi) - uLo;
+    invBucket = width > 0 ? static_cast<float>(kBuckets / width) : 0.0f;
+    // A bucket starts from the level one bucket before it, so a distance that rounding put one
+    // bucket late still starts high enough; the lookup then steps down to its level.
+    int k = 255;
+    for (int b = 0; b < kBuckets; ++b) {
+        const float u = static_cast<float>(uLo + width * (b - 1) / kBuckets);
+        while (k > 0 && u > threshold[k]) --k;
+        start[b] = static_cast<uint8_t>(b == 0 ? 255 : k);
+    }
+}
+
 namespace {
+
+// Ceiling and floor of values clamped to [lo, hi] first, so the conversion cannot overflow (and
+// no library call is needed without SSE4.1 rounding).
+inline int ceilClamped(float f, int lo, int hi) {
+    f = std::clamp(f, static_cast<float>(lo), static_cast<float>(hi));
+    const int i = static_cast<int>(f);
+    return i + (static_cast<float>(i) < f);
+}
+inline int floorClamped(float f, int lo, int hi) {
+    f = std::clamp(f, static_cast<float>(lo), static_cast<float>(hi));
+    const int i = static_cast<int>(f);
+    return i - (static_cast<float>(i) > f);
+}
 
 constexpr uint64_t kTopBits = 0x8080808080808080ull;
 
 // Sum of eight 0/1 bytes.
 inline unsigned byteSum(uint64_t ones) { return static_cast<unsigned>((ones * 0x0101010101010101ull) >> 56); }
 
-// The solid middle of one row of a stamp, set to the stamp's full value. Cells hold 0..255 (soft
-// edges leave values in between) and count as erased from kHalf up, so a cell's top bit is its
-// counted state: the span is handled eight cells at a time as one 64-bit word, words already at
-// the target skipped, and the top bits that flip masked by the counted bytes and summed with a
+// The solid middle of one row of a stamp, set to the stamp's full value, eight cells at a time
+// as one 64-bit word. Cells hold 0..255 (soft edges leave values in between) and count as erased
+// from kHalf up, so a cell's top bit is its counted state: words already at the target are
+// skipped, and the top bits that flip are masked by the counted bytes and summed with a
 // multiply. Answers whether any cell changed; `countedFlips` gets how many counted cells changed
 // state.
 template <bool Erase>
@@ -147,120 +235,337 @@ inline bool fillSpanAs(uint8_t* cells, const uint8_t* counted, int n, int& count
     return changed;
 }
 
-inline bool fillSpan(uint8_t* cells, const uint8_t* counted, int n, EraseMode mode, int& countedFlips) {
-    return mode == EraseMode::Erase ? fillSpanAs<true>(cells, counted, n, countedFlips)
-                                    : fillSpanAs<false>(cells, counted, n, countedFlips);
+#if defined(__SSE2__)
+// Sixteen bytes from kLanes + 16 - k select the first k lanes (k = 0..16), from kLanes + 16 + k
+// the last k.
+alignas(16) constexpr uint8_t kLanes[48] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0,    0,    0,    0,
+                                            0,    0,    0,    0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline __m128i firstLanes(int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 16 - k)); }
+inline __m128i lastLanes(int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 16 + k)); }
+// The bytes of a run of k cells (k = 0..4) ending at / starting at a 4-byte group's edge.
+constexpr uint32_t kRunEnding[5] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u, 0xFFFFFFFFu};
+constexpr uint32_t kRunStarting[5] = {0, 0x000000FFu, 0x0000FFFFu, 0x00FFFFFFu, 0xFFFFFFFFu};
+
+// Adds 128 per cell whose counted state flips from `old` to `now` (counted where `c` has its top
+// bit): erasing flips cells from below half to half and up, restoring the other way.
+template <bool Erase>
+inline __m128i addFlips(__m128i sums, __m128i old, __m128i now, __m128i c) {
+    const __m128i flipped = Erase ? _mm_andnot_si128(old, _mm_and_si128(now, c)) : _mm_andnot_si128(now, _mm_and_si128(old, c));
+    return _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(flipped, _mm_set1_epi8(static_cast<char>(0x80))),
+                                            _mm_setzero_si128()));
 }
 
-// One cell of a stamp's soft rim: erasing raises it to `amount`, restoring lowers it to
-// 255 - amount; never the other way. Answers whether it changed; `delta` gets the change of the
-// erased count (+1, -1 or 0).
-inline bool softCell(uint8_t& cell, uint8_t counted, uint8_t amount, EraseMode mode, int& delta) {
-    const uint8_t old = cell;
-    const uint8_t now = mode == EraseMode::Erase ? std::max(old, amount) : std::min<uint8_t>(old, 255 - amount);
-    if (now == old) return false;
-    cell = now;
-    delta += counted ? (now >> 7) - (old >> 7) : 0;
-    return true;
+// The solid middle, sixteen cells at a time (n >= 16). The last few cells go as one more block
+// ending at the span's end; it is read before anything is written (reading bytes just written in
+// part stalls), and of what it shares with the block before only that block's flips are taken.
+template <bool Erase>
+inline bool fillSpanWide(uint8_t* cells, const uint8_t* counted, int n, __m128i& sums) {
+    const __m128i full = Erase ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    const int tailAt = n % 16 ? n - 16 : -1;
+    __m128i tail = full;
+    if (tailAt >= 0) tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + tailAt));
+    bool changed = false;
+    for (int i = 0; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, full)) == 0xFFFF) continue;
+        changed = true;
+        sums = addFlips<Erase>(sums, v, full, _mm_loadu_si128(reinterpret_cast<const __m128i*>(counted + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), full);
+    }
+    if (tailAt >= 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(tail, full)) != 0xFFFF) {
+        changed = true;
+        const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counted + tailAt)),
+                                        lastLanes(n % 16));
+        sums = addFlips<Erase>(sums, tail, full, c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + tailAt), full);
+    }
+    return changed;
+}
+#endif
+
+using RowReach = StampRowReach;
+
+struct RowGeometry {
+    float cx, cy, rx, invRy, qOut2, qIn2;
+    bool inner;  // whether the edge leaves a solid middle at all (qIn > 0)
+    int width;
+};
+
+// Where row y is reached (see StampRowReach).
+inline RowReach rowReach(const RowGeometry& g, int y) {
+    RowReach r{1, 0, 1, 0};
+    const float dy = (y + 0.5f - g.cy) * g.invRy;
+    const float t = dy * dy;
+    if (t > g.qOut2) return r;
+    const float outer = g.rx * std::sqrt(g.qOut2 - t);
+    const float lo = g.cx - outer - 0.5f, hi = g.cx + outer - 0.5f;
+    if (hi < 0 || lo > g.width - 1) return r;
+    r.xa = ceilClamped(lo, 0, g.width - 1);
+    r.xb = floorClamped(hi, 0, g.width - 1);
+    r.ia = r.xb + 1;
+    r.ib = r.xb;
+    if (r.xa > r.xb || !g.inner || t > g.qIn2) return r;
+    const float inner = g.rx * std::sqrt(g.qIn2 - t);
+    const int ia = std::max(r.xa, ceilClamped(g.cx - inner - 0.5f, 0, g.width - 1));
+    const int ib = std::min(r.xb, floorClamped(g.cx + inner - 0.5f, 0, g.width - 1));
+    if (ia <= ib) r.ia = ia, r.ib = ib;
+    return r;
 }
 
-// Ceiling and floor of values clamped to [lo, hi] first, so the conversion cannot overflow (and
-// no library call is needed without SSE4.1 rounding).
-inline int ceilClamped(float f, int lo, int hi) {
-    f = std::clamp(f, static_cast<float>(lo), static_cast<float>(hi));
-    const int i = static_cast<int>(f);
-    return i + (static_cast<float>(i) < f);
-}
-inline int floorClamped(float f, int lo, int hi) {
-    f = std::clamp(f, static_cast<float>(lo), static_cast<float>(hi));
-    const int i = static_cast<int>(f);
-    return i - (static_cast<float>(i) > f);
+// Rows y0 .. y0 + n - 1. Each row's square roots and roundings are its own, so with SSE2 they
+// go four rows at a time, through the same float operations as rowReach.
+void rowReaches(const RowGeometry& g, int y0, int n, RowReach* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), half = _mm_set1_ps(0.5f);
+    const __m128 cy = _mm_set1_ps(g.cy), invRy = _mm_set1_ps(g.invRy), cx = _mm_set1_ps(g.cx), rx = _mm_set1_ps(g.rx);
+    const __m128 qOut2 = _mm_set1_ps(g.qOut2), qIn2 = _mm_set1_ps(g.qIn2);
+    const __m128 zero = _mm_setzero_ps(), last = _mm_set1_ps(static_cast<float>(g.width - 1));
+    const __m128i one = _mm_set1_epi32(1);
+    const auto clamp = [&](__m128 f) { return _mm_min_ps(_mm_max_ps(f, zero), last); };
+    const auto ceil = [&](__m128 f) {
+        f = clamp(f);
+        const __m128i v = _mm_cvttps_epi32(f);
+        return _mm_sub_epi32(v, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(v), f)));
+    };
+    const auto floor = [&](__m128 f) {
+        f = clamp(f);
+        const __m128i v = _mm_cvttps_epi32(f);
+        return _mm_add_epi32(v, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(v), f)));
+    };
+    const auto select = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+    for (; i + 4 <= n; i += 4) {
+        const __m128 y = _mm_add_ps(_mm_set1_ps(static_cast<float>(y0 + i)), lanes);
+        const __m128 dy = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(y, half), cy), invRy);
+        const __m128 t = _mm_mul_ps(dy, dy);
+        const __m128 outer = _mm_mul_ps(rx, _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(qOut2, t), zero)));
+        const __m128 lo = _mm_sub_ps(_mm_sub_ps(cx, outer), half), hi = _mm_sub_ps(_mm_add_ps(cx, outer), half);
+        // Rows the brush misses: beyond its reach, or wholly off the mask's sides.
+        const __m128i missed = _mm_castps_si128(
+            _mm_or_ps(_mm_cmpgt_ps(t, qOut2), _mm_or_ps(_mm_cmplt_ps(hi, zero), _mm_cmpgt_ps(lo, last))));
+        const __m128 inner = _mm_mul_ps(rx, _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(qIn2, t), zero)));
+        const __m128i xa = ceil(lo), xb = floor(hi);
+        const __m128i iaRaw = ceil(_mm_sub_ps(_mm_sub_ps(cx, inner), half));
+        const __m128i ibRaw = floor(_mm_sub_ps(_mm_add_ps(cx, inner), half));
+        const __m128i ia0 = select(_mm_cmpgt_epi32(xa, iaRaw), xa, iaRaw);  // max(xa, iaRaw)
+        const __m128i ib0 = select(_mm_cmpgt_epi32(ibRaw, xb), xb, ibRaw);  // min(xb, ibRaw)
+        __m128i solid = g.inner ? _mm_castps_si128(_mm_cmple_ps(t, qIn2)) : _mm_setzero_si128();
+        solid = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi32(xa, xb), _mm_cmpgt_epi32(ia0, ib0)), solid);
+        const __m128i ia = select(solid, ia0, _mm_add_epi32(xb, one)), ib = select(solid, ib0, xb);
+        // Missed rows read {1, 0, 1, 0}: empty.
+        __m128 c0 = _mm_castsi128_ps(select(missed, one, xa));
+        __m128 c1 = _mm_castsi128_ps(_mm_andnot_si128(missed, xb));
+        __m128 c2 = _mm_castsi128_ps(select(missed, one, ia));
+        __m128 c3 = _mm_castsi128_ps(_mm_andnot_si128(missed, ib));
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+        static_assert(sizeof(RowReach) == 16);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + i), c0);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + i + 1), c1);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + i + 2), c2);
+        _mm_storeu_ps(reinterpret_cast<float*>(out + i + 3), c3);
+    }
+#endif
+    for (; i < n; ++i) out[i] = rowReach(g, y0 + i);
 }
 
 }  // namespace
 
-bool CoverageMask::stamp(float cx, float cy, float rx, float ry, EraseMode mode, float softEdge) {
-    if (cells_.empty() || !(rx > 0) || !(ry > 0) || !std::isfinite(cx) || !std::isfinite(cy)) return false;
-    // Nothing to do when the layer is already uniformly in the stamp's target state.
-    if (uniform_ == (mode == EraseMode::Erase ? Uniform::AllErased : Uniform::AllCovered)) return false;
-    // The edge is a ramp `softEdge` cells wide centred on the brush's outline: a cell's amount is
+template <bool Erase>
+bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
+    // The edge is a ramp `edge` cells wide centred on the brush's outline: a cell's amount is
     // how far inside the outline its centre lies (0.5 on it), so the cells counted as erased are
     // exactly those whose centre is inside, and the edge on screen is antialiased. The distance
     // is measured in brush radii and scaled by the smaller radius (exact for a round brush).
-    const float edge = std::isfinite(softEdge) && softEdge > 0 ? softEdge : 0.0f;
     const float scale = std::min(rx, ry);
     const float halfBand = edge > 0 ? edge / (2 * scale) : 0.0f;  // in brush radii
     const float qOut = 1 + halfBand, qIn = 1 - halfBand;
-    const float rowReach = ry * qOut;
-    if (cy + rowReach - 0.5f < 0 || cy - rowReach - 0.5f > height_ - 1) return false;
+    const float reach = ry * qOut;
+    if (cy + reach - 0.5f < 0 || cy - reach - 0.5f > height_ - 1) return false;
     if (cx + rx * qOut - 0.5f < 0 || cx - rx * qOut - 0.5f > width_ - 1) return false;
-    const int y0 = ceilClamped(cy - rowReach - 0.5f, 0, height_ - 1);
-    const int y1 = floorClamped(cy + rowReach - 0.5f, 0, height_ - 1);
+    const int y0 = ceilClamped(cy - reach - 0.5f, 0, height_ - 1);
+    const int y1 = floorClamped(cy + reach - 0.5f, 0, height_ - 1);
     const float invRx = 1.0f / rx, invRy = 1.0f / ry;
     const float amountPerQ = edge > 0 ? 255.0f * scale / edge : 0.0f;  // amount lost per radius outwards
+    if (rim_.amountPerQ != amountPerQ) rim_.build(amountPerQ);
+    const RimProfile& rim = rim_;
+    const RowGeometry geometry{cx, cy, rx, invRy, qOut * qOut, qIn * qIn, qIn > 0, width_};
+    RowReach* const reaches = rowReaches_.data();
+    rowReaches(geometry, y0, y1 - y0 + 1, reaches);
+    // Every column's squared distance from the centre in radii (the same for every row), over the
+    // brush's columns and eight more either side for blocks that reach past a run.
+    const int c0 = ceilClamped(cx - rx * qOut - 0.5f, 0, width_ - 1) - kColumnMargin;
+    const int c1 = floorClamped(cx + rx * qOut - 0.5f, 0, width_ - 1) + kColumnMargin;
+    float* const dx2 = columnDx2_.data() - c0;  // dx2[x] for x in [c0, c1]
+    {
+        int x = c0;
+#if defined(__SSE2__)
+        const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), half = _mm_set1_ps(0.5f);
+        const __m128 cxv = _mm_set1_ps(cx), invRxv = _mm_set1_ps(invRx);
+        for (; x + 3 <= c1; x += 4) {
+            const __m128 px = _mm_add_ps(_mm_set1_ps(static_cast<float>(x)), lanes);
+            const __m128 dx = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(px, half), cxv), invRxv);
+            _mm_storeu_ps(dx2 + x, _mm_mul_ps(dx, dx));
+        }
+#endif
+        for (; x <= c1; ++x) {
+            const float dx = (x + 0.5f - cx) * invRx;
+            dx2[x] = dx * dx;
+        }
+    }
 
+    uint8_t* const cells = cells_.data();
+    const uint8_t* const counted = counted_.data();
+    const long cellCount = static_cast<long>(cells_.size());
     MaskRect touched{width_, height_, 0, 0};
     int delta = 0;
-    bool any = false;
+#if defined(__SSE2__)
+    const bool soft = amountPerQ > 0;
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
+    const __m128 base = _mm_set1_ps(127.5f), perQv = _mm_set1_ps(amountPerQ);
+    const __m128i allSet = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
+    __m128i sums = zero;  // 128 per counted cell that flips, in two 64-bit halves
+    // The ramp's formula for four cells at squared distance u (the same float operations as the
+    // profile, so the same amounts), as 32-bit lanes.
+    const auto amounts = [&](__m128 u) SPOTLESS_INLINE {
+        const __m128 q = _mm_sqrt_ps(u);
+        const __m128 a = soft ? _mm_add_ps(base, _mm_mul_ps(_mm_sub_ps(one, q), perQv)) : _mm_and_ps(_mm_cmple_ps(q, one), full);
+        const __m128i amount = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(a, half), full));
+        return _mm_and_si128(amount, _mm_castps_si128(_mm_cmpge_ps(a, half)));
+    };
+    const auto applyAmount = [&](__m128i old, __m128i amount) SPOTLESS_INLINE {
+        return Erase ? _mm_max_epu8(old, amount) : _mm_min_epu8(old, _mm_xor_si128(amount, allSet));
+    };
+#endif
     for (int y = y0; y <= y1; ++y) {
+        const RowReach r = reaches[y - y0];
+        if (r.xa > r.xb) continue;
         const float dy = (y + 0.5f - cy) * invRy;
         const float t = dy * dy;
-        if (t > qOut * qOut) continue;
-        const float outer = rx * std::sqrt(qOut * qOut - t);
-        const float lo = cx - outer - 0.5f, hi = cx + outer - 0.5f;
-        if (hi < 0 || lo > width_ - 1) continue;
-        const int xa = ceilClamped(lo, 0, width_ - 1);
-        const int xb = floorClamped(hi, 0, width_ - 1);
-        if (xa > xb) continue;
-        // The solid middle of the row: cells at least half the edge inside the outline.
-        int ia = xb + 1, ib = xb;
-        if (qIn > 0 && t <= qIn * qIn) {
-            const float inner = rx * std::sqrt(qIn * qIn - t);
-            ia = std::max(xa, ceilClamped(cx - inner - 0.5f, 0, width_ - 1));
-            ib = std::min(xb, floorClamped(cx + inner - 0.5f, 0, width_ - 1));
-            if (ia > ib) ia = xb + 1, ib = xb;
-        }
-        const size_t row = static_cast<size_t>(y) * width_;
-        bool rowChanged = false;
+        const long rowStart = static_cast<long>(y) * width_;
+        uint8_t* const row = cells + rowStart;
+        const uint8_t* const rowCounted = counted + rowStart;
         int rowXa = width_, rowXb = -1;
-        const auto rim = [&](int from, int to) {
-            for (int x = from; x <= to; ++x) {
-                const float dx = (x + 0.5f - cx) * invRx;
-                const float q = std::sqrt(dx * dx + t);
-                const float a = edge > 0 ? 127.5f + (1 - q) * amountPerQ : (q <= 1 ? 255.0f : 0.0f);
-                if (a < 0.5f) continue;
-                const uint8_t amount = a >= 255 ? 255 : static_cast<uint8_t>(a + 0.5f);
-                if (softCell(cells_[row + x], counted_[row + x], amount, mode, delta)) {
-                    rowChanged = true;
-                    rowXa = std::min(rowXa, x);
-                    rowXb = std::max(rowXb, x);
+        // One rim cell: erasing raises it to its amount, restoring lowers it to 255 - amount,
+        // never the other way; the erased count moves by the counted cells whose top bit flips.
+        const auto rimCell = [&](int x) {
+            const uint8_t amount = rim.amount(dx2[x] + t);
+            const uint8_t old = row[x];
+            const uint8_t now = Erase ? std::max(old, amount) : std::min<uint8_t>(old, 255 - amount);
+            if (now == old) return;
+            row[x] = now;
+            delta += (rowCounted[x] & 1) * ((now >> 7) - (old >> 7));
+            rowXa = std::min(rowXa, x);
+            rowXb = std::max(rowXb, x);
+        };
+        bool middleChanged = false;
+        const int middle = r.ib - r.ia + 1;  // cells in the solid middle (none when <= 0)
+#if defined(__SSE2__)
+        const __m128 tv = _mm_set1_ps(t);
+        // Rim cells [from, to] among the sixteen from x, in the groups of four that hold them;
+        // the block's other cells are written back as they were.
+        const auto rimBlock = [&](int x, int from, int to) {
+            if (rowStart + x < 0 || rowStart + x + 16 > cellCount) {
+                for (int xx = from; xx <= to; ++xx) rimCell(xx);
+                return;
+            }
+            __m128i groups[4] = {zero, zero, zero, zero};
+            for (int g = (from - x) >> 2, last = (to - x) >> 2; g <= last; ++g)
+                groups[g] = amounts(_mm_add_ps(_mm_loadu_ps(dx2 + x + 4 * g), tv));
+            const __m128i inRun = _mm_andnot_si128(firstLanes(from - x), firstLanes(to - x + 1));
+            const __m128i amount = _mm_and_si128(
+                _mm_packus_epi16(_mm_packs_epi32(groups[0], groups[1]), _mm_packs_epi32(groups[2], groups[3])), inRun);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i now = applyAmount(old, amount);
+            const int moved = ~_mm_movemask_epi8(_mm_cmpeq_epi8(old, now)) & 0xFFFF;
+            if (!moved) return;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), now);
+            sums = addFlips<Erase>(sums, old, now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowCounted + x)));
+            rowXa = std::min(rowXa, x + std::countr_zero(static_cast<unsigned>(moved)));
+            rowXb = std::max(rowXb, x + 31 - std::countl_zero(static_cast<unsigned>(moved)));
+        };
+        const int left = r.ia - r.xa, right = r.xb - r.ib;  // rim cells either side of the middle
+        if (middle > 0 && left <= 4 && right <= 4 && rowStart + r.ia - 4 >= 0 && rowStart + r.ib + 5 <= cellCount) {
+            // Most rows: a few rim cells either side of a solid middle. Both runs go as one block
+            // of eight, four cells ending where the middle starts and four from where it ends,
+            // so that no block shares a cell with the middle (read and written on its own).
+            if (left + right > 0) {
+                const int xl = r.ia - 4, xr = r.ib + 1;
+                __m128i amount = _mm_packs_epi32(amounts(_mm_add_ps(_mm_loadu_ps(dx2 + xl), tv)),
+                                                 amounts(_mm_add_ps(_mm_loadu_ps(dx2 + xr), tv)));
+                amount = _mm_packus_epi16(amount, amount);
+                const __m128i inRuns = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(kRunEnding[left])),
+                                                          _mm_cvtsi32_si128(static_cast<int>(kRunStarting[right])));
+                amount = _mm_and_si128(amount, inRuns);
+                int32_t oldLeft, oldRight, countedLeft, countedRight;
+                std::memcpy(&oldLeft, row + xl, 4);
+                std::memcpy(&oldRight, row + xr, 4);
+                const __m128i old = _mm_unpacklo_epi32(_mm_cvtsi32_si128(oldLeft), _mm_cvtsi32_si128(oldRight));
+                const __m128i now = applyAmount(old, amount);
+                const int moved = ~_mm_movemask_epi8(_mm_cmpeq_epi8(old, now)) & 0xFF;
+                if (moved) {
+                    const int32_t nowLeft = _mm_cvtsi128_si32(now);
+                    const int32_t nowRight = _mm_cvtsi128_si32(_mm_srli_epi64(now, 32));
+                    std::memcpy(row + xl, &nowLeft, 4);
+                    std::memcpy(row + xr, &nowRight, 4);
+                    std::memcpy(&countedLeft, rowCounted + xl, 4);
+                    std::memcpy(&countedRight, rowCounted + xr, 4);
+                    sums = addFlips<Erase>(
+                        sums, old, now, _mm_unpacklo_epi32(_mm_cvtsi32_si128(countedLeft), _mm_cvtsi32_si128(countedRight)));
+                    const unsigned movedLeft = moved & 0xF, movedRight = static_cast<unsigned>(moved) >> 4;
+                    rowXa = movedLeft ? xl + std::countr_zero(movedLeft) : xr + std::countr_zero(movedRight);
+                    rowXb = movedRight ? xr + 31 - std::countl_zero(movedRight) : xl + 31 - std::countl_zero(movedLeft);
                 }
             }
-        };
-        if (ia <= ib) {
-            rim(xa, ia - 1);
-            int flips = 0;
-            if (fillSpan(&cells_[row + ia], &counted_[row + ia], ib - ia + 1, mode, flips)) {
-                rowChanged = true;
-                rowXa = std::min(rowXa, ia);
-                rowXb = std::max(rowXb, ib);
-                delta += mode == EraseMode::Erase ? flips : -flips;
-            }
-            rim(ib + 1, xb);
+            middleChanged = middle >= 16 ? fillSpanWide<Erase>(row + r.ia, rowCounted + r.ia, middle, sums) : false;
+        } else if (middle > 0) {
+            for (int to = r.ia - 1; to >= r.xa; to -= 16) rimBlock(to - 15, std::max(r.xa, to - 15), to);
+            if (middle >= 16) middleChanged = fillSpanWide<Erase>(row + r.ia, rowCounted + r.ia, middle, sums);
+            for (int from = r.ib + 1; from <= r.xb; from += 16) rimBlock(from, from, std::min(r.xb, from + 15));
         } else {
-            rim(xa, xb);
+            for (int from = r.xa; from <= r.xb; from += 16) rimBlock(from, from, std::min(r.xb, from + 15));
         }
-        if (!rowChanged) continue;
-        any = true;
+        if (middle > 0 && middle < 16) {
+            int flips = 0;
+            middleChanged = fillSpanAs<Erase>(row + r.ia, rowCounted + r.ia, middle, flips);
+            delta += Erase ? flips : -flips;
+        }
+#else
+        for (int x = r.xa; x < std::min(r.ia, r.xb + 1); ++x) rimCell(x);
+        for (int x = std::max(r.xa, r.ib + 1); x <= r.xb; ++x) rimCell(x);
+        if (middle > 0) {
+            int flips = 0;
+            middleChanged = fillSpanAs<Erase>(row + r.ia, rowCounted + r.ia, middle, flips);
+            delta += Erase ? flips : -flips;
+        }
+#endif
+        if (middleChanged) {
+            rowXa = std::min(rowXa, r.ia);
+            rowXb = std::max(rowXb, r.ib);
+        }
+        if (rowXb < 0) continue;
         touched.x0 = std::min(touched.x0, rowXa);
         touched.x1 = std::max(touched.x1, rowXb + 1);
         touched.y0 = std::min(touched.y0, y);
         touched.y1 = std::max(touched.y1, y + 1);
     }
-    if (!any) return false;
+#if defined(__SSE2__)
+    const int64_t flips = (_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums))) >> 7;
+    delta += static_cast<int>(Erase ? flips : -flips);
+#endif
+    if (touched.empty()) return false;
     erased_ += delta;
     changed(touched);
     return true;
+}
+
+bool CoverageMask::stamp(float cx, float cy, float rx, float ry, EraseMode mode, float softEdge) {
+    if (cells_.empty() || !(rx > 0) || !(ry > 0) || !std::isfinite(cx) || !std::isfinite(cy)) return false;
+    // Nothing to do when the layer is already uniformly in the stamp's target state.
+    if (uniform_ == (mode == EraseMode::Erase ? Uniform::AllErased : Uniform::AllCovered)) return false;
+    const float edge = std::isfinite(softEdge) && softEdge > 0 ? softEdge : 0.0f;
+    return mode == EraseMode::Erase ? stampAs<true>(cx, cy, rx, ry, edge) : stampAs<false>(cx, cy, rx, ry, edge);
 }
 
 bool CoverageMask::fill() {

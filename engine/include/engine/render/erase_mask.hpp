@@ -56,6 +56,13 @@ struct MaskRect {
     bool operator==(const MaskRect&) const = default;
 };
 
+// Where one row of a stamp reaches: cells [xa, xb] are under the brush and its soft edge, and
+// [ia, ib] of them (empty when ia > ib) its solid middle, at least half the edge inside the
+// outline; xa > xb when the row is not reached.
+struct StampRowReach {
+    int xa, xb, ia, ib;
+};
+
 // The coverage mask itself: cells, which of them count, the erased counter and the changed
 // rectangle. No world, no components: layers own one, benchmarks and tests drive one directly.
 // Cells are in picture space, row 0 at the top (like Sprite::rgba), cell (x, y) centred at
@@ -111,9 +118,36 @@ public:
     const MaskRect& dirty() const { return dirty_; }
     MaskRect takeDirty();
 
+    // How much a stamp's rim erases a cell, from the cell centre's squared distance to the
+    // brush centre in brush radii: for every level 1..255 the largest such distance that gets at
+    // least that level under the edge's ramp (worked out once per ramp, exactly as the ramp's
+    // formula rounds), looked up through buckets of distance in place of a square root per cell.
+    struct RimProfile {
+        static constexpr int kBuckets = 1024;
+        float amountPerQ = -1;  // the ramp it was built for (0: a hard edge; -1: not built)
+        float uLo = 0, uHi = 0;  // at or below uLo a cell gets 255, above uHi nothing
+        float invBucket = 0;
+        float threshold[256];        // [k]: largest distance that gets k or more; [0] = infinity
+        uint8_t start[kBuckets];     // no lower than the level of any distance in the bucket
+        void build(float amountPerQ);
+        uint8_t amount(float u) const {
+            if (!(u <= uHi)) return 0;
+            const float f = (u - uLo) * invBucket;
+            const int b = !(f > 0) ? 0 : f >= kBuckets - 1 ? kBuckets - 1 : static_cast<int>(f);
+            int level = start[b];
+            level -= u > threshold[level];
+            while (u > threshold[level]) --level;
+            return static_cast<uint8_t>(level);
+        }
+    };
+    // The amount the ramp's formula gives (the reference the profile reproduces).
+    static uint8_t rimAmountByFormula(float u, float amountPerQ);
+
 private:
     enum class Uniform { Mixed, AllErased, AllCovered };
     void changed(const MaskRect& r);
+    template <bool Erase>
+    bool stampAs(float cx, float cy, float rx, float ry, float edge);
 
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> cells_;
@@ -123,6 +157,12 @@ private:
     uint64_t revision_ = 0;
     MaskRect dirty_;
     Uniform uniform_ = Uniform::AllCovered;
+    RimProfile rim_;
+    // Stamp scratch: where each row is reached, and each column's squared distance from the
+    // brush centre (with a margin either side).
+    static constexpr int kColumnMargin = 8;
+    std::vector<StampRowReach> rowReaches_;
+    std::vector<float> columnDx2_;
 };
 
 // The card: the masked picture. Needs a SpriteRenderer on the same object (without one it
