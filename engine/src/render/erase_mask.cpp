@@ -261,7 +261,7 @@ inline __m128i addFlips(__m128i sums, __m128i old, __m128i now, __m128i c) {
 // ending at the span's end; it is read before anything is written (reading bytes just written in
 // part stalls), and of what it shares with the block before only that block's flips are taken.
 template <bool Erase>
-inline bool fillSpanWide(uint8_t* cells, const uint8_t* counted, int n, __m128i& sums) {
+SPOTLESS_INLINE inline bool fillSpanWide(uint8_t* cells, const uint8_t* counted, int n, __m128i& sums) {
     const __m128i full = Erase ? _mm_set1_epi8(-1) : _mm_setzero_si128();
     const int tailAt = n % 16 ? n - 16 : -1;
     __m128i tail = full;
@@ -283,7 +283,127 @@ inline bool fillSpanWide(uint8_t* cells, const uint8_t* counted, int n, __m128i&
     }
     return changed;
 }
+
+// The ramp's formula for four cells at squared distance u in radii (the same float operations
+// as rimAmountByFormula, so the same amounts), as 32-bit lanes.
+SPOTLESS_INLINE inline __m128i rimAmounts(__m128 u, __m128 perQ, bool soft) {
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
+    const __m128 q = _mm_sqrt_ps(u);
+    const __m128 a = soft ? _mm_add_ps(_mm_set1_ps(127.5f), _mm_mul_ps(_mm_sub_ps(one, q), perQ))
+                          : _mm_and_ps(_mm_cmple_ps(q, one), full);
+    const __m128i amount = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(a, half), full));
+    return _mm_and_si128(amount, _mm_castps_si128(_mm_cmpge_ps(a, half)));
+}
+
+// Erasing raises cells to their amount, restoring lowers them to 255 - amount, never the other way.
+template <bool Erase>
+SPOTLESS_INLINE inline __m128i applyAmounts(__m128i old, __m128i amount) {
+    return Erase ? _mm_max_epu8(old, amount) : _mm_min_epu8(old, _mm_xor_si128(amount, _mm_set1_epi8(-1)));
+}
 #endif
+
+// What one stamp reads and writes, for the rows done out of its main loop.
+struct StampContext {
+    uint8_t* cells;
+    const uint8_t* counted;
+    long cellCount;
+    const float* dx2;  // by column: squared distance from the centre in radii, without the row's part
+    const CoverageMask::RimProfile* rim;
+    float amountPerQ;
+};
+
+// What a row changed: the cells [xa, xb] (xb < 0: none) and the erased count's change.
+struct RowChange {
+    int xa, xb;
+    int delta;
+};
+
+template <bool Erase>
+inline void rimCell(const StampContext& s, long rowStart, float t, int x, RowChange& c) {
+    const uint8_t amount = s.rim->amount(s.dx2[x] + t);
+    uint8_t& cell = s.cells[rowStart + x];
+    const uint8_t old = cell;
+    const uint8_t now = Erase ? std::max(old, amount) : std::min<uint8_t>(old, 255 - amount);
+    if (now == old) return;
+    cell = now;
+    c.delta += (s.counted[rowStart + x] & 1) * ((now >> 7) - (old >> 7));
+    c.xa = std::min(c.xa, x);
+    c.xb = std::max(c.xb, x);
+}
+
+template <bool Erase>
+inline bool fillMiddle(const StampContext& s, long rowStart, const StampRowReach& r, int& delta) {
+    int flips = 0;
+    const bool changed = fillSpanAs<Erase>(s.cells + rowStart + r.ia, s.counted + rowStart + r.ia, r.ib - r.ia + 1, flips);
+    delta += Erase ? flips : -flips;
+    return changed;
+}
+
+// A row done on its own: with SSE2 one with a long rim (near the top and bottom of the brush,
+// or cut by the mask's sides), without it any row. The rim left of the middle goes in blocks
+// that end where the middle starts and the rim right of it in blocks from where it ends, so that
+// no block shares a cell with the middle (read and written on its own).
+template <bool Erase>
+RowChange stampRow(const StampContext& s, long rowStart, float t, const StampRowReach& r, int width) {
+    RowChange c{width, -1, 0};
+#if defined(__SSE2__)
+    const __m128 tv = _mm_set1_ps(t), perQ = _mm_set1_ps(s.amountPerQ);
+    const bool soft = s.amountPerQ > 0;
+    __m128i sums = _mm_setzero_si128();
+    // Rim cells [from, to] among the sixteen from x, in the groups of four that hold them; the
+    // block's other cells are written back as they were.
+    const auto block = [&](int x, int from, int to) {
+        if (rowStart + x < 0 || rowStart + x + 16 > s.cellCount) {
+            for (int cell = from; cell <= to; ++cell) rimCell<Erase>(s, rowStart, t, cell, c);
+            return;
+        }
+        const int g0 = (from - x) >> 2, g1 = (to - x) >> 2;
+        const float* const d = s.dx2 + x;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a0 = g0 <= 0 ? rimAmounts(_mm_add_ps(_mm_loadu_ps(d), tv), perQ, soft) : zero;
+        const __m128i a1 = g0 <= 1 && g1 >= 1 ? rimAmounts(_mm_add_ps(_mm_loadu_ps(d + 4), tv), perQ, soft) : zero;
+        const __m128i a2 = g0 <= 2 && g1 >= 2 ? rimAmounts(_mm_add_ps(_mm_loadu_ps(d + 8), tv), perQ, soft) : zero;
+        const __m128i a3 = g1 >= 3 ? rimAmounts(_mm_add_ps(_mm_loadu_ps(d + 12), tv), perQ, soft) : zero;
+        const __m128i inRun = _mm_andnot_si128(firstLanes(from - x), firstLanes(to - x + 1));
+        const __m128i amount =
+            _mm_and_si128(_mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3)), inRun);
+        uint8_t* const at = s.cells + rowStart + x;
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i now = applyAmounts<Erase>(old, amount);
+        const int moved = ~_mm_movemask_epi8(_mm_cmpeq_epi8(old, now)) & 0xFFFF;
+        if (!moved) return;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), now);
+        sums = addFlips<Erase>(sums, old, now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.counted + rowStart + x)));
+        c.xa = std::min(c.xa, x + std::countr_zero(static_cast<unsigned>(moved)));
+        c.xb = std::max(c.xb, x + 31 - std::countl_zero(static_cast<unsigned>(moved)));
+    };
+    if (r.ia > r.ib) {
+        for (int from = r.xa; from <= r.xb; from += 16) block(from, from, std::min(r.xb, from + 15));
+    } else {
+        for (int to = r.ia - 1; to >= r.xa; to -= 16) block(to - 15, std::max(r.xa, to - 15), to);
+        bool changed;
+        if (r.ib - r.ia + 1 >= 16)
+            changed = fillSpanWide<Erase>(s.cells + rowStart + r.ia, s.counted + rowStart + r.ia, r.ib - r.ia + 1, sums);
+        else
+            changed = fillMiddle<Erase>(s, rowStart, r, c.delta);
+        if (changed) {
+            c.xa = std::min(c.xa, r.ia);
+            c.xb = std::max(c.xb, r.ib);
+        }
+        for (int from = r.ib + 1; from <= r.xb; from += 16) block(from, from, std::min(r.xb, from + 15));
+    }
+    const int64_t flips = (_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums))) >> 7;
+    c.delta += static_cast<int>(Erase ? flips : -flips);
+#else
+    for (int x = r.xa; x < std::min(r.ia, r.xb + 1); ++x) rimCell<Erase>(s, rowStart, t, x, c);
+    for (int x = std::max(r.xa, r.ib + 1); x <= r.xb; ++x) rimCell<Erase>(s, rowStart, t, x, c);
+    if (r.ia <= r.ib && fillMiddle<Erase>(s, rowStart, r, c.delta)) {
+        c.xa = std::min(c.xa, r.ia);
+        c.xb = std::max(c.xb, r.ib);
+    }
+#endif
+    return c;
+}
 
 using RowReach = StampRowReach;
 
@@ -418,25 +538,13 @@ bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
     uint8_t* const cells = cells_.data();
     const uint8_t* const counted = counted_.data();
     const long cellCount = static_cast<long>(cells_.size());
+    const StampContext context{cells, counted, cellCount, dx2, &rim, amountPerQ};
     MaskRect touched{width_, height_, 0, 0};
     int delta = 0;
 #if defined(__SSE2__)
     const bool soft = amountPerQ > 0;
-    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
-    const __m128 base = _mm_set1_ps(127.5f), perQv = _mm_set1_ps(amountPerQ);
-    const __m128i allSet = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
-    __m128i sums = zero;  // 128 per counted cell that flips, in two 64-bit halves
-    // The ramp's formula for four cells at squared distance u (the same float operations as the
-    // profile, so the same amounts), as 32-bit lanes.
-    const auto amounts = [&](__m128 u) SPOTLESS_INLINE {
-        const __m128 q = _mm_sqrt_ps(u);
-        const __m128 a = soft ? _mm_add_ps(base, _mm_mul_ps(_mm_sub_ps(one, q), perQv)) : _mm_and_ps(_mm_cmple_ps(q, one), full);
-        const __m128i amount = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(a, half), full));
-        return _mm_and_si128(amount, _mm_castps_si128(_mm_cmpge_ps(a, half)));
-    };
-    const auto applyAmount = [&](__m128i old, __m128i amount) SPOTLESS_INLINE {
-        return Erase ? _mm_max_epu8(old, amount) : _mm_min_epu8(old, _mm_xor_si128(amount, allSet));
-    };
+    const __m128 perQ = _mm_set1_ps(amountPerQ);
+    __m128i sums = _mm_setzero_si128();  // 128 per counted cell that flips, in two 64-bit halves
 #endif
     for (int y = y0; y <= y1; ++y) {
         const RowReach r = reaches[y - y0];
@@ -444,56 +552,20 @@ bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
         const float dy = (y + 0.5f - cy) * invRy;
         const float t = dy * dy;
         const long rowStart = static_cast<long>(y) * width_;
-        uint8_t* const row = cells + rowStart;
-        const uint8_t* const rowCounted = counted + rowStart;
         int rowXa = width_, rowXb = -1;
-        // One rim cell: erasing raises it to its amount, restoring lowers it to 255 - amount,
-        // never the other way; the erased count moves by the counted cells whose top bit flips.
-        const auto rimCell = [&](int x) {
-            const uint8_t amount = rim.amount(dx2[x] + t);
-            const uint8_t old = row[x];
-            const uint8_t now = Erase ? std::max(old, amount) : std::min<uint8_t>(old, 255 - amount);
-            if (now == old) return;
-            row[x] = now;
-            delta += (rowCounted[x] & 1) * ((now >> 7) - (old >> 7));
-            rowXa = std::min(rowXa, x);
-            rowXb = std::max(rowXb, x);
-        };
-        bool middleChanged = false;
-        const int middle = r.ib - r.ia + 1;  // cells in the solid middle (none when <= 0)
 #if defined(__SSE2__)
-        const __m128 tv = _mm_set1_ps(t);
-        // Rim cells [from, to] among the sixteen from x, in the groups of four that hold them;
-        // the block's other cells are written back as they were.
-        const auto rimBlock = [&](int x, int from, int to) {
-            if (rowStart + x < 0 || rowStart + x + 16 > cellCount) {
-                for (int xx = from; xx <= to; ++xx) rimCell(xx);
-                return;
-            }
-            __m128i groups[4] = {zero, zero, zero, zero};
-            for (int g = (from - x) >> 2, last = (to - x) >> 2; g <= last; ++g)
-                groups[g] = amounts(_mm_add_ps(_mm_loadu_ps(dx2 + x + 4 * g), tv));
-            const __m128i inRun = _mm_andnot_si128(firstLanes(from - x), firstLanes(to - x + 1));
-            const __m128i amount = _mm_and_si128(
-                _mm_packus_epi16(_mm_packs_epi32(groups[0], groups[1]), _mm_packs_epi32(groups[2], groups[3])), inRun);
-            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            const __m128i now = applyAmount(old, amount);
-            const int moved = ~_mm_movemask_epi8(_mm_cmpeq_epi8(old, now)) & 0xFFFF;
-            if (!moved) return;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), now);
-            sums = addFlips<Erase>(sums, old, now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rowCounted + x)));
-            rowXa = std::min(rowXa, x + std::countr_zero(static_cast<unsigned>(moved)));
-            rowXb = std::max(rowXb, x + 31 - std::countl_zero(static_cast<unsigned>(moved)));
-        };
         const int left = r.ia - r.xa, right = r.xb - r.ib;  // rim cells either side of the middle
-        if (middle > 0 && left <= 4 && right <= 4 && rowStart + r.ia - 4 >= 0 && rowStart + r.ib + 5 <= cellCount) {
+        if (r.ia <= r.ib && left <= 4 && right <= 4 && rowStart + r.ia - 4 >= 0 && rowStart + r.ib + 5 <= cellCount) {
             // Most rows: a few rim cells either side of a solid middle. Both runs go as one block
             // of eight, four cells ending where the middle starts and four from where it ends,
             // so that no block shares a cell with the middle (read and written on its own).
+            uint8_t* const row = cells + rowStart;
+            const uint8_t* const rowCounted = counted + rowStart;
             if (left + right > 0) {
+                const __m128 tv = _mm_set1_ps(t);
                 const int xl = r.ia - 4, xr = r.ib + 1;
-                __m128i amount = _mm_packs_epi32(amounts(_mm_add_ps(_mm_loadu_ps(dx2 + xl), tv)),
-                                                 amounts(_mm_add_ps(_mm_loadu_ps(dx2 + xr), tv)));
+                __m128i amount = _mm_packs_epi32(rimAmounts(_mm_add_ps(_mm_loadu_ps(dx2 + xl), tv), perQ, soft),
+                                                 rimAmounts(_mm_add_ps(_mm_loadu_ps(dx2 + xr), tv), perQ, soft));
                 amount = _mm_packus_epi16(amount, amount);
                 const __m128i inRuns = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(kRunEnding[left])),
                                                           _mm_cvtsi32_si128(static_cast<int>(kRunStarting[right])));
@@ -502,7 +574,7 @@ bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
                 std::memcpy(&oldLeft, row + xl, 4);
                 std::memcpy(&oldRight, row + xr, 4);
                 const __m128i old = _mm_unpacklo_epi32(_mm_cvtsi32_si128(oldLeft), _mm_cvtsi32_si128(oldRight));
-                const __m128i now = applyAmount(old, amount);
+                const __m128i now = applyAmounts<Erase>(old, amount);
                 const int moved = ~_mm_movemask_epi8(_mm_cmpeq_epi8(old, now)) & 0xFF;
                 if (moved) {
                     const int32_t nowLeft = _mm_cvtsi128_si32(now);
@@ -518,31 +590,20 @@ bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
                     rowXb = movedRight ? xr + 31 - std::countl_zero(movedRight) : xl + 31 - std::countl_zero(movedLeft);
                 }
             }
-            middleChanged = middle >= 16 ? fillSpanWide<Erase>(row + r.ia, rowCounted + r.ia, middle, sums) : false;
-        } else if (middle > 0) {
-            for (int to = r.ia - 1; to >= r.xa; to -= 16) rimBlock(to - 15, std::max(r.xa, to - 15), to);
-            if (middle >= 16) middleChanged = fillSpanWide<Erase>(row + r.ia, rowCounted + r.ia, middle, sums);
-            for (int from = r.ib + 1; from <= r.xb; from += 16) rimBlock(from, from, std::min(r.xb, from + 15));
-        } else {
-            for (int from = r.xa; from <= r.xb; from += 16) rimBlock(from, from, std::min(r.xb, from + 15));
-        }
-        if (middle > 0 && middle < 16) {
-            int flips = 0;
-            middleChanged = fillSpanAs<Erase>(row + r.ia, rowCounted + r.ia, middle, flips);
-            delta += Erase ? flips : -flips;
-        }
-#else
-        for (int x = r.xa; x < std::min(r.ia, r.xb + 1); ++x) rimCell(x);
-        for (int x = std::max(r.xa, r.ib + 1); x <= r.xb; ++x) rimCell(x);
-        if (middle > 0) {
-            int flips = 0;
-            middleChanged = fillSpanAs<Erase>(row + r.ia, rowCounted + r.ia, middle, flips);
-            delta += Erase ? flips : -flips;
-        }
+            const int middle = r.ib - r.ia + 1;
+            const bool middleChanged = middle >= 16 ? fillSpanWide<Erase>(row + r.ia, rowCounted + r.ia, middle, sums)
+                                                    : fillMiddle<Erase>(context, rowStart, r, delta);
+            if (middleChanged) {
+                rowXa = std::min(rowXa, r.ia);
+                rowXb = std::max(rowXb, r.ib);
+            }
+        } else
 #endif
-        if (middleChanged) {
-            rowXa = std::min(rowXa, r.ia);
-            rowXb = std::max(rowXb, r.ib);
+        {
+            const RowChange c = stampRow<Erase>(context, rowStart, t, r, width_);
+            rowXa = c.xa;
+            rowXb = c.xb;
+            delta += c.delta;
         }
         if (rowXb < 0) continue;
         touched.x0 = std::min(touched.x0, rowXa);
