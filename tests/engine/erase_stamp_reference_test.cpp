@@ -171,8 +171,14 @@ TEST(StampReference, ARestoreOverAPartlyErasedMaskMatchesAPlainStampCellForCell)
 // The profile gives the formula's amount for every squared distance, including the floats right
 // at and next to each level's threshold, for the ramps of small, usual and large brushes.
 TEST(RimProfile, GivesTheFormulasAmountForEveryDistance) {
-    const float ramps[] = {0.0f, 0.3f * 255 / 2, 255.0f * 0.5f / 2, 255.0f * 3 / 2, 255.0f * 32 / 2,
-                           255.0f * 32 / 7, 255.0f * 200 / 2, 255.0f * 2000 / 0.5f};
+    const float ramps[] = {0.0f,
+                           0.3f * 255 / 2,
+                           255.0f * 0.5f / 2,
+                           255.0f * 3 / 2,
+                           255.0f * 32 / 2,
+                           255.0f * 32 / 7,
+                           255.0f * 200 / 2,
+                           255.0f * 2000 / 0.5f};
     std::mt19937 rng(3);
     for (const float perQ : ramps) {
         CoverageMask::RimProfile profile;

@@ -107,7 +107,9 @@ struct ContactSearch : ::testing::Test {
         }
     }
 
-    GameObject* pick(const std::vector<GameObject*>& from) { return from[static_cast<size_t>(rng.below(static_cast<int>(from.size())))]; }
+    GameObject* pick(const std::vector<GameObject*>& from) {
+        return from[static_cast<size_t>(rng.below(static_cast<int>(from.size())))];
+    }
 
     // One random change of the kinds a scene makes between steps.
     void change() {

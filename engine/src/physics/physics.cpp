@@ -234,7 +234,6 @@ namespace {
 // Cells a grid collider may cover; larger ones are tested one by one.
 constexpr int kMaxCellsPerEntry = 64;
 
-
 uint64_t bitsOf(Vec2 v) {
     uint64_t bits;
     static_assert(sizeof(v) == sizeof(bits));

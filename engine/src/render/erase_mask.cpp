@@ -42,6 +42,7 @@ void CoverageMask::reset(int width, int height) {
     counted_.assign(n, 0xFF);
     rowReaches_.resize(static_cast<size_t>(height_));
     columnDx2_.resize(static_cast<size_t>(width_) + 2 * kColumnMargin + 4);
+    rowT_.resize(static_cast<size_t>(height_));
     countedTotal_ = static_cast<int>(n);
     erased_ = 0;
     uniform_ = Uniform::AllCovered;
@@ -247,14 +248,20 @@ inline __m128i lastLanes(int k) { return _mm_loadu_si128(reinterpret_cast<const 
 // The bytes of a run of k cells (k = 0..4) ending at / starting at a 4-byte group's edge.
 constexpr uint32_t kRunEnding[5] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u, 0xFFFFFFFFu};
 constexpr uint32_t kRunStarting[5] = {0, 0x000000FFu, 0x0000FFFFu, 0x00FFFFFFu, 0xFFFFFFFFu};
+// The same for runs of k = 0..8 cells and eight-byte groups.
+constexpr uint64_t kRunEnding8[9] = {0,           ~0ull << 56, ~0ull << 48, ~0ull << 40, ~0ull << 32,
+                                     ~0ull << 24, ~0ull << 16, ~0ull << 8,  ~0ull};
+constexpr uint64_t kRunStarting8[9] = {0,           ~0ull >> 56, ~0ull >> 48, ~0ull >> 40, ~0ull >> 32,
+                                       ~0ull >> 24, ~0ull >> 16, ~0ull >> 8,  ~0ull};
 
 // Adds 128 per cell whose counted state flips from `old` to `now` (counted where `c` has its top
 // bit): erasing flips cells from below half to half and up, restoring the other way.
 template <bool Erase>
 inline __m128i addFlips(__m128i sums, __m128i old, __m128i now, __m128i c) {
-    const __m128i flipped = Erase ? _mm_andnot_si128(old, _mm_and_si128(now, c)) : _mm_andnot_si128(now, _mm_and_si128(old, c));
-    return _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(flipped, _mm_set1_epi8(static_cast<char>(0x80))),
-                                            _mm_setzero_si128()));
+    const __m128i flipped =
+        Erase ? _mm_andnot_si128(old, _mm_and_si128(now, c)) : _mm_andnot_si128(now, _mm_and_si128(old, c));
+    return _mm_add_epi64(
+        sums, _mm_sad_epu8(_mm_and_si128(flipped, _mm_set1_epi8(static_cast<char>(0x80))), _mm_setzero_si128()));
 }
 
 // The solid middle, sixteen cells at a time (n >= 16). The last few cells go as one more block
@@ -266,30 +273,32 @@ SPOTLESS_INLINE inline bool fillSpanWide(uint8_t* cells, const uint8_t* counted,
     const int tailAt = n % 16 ? n - 16 : -1;
     __m128i tail = full;
     if (tailAt >= 0) tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + tailAt));
-    bool changed = false;
+    // Cells already at the target neither flip nor change, so every block is simply written.
+    __m128i differs = _mm_setzero_si128();
     for (int i = 0; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, full)) == 0xFFFF) continue;
-        changed = true;
+        differs = _mm_or_si128(differs, _mm_xor_si128(v, full));
         sums = addFlips<Erase>(sums, v, full, _mm_loadu_si128(reinterpret_cast<const __m128i*>(counted + i)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), full);
     }
-    if (tailAt >= 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(tail, full)) != 0xFFFF) {
-        changed = true;
-        const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counted + tailAt)),
-                                        lastLanes(n % 16));
+    if (tailAt >= 0) {
+        differs = _mm_or_si128(differs, _mm_xor_si128(tail, full));
+        const __m128i c =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counted + tailAt)), lastLanes(n % 16));
         sums = addFlips<Erase>(sums, tail, full, c);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + tailAt), full);
     }
+    const bool changed = _mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) != 0xFFFF;
     return changed;
 }
 
 // The ramp's formula for four cells at squared distance u in radii (the same float operations
 // as rimAmountByFormula, so the same amounts), as 32-bit lanes.
-SPOTLESS_INLINE inline __m128i rimAmounts(__m128 u, __m128 perQ, bool soft) {
+template <bool Soft>
+SPOTLESS_INLINE inline __m128i rimAmounts(__m128 u, __m128 perQ) {
     const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
     const __m128 q = _mm_sqrt_ps(u);
-    const __m128 a = soft ? _mm_add_ps(_mm_set1_ps(127.5f), _mm_mul_ps(_mm_sub_ps(one, q), perQ))
+    const __m128 a = Soft ? _mm_add_ps(_mm_set1_ps(127.5f), _mm_mul_ps(_mm_sub_ps(one, q), perQ))
                           : _mm_and_ps(_mm_cmple_ps(q, one), full);
     const __m128i amount = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(a, half), full));
     return _mm_and_si128(amount, _mm_castps_si128(_mm_cmpge_ps(a, half)));
@@ -299,6 +308,61 @@ SPOTLESS_INLINE inline __m128i rimAmounts(__m128 u, __m128 perQ, bool soft) {
 template <bool Erase>
 SPOTLESS_INLINE inline __m128i applyAmounts(__m128i old, __m128i amount) {
     return Erase ? _mm_max_epu8(old, amount) : _mm_min_epu8(old, _mm_xor_si128(amount, _mm_set1_epi8(-1)));
+}
+// Up to `side` rim cells either side of a row's solid middle (side 4 or 8), as one block: the
+// `side` cells that end where the middle starts and the `side` from where it ends, so that no
+// block shares a cell with the middle (read and written on its own). Cells of the block outside
+// the rim are written back as they were.
+template <bool Erase, bool Soft, int side>
+SPOTLESS_INLINE inline void bothRims(uint8_t* row, const uint8_t* rowCounted, const float* dx2, const StampRowReach& r,
+                                     float t, __m128 perQ, __m128i& sums, int& rowXa, int& rowXb) {
+    const int left = r.ia - r.xa, right = r.xb - r.ib;
+    if (left + right == 0) return;
+    const __m128 tv = _mm_set1_ps(t);
+    const int xl = r.ia - side, xr = r.ib + 1;
+    const auto amountsAt = [&](int x) { return rimAmounts<Soft>(_mm_add_ps(_mm_loadu_ps(dx2 + x), tv), perQ); };
+    __m128i amount, old;
+    if constexpr (side == 4) {
+        amount = _mm_packs_epi32(amountsAt(xl), amountsAt(xr));
+        amount = _mm_packus_epi16(amount, amount);
+        amount = _mm_and_si128(amount, _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(kRunEnding[left])),
+                                                          _mm_cvtsi32_si128(static_cast<int>(kRunStarting[right]))));
+        int32_t oldLeft, oldRight;
+        std::memcpy(&oldLeft, row + xl, 4);
+        std::memcpy(&oldRight, row + xr, 4);
+        old = _mm_unpacklo_epi32(_mm_cvtsi32_si128(oldLeft), _mm_cvtsi32_si128(oldRight));
+    } else {
+        amount = _mm_packus_epi16(_mm_packs_epi32(amountsAt(xl), amountsAt(xl + 4)),
+                                  _mm_packs_epi32(amountsAt(xr), amountsAt(xr + 4)));
+        amount = _mm_and_si128(amount, _mm_set_epi64x(static_cast<int64_t>(kRunStarting8[right]),
+                                                      static_cast<int64_t>(kRunEnding8[left])));
+        old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + xl)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + xr)));
+    }
+    const __m128i now = applyAmounts<Erase>(old, amount);
+    constexpr int kAll = side == 4 ? 0xFF : 0xFFFF;
+    const int moved = ~_mm_movemask_epi8(_mm_cmpeq_epi8(old, now)) & kAll;
+    if (!moved) return;
+    __m128i c;
+    if constexpr (side == 4) {
+        const int32_t nowLeft = _mm_cvtsi128_si32(now);
+        const int32_t nowRight = _mm_cvtsi128_si32(_mm_srli_epi64(now, 32));
+        std::memcpy(row + xl, &nowLeft, 4);
+        std::memcpy(row + xr, &nowRight, 4);
+        int32_t countedLeft, countedRight;
+        std::memcpy(&countedLeft, rowCounted + xl, 4);
+        std::memcpy(&countedRight, rowCounted + xr, 4);
+        c = _mm_unpacklo_epi32(_mm_cvtsi32_si128(countedLeft), _mm_cvtsi32_si128(countedRight));
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + xl), now);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + xr), _mm_unpackhi_epi64(now, now));
+        c = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowCounted + xl)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rowCounted + xr)));
+    }
+    sums = addFlips<Erase>(sums, old, now, c);
+    const unsigned movedLeft = moved & ((1u << side) - 1), movedRight = static_cast<unsigned>(moved) >> side;
+    rowXa = movedLeft ? xl + std::countr_zero(movedLeft) : xr + std::countr_zero(movedRight);
+    rowXb = movedRight ? xr + 31 - std::countl_zero(movedRight) : xl + 31 - std::countl_zero(movedLeft);
 }
 #endif
 
@@ -334,7 +398,8 @@ inline void rimCell(const StampContext& s, long rowStart, float t, int x, RowCha
 template <bool Erase>
 inline bool fillMiddle(const StampContext& s, long rowStart, const StampRowReach& r, int& delta) {
     int flips = 0;
-    const bool changed = fillSpanAs<Erase>(s.cells + rowStart + r.ia, s.counted + rowStart + r.ia, r.ib - r.ia + 1, flips);
+    const bool changed =
+        fillSpanAs<Erase>(s.cells + rowStart + r.ia, s.counted + rowStart + r.ia, r.ib - r.ia + 1, flips);
     delta += Erase ? flips : -flips;
     return changed;
 }
@@ -343,12 +408,11 @@ inline bool fillMiddle(const StampContext& s, long rowStart, const StampRowReach
 // or cut by the mask's sides), without it any row. The rim left of the middle goes in blocks
 // that end where the middle starts and the rim right of it in blocks from where it ends, so that
 // no block shares a cell with the middle (read and written on its own).
-template <bool Erase>
+template <bool Erase, bool Soft>
 RowChange stampRow(const StampContext& s, long rowStart, float t, const StampRowReach& r, int width) {
     RowChange c{width, -1, 0};
 #if defined(__SSE2__)
     const __m128 tv = _mm_set1_ps(t), perQ = _mm_set1_ps(s.amountPerQ);
-    const bool soft = s.amountPerQ > 0;
     __m128i sums = _mm_setzero_si128();
     // Rim cells [from, to] among the sixteen from x, in the groups of four that hold them; the
     // block's other cells are written back as they were.
@@ -360,20 +424,20 @@ RowChange stampRow(const StampContext& s, long rowStart, float t, const StampRow
         const int g0 = (from - x) >> 2, g1 = (to - x) >> 2;
         const float* const d = s.dx2 + x;
         const __m128i zero = _mm_setzero_si128();
-        const __m128i a0 = g0 <= 0 ? rimAmounts(_mm_add_ps(_mm_loadu_ps(d), tv), perQ, soft) : zero;
-        const __m128i a1 = g0 <= 1 && g1 >= 1 ? rimAmounts(_mm_add_ps(_mm_loadu_ps(d + 4), tv), perQ, soft) : zero;
-        const __m128i a2 = g0 <= 2 && g1 >= 2 ? rimAmounts(_mm_add_ps(_mm_loadu_ps(d + 8), tv), perQ, soft) : zero;
-        const __m128i a3 = g1 >= 3 ? rimAmounts(_mm_add_ps(_mm_loadu_ps(d + 12), tv), perQ, soft) : zero;
+        const __m128i a0 = g0 <= 0 ? rimAmounts<Soft>(_mm_add_ps(_mm_loadu_ps(d), tv), perQ) : zero;
+        const __m128i a1 = g0 <= 1 && g1 >= 1 ? rimAmounts<Soft>(_mm_add_ps(_mm_loadu_ps(d + 4), tv), perQ) : zero;
+        const __m128i a2 = g0 <= 2 && g1 >= 2 ? rimAmounts<Soft>(_mm_add_ps(_mm_loadu_ps(d + 8), tv), perQ) : zero;
+        const __m128i a3 = g1 >= 3 ? rimAmounts<Soft>(_mm_add_ps(_mm_loadu_ps(d + 12), tv), perQ) : zero;
         const __m128i inRun = _mm_andnot_si128(firstLanes(from - x), firstLanes(to - x + 1));
-        const __m128i amount =
-            _mm_and_si128(_mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3)), inRun);
+        const __m128i amount = _mm_and_si128(_mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3)), inRun);
         uint8_t* const at = s.cells + rowStart + x;
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
         const __m128i now = applyAmounts<Erase>(old, amount);
         const int moved = ~_mm_movemask_epi8(_mm_cmpeq_epi8(old, now)) & 0xFFFF;
         if (!moved) return;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), now);
-        sums = addFlips<Erase>(sums, old, now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.counted + rowStart + x)));
+        sums = addFlips<Erase>(sums, old, now,
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.counted + rowStart + x)));
         c.xa = std::min(c.xa, x + std::countr_zero(static_cast<unsigned>(moved)));
         c.xb = std::max(c.xb, x + 31 - std::countl_zero(static_cast<unsigned>(moved)));
     };
@@ -383,7 +447,8 @@ RowChange stampRow(const StampContext& s, long rowStart, float t, const StampRow
         for (int to = r.ia - 1; to >= r.xa; to -= 16) block(to - 15, std::max(r.xa, to - 15), to);
         bool changed;
         if (r.ib - r.ia + 1 >= 16)
-            changed = fillSpanWide<Erase>(s.cells + rowStart + r.ia, s.counted + rowStart + r.ia, r.ib - r.ia + 1, sums);
+            changed =
+                fillSpanWide<Erase>(s.cells + rowStart + r.ia, s.counted + rowStart + r.ia, r.ib - r.ia + 1, sums);
         else
             changed = fillMiddle<Erase>(s, rowStart, r, c.delta);
         if (changed) {
@@ -436,7 +501,8 @@ inline RowReach rowReach(const RowGeometry& g, int y) {
 
 // Rows y0 .. y0 + n - 1. Each row's square roots and roundings are its own, so with SSE2 they
 // go four rows at a time, through the same float operations as rowReach.
-void rowReaches(const RowGeometry& g, int y0, int n, RowReach* out) {
+// Also gives each row's squared distance from the centre in radii (its part of a cell's).
+void rowReaches(const RowGeometry& g, int y0, int n, RowReach* out, float* ts) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128 lanes = _mm_setr_ps(0, 1, 2, 3), half = _mm_set1_ps(0.5f);
@@ -455,7 +521,9 @@ void rowReaches(const RowGeometry& g, int y0, int n, RowReach* out) {
         const __m128i v = _mm_cvttps_epi32(f);
         return _mm_add_epi32(v, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(v), f)));
     };
-    const auto select = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+    const auto select = [](__m128i m, __m128i a, __m128i b) {
+        return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+    };
     for (; i + 4 <= n; i += 4) {
         const __m128 y = _mm_add_ps(_mm_set1_ps(static_cast<float>(y0 + i)), lanes);
         const __m128 dy = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(y, half), cy), invRy);
@@ -485,14 +553,19 @@ void rowReaches(const RowGeometry& g, int y0, int n, RowReach* out) {
         _mm_storeu_ps(reinterpret_cast<float*>(out + i + 1), c1);
         _mm_storeu_ps(reinterpret_cast<float*>(out + i + 2), c2);
         _mm_storeu_ps(reinterpret_cast<float*>(out + i + 3), c3);
+        _mm_storeu_ps(ts + i, t);
     }
 #endif
-    for (; i < n; ++i) out[i] = rowReach(g, y0 + i);
+    for (; i < n; ++i) {
+        out[i] = rowReach(g, y0 + i);
+        const float dy = (y0 + i + 0.5f - g.cy) * g.invRy;
+        ts[i] = dy * dy;
+    }
 }
 
 }  // namespace
 
-template <bool Erase>
+template <bool Erase, bool Soft>
 bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
     // The edge is a ramp `edge` cells wide centred on the brush's outline: a cell's amount is
     // how far inside the outline its centre lies (0.5 on it), so the cells counted as erased are
@@ -512,7 +585,6 @@ bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
     const RimProfile& rim = rim_;
     const RowGeometry geometry{cx, cy, rx, invRy, qOut * qOut, qIn * qIn, qIn > 0, width_};
     RowReach* const reaches = rowReaches_.data();
-    rowReaches(geometry, y0, y1 - y0 + 1, reaches);
     // Every column's squared distance from the centre in radii (the same for every row), over the
     // brush's columns and eight more either side for blocks that reach past a run.
     const int c0 = ceilClamped(cx - rx * qOut - 0.5f, 0, width_ - 1) - kColumnMargin;
@@ -539,57 +611,33 @@ bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
     const uint8_t* const counted = counted_.data();
     const long cellCount = static_cast<long>(cells_.size());
     const StampContext context{cells, counted, cellCount, dx2, &rim, amountPerQ};
-    MaskRect touched{width_, height_, 0, 0};
     int delta = 0;
 #if defined(__SSE2__)
-    const bool soft = amountPerQ > 0;
     const __m128 perQ = _mm_set1_ps(amountPerQ);
     __m128i sums = _mm_setzero_si128();  // 128 per counted cell that flips, in two 64-bit halves
 #endif
-    for (int y = y0; y <= y1; ++y) {
+    float* const rowT = rowT_.data();
+    rowReaches(geometry, y0, y1 - y0 + 1, reaches, rowT);
+    int touchedX0 = width_, touchedX1 = 0, touchedY0 = -1, touchedY1 = 0;
+    long rowStart = static_cast<long>(y0) * width_;
+    for (int y = y0; y <= y1; ++y, rowStart += width_) {
         const RowReach r = reaches[y - y0];
         if (r.xa > r.xb) continue;
-        const float dy = (y + 0.5f - cy) * invRy;
-        const float t = dy * dy;
-        const long rowStart = static_cast<long>(y) * width_;
+        const float t = rowT[y - y0];
         int rowXa = width_, rowXb = -1;
 #if defined(__SSE2__)
         const int left = r.ia - r.xa, right = r.xb - r.ib;  // rim cells either side of the middle
-        if (r.ia <= r.ib && left <= 4 && right <= 4 && rowStart + r.ia - 4 >= 0 && rowStart + r.ib + 5 <= cellCount) {
-            // Most rows: a few rim cells either side of a solid middle. Both runs go as one block
-            // of eight, four cells ending where the middle starts and four from where it ends,
-            // so that no block shares a cell with the middle (read and written on its own).
+        const bool narrow = left <= 4 && right <= 4;
+        const int side = narrow ? 4 : 8;
+        if (r.ia <= r.ib && left <= 8 && right <= 8 && rowStart + r.ia - side >= 0 &&
+            rowStart + r.ib + 1 + side <= cellCount) {
+            // Most rows: a few rim cells either side of a solid middle, stamped together.
             uint8_t* const row = cells + rowStart;
             const uint8_t* const rowCounted = counted + rowStart;
-            if (left + right > 0) {
-                const __m128 tv = _mm_set1_ps(t);
-                const int xl = r.ia - 4, xr = r.ib + 1;
-                __m128i amount = _mm_packs_epi32(rimAmounts(_mm_add_ps(_mm_loadu_ps(dx2 + xl), tv), perQ, soft),
-                                                 rimAmounts(_mm_add_ps(_mm_loadu_ps(dx2 + xr), tv), perQ, soft));
-                amount = _mm_packus_epi16(amount, amount);
-                const __m128i inRuns = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(kRunEnding[left])),
-                                                          _mm_cvtsi32_si128(static_cast<int>(kRunStarting[right])));
-                amount = _mm_and_si128(amount, inRuns);
-                int32_t oldLeft, oldRight, countedLeft, countedRight;
-                std::memcpy(&oldLeft, row + xl, 4);
-                std::memcpy(&oldRight, row + xr, 4);
-                const __m128i old = _mm_unpacklo_epi32(_mm_cvtsi32_si128(oldLeft), _mm_cvtsi32_si128(oldRight));
-                const __m128i now = applyAmounts<Erase>(old, amount);
-                const int moved = ~_mm_movemask_epi8(_mm_cmpeq_epi8(old, now)) & 0xFF;
-                if (moved) {
-                    const int32_t nowLeft = _mm_cvtsi128_si32(now);
-                    const int32_t nowRight = _mm_cvtsi128_si32(_mm_srli_epi64(now, 32));
-                    std::memcpy(row + xl, &nowLeft, 4);
-                    std::memcpy(row + xr, &nowRight, 4);
-                    std::memcpy(&countedLeft, rowCounted + xl, 4);
-                    std::memcpy(&countedRight, rowCounted + xr, 4);
-                    sums = addFlips<Erase>(
-                        sums, old, now, _mm_unpacklo_epi32(_mm_cvtsi32_si128(countedLeft), _mm_cvtsi32_si128(countedRight)));
-                    const unsigned movedLeft = moved & 0xF, movedRight = static_cast<unsigned>(moved) >> 4;
-                    rowXa = movedLeft ? xl + std::countr_zero(movedLeft) : xr + std::countr_zero(movedRight);
-                    rowXb = movedRight ? xr + 31 - std::countl_zero(movedRight) : xl + 31 - std::countl_zero(movedLeft);
-                }
-            }
+            if (narrow)
+                bothRims<Erase, Soft, 4>(row, rowCounted, dx2, r, t, perQ, sums, rowXa, rowXb);
+            else
+                bothRims<Erase, Soft, 8>(row, rowCounted, dx2, r, t, perQ, sums, rowXa, rowXb);
             const int middle = r.ib - r.ia + 1;
             const bool middleChanged = middle >= 16 ? fillSpanWide<Erase>(row + r.ia, rowCounted + r.ia, middle, sums)
                                                     : fillMiddle<Erase>(context, rowStart, r, delta);
@@ -600,24 +648,24 @@ bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
         } else
 #endif
         {
-            const RowChange c = stampRow<Erase>(context, rowStart, t, r, width_);
+            const RowChange c = stampRow<Erase, Soft>(context, rowStart, t, r, width_);
             rowXa = c.xa;
             rowXb = c.xb;
             delta += c.delta;
         }
         if (rowXb < 0) continue;
-        touched.x0 = std::min(touched.x0, rowXa);
-        touched.x1 = std::max(touched.x1, rowXb + 1);
-        touched.y0 = std::min(touched.y0, y);
-        touched.y1 = std::max(touched.y1, y + 1);
+        if (touchedY0 < 0) touchedY0 = y;
+        touchedY1 = y + 1;
+        touchedX0 = std::min(touchedX0, rowXa);
+        touchedX1 = std::max(touchedX1, rowXb + 1);
     }
 #if defined(__SSE2__)
     const int64_t flips = (_mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums))) >> 7;
     delta += static_cast<int>(Erase ? flips : -flips);
 #endif
-    if (touched.empty()) return false;
+    if (touchedY0 < 0) return false;
     erased_ += delta;
-    changed(touched);
+    changed({touchedX0, touchedY0, touchedX1, touchedY1});
     return true;
 }
 
@@ -626,7 +674,10 @@ bool CoverageMask::stamp(float cx, float cy, float rx, float ry, EraseMode mode,
     // Nothing to do when the layer is already uniformly in the stamp's target state.
     if (uniform_ == (mode == EraseMode::Erase ? Uniform::AllErased : Uniform::AllCovered)) return false;
     const float edge = std::isfinite(softEdge) && softEdge > 0 ? softEdge : 0.0f;
-    return mode == EraseMode::Erase ? stampAs<true>(cx, cy, rx, ry, edge) : stampAs<false>(cx, cy, rx, ry, edge);
+    // Erasing or restoring, with a soft edge or a hard one: each its own loop.
+    if (mode == EraseMode::Erase)
+        return edge > 0 ? stampAs<true, true>(cx, cy, rx, ry, edge) : stampAs<true, false>(cx, cy, rx, ry, edge);
+    return edge > 0 ? stampAs<false, true>(cx, cy, rx, ry, edge) : stampAs<false, false>(cx, cy, rx, ry, edge);
 }
 
 bool CoverageMask::fill() {

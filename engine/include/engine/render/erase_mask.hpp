@@ -124,11 +124,11 @@ public:
     // formula rounds), looked up through buckets of distance in place of a square root per cell.
     struct RimProfile {
         static constexpr int kBuckets = 1024;
-        float amountPerQ = -1;  // the ramp it was built for (0: a hard edge; -1: not built)
+        float amountPerQ = -1;   // the ramp it was built for (0: a hard edge; -1: not built)
         float uLo = 0, uHi = 0;  // at or below uLo a cell gets 255, above uHi nothing
         float invBucket = 0;
-        float threshold[256];        // [k]: largest distance that gets k or more; [0] = infinity
-        uint8_t start[kBuckets];     // no lower than the level of any distance in the bucket
+        float threshold[256];     // [k]: largest distance that gets k or more; [0] = infinity
+        uint8_t start[kBuckets];  // no lower than the level of any distance in the bucket
         void build(float amountPerQ);
         uint8_t amount(float u) const {
             if (!(u <= uHi)) return 0;
@@ -146,7 +146,7 @@ public:
 private:
     enum class Uniform { Mixed, AllErased, AllCovered };
     void changed(const MaskRect& r);
-    template <bool Erase>
+    template <bool Erase, bool Soft>
     bool stampAs(float cx, float cy, float rx, float ry, float edge);
 
     int width_ = 0, height_ = 0;
@@ -158,10 +158,11 @@ private:
     MaskRect dirty_;
     Uniform uniform_ = Uniform::AllCovered;
     RimProfile rim_;
-    // Stamp scratch: where each row is reached, and each column's squared distance from the
-    // brush centre (with a margin either side).
+    // Stamp scratch: where each row is reached, each row's and each column's squared distance
+    // from the brush centre in radii (the columns with a margin either side).
     static constexpr int kColumnMargin = 8;
     std::vector<StampRowReach> rowReaches_;
+    std::vector<float> rowT_;
     std::vector<float> columnDx2_;
 };
 
