@@ -516,11 +516,8 @@ void rowReaches(const RowGeometry& g, int y0, int n, RowReach* out, float* ts) {
         const __m128i v = _mm_cvttps_epi32(f);
         return _mm_sub_epi32(v, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(v), f)));
     };
-    const auto floor = [&](__m128 f) {
-        f = clamp(f);
-        const __m128i v = _mm_cvttps_epi32(f);
-        return _mm_add_epi32(v, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(v), f)));
-    };
+    // Clamped to zero and up, truncation is the floor.
+    const auto floor = [&](__m128 f) { return _mm_cvttps_epi32(clamp(f)); };
     const auto select = [](__m128i m, __m128i a, __m128i b) {
         return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
     };
