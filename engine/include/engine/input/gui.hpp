@@ -51,7 +51,7 @@ private:
     Color color_{};
     std::vector<GuiItem> items_;
     int controlIndex_ = 0;
-    int pressedControl_ = -1;  // the control that holds the current press
+    int pressedControl_ = -1;         // the control that holds the current press
     std::vector<Component*> listed_;  // in creation order; null where one left
     bool holes_ = false;
 };
