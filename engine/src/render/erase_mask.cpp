@@ -41,7 +41,7 @@ void CoverageMask::reset(int width, int height) {
     cells_.assign(n, kCovered);
     counted_.assign(n, 0xFF);
     rowReaches_.resize(static_cast<size_t>(height_));
-    columnDx2_.resize(static_cast<size_t>(width_) + 2 * kColumnMargin + 4);
+    columnDx2_.resize(static_cast<size_t>(width_) + 2 * kColumnMargin);
     rowT_.resize(static_cast<size_t>(height_));
     countedTotal_ = static_cast<int>(n);
     erased_ = 0;
@@ -583,10 +583,10 @@ bool CoverageMask::stampAs(float cx, float cy, float rx, float ry, float edge) {
     const RowGeometry geometry{cx, cy, rx, invRy, qOut * qOut, qIn * qIn, qIn > 0, width_};
     RowReach* const reaches = rowReaches_.data();
     // Every column's squared distance from the centre in radii (the same for every row), over the
-    // brush's columns and eight more either side for blocks that reach past a run.
+    // brush's columns and a margin either side: blocks read up to eight cells past a run.
     const int c0 = ceilClamped(cx - rx * qOut - 0.5f, 0, width_ - 1) - kColumnMargin;
     const int c1 = floorClamped(cx + rx * qOut - 0.5f, 0, width_ - 1) + kColumnMargin;
-    float* const dx2 = columnDx2_.data() - c0;  // dx2[x] for x in [c0, c1]
+    float* const dx2 = columnDx2_.data() + kColumnMargin;  // dx2[x] for x in [c0, c1]
     {
         int x = c0;
 #if defined(__SSE2__)

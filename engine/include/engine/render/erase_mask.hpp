@@ -160,7 +160,7 @@ private:
     RimProfile rim_;
     // Stamp scratch: where each row is reached, each row's and each column's squared distance
     // from the brush centre in radii (the columns with a margin either side).
-    static constexpr int kColumnMargin = 8;
+    static constexpr int kColumnMargin = 16;
     std::vector<StampRowReach> rowReaches_;
     std::vector<float> rowT_;
     std::vector<float> columnDx2_;
