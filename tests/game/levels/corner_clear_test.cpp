@@ -170,6 +170,21 @@ const std::multimap<std::string, std::string>& watchedPictures() {
     return pictures;
 }
 
+// Pictures of the room itself that appear in play: the floor wet, then wiped, from wall to wall.
+bool ground(const std::string& scene, const std::string& id) {
+    return scene == "FloorClean" && (id == "wetFloor" || id == "wipeFloor");
+}
+
+bool heldOrPartOfHeld(const engine::GameObject& o, const engine::GameObject* held) {
+    for (const engine::Transform* t = &o.transform(); t; t = t->parent()) {
+        const engine::GameObject& g = t->gameObject();
+        if (&g == held) return true;
+        if (auto* d = g.getComponent<DragControl>(); d && d->held()) return true;
+        if (auto* i = g.getComponent<Items>(); i && i->_drag) return true;
+    }
+    return false;
+}
+
 // ---- as loaded ----------------------------------------------------------------------------------------
 
 // Everything of the scene that the player must touch or watch and that lies under a keep-out area.
@@ -183,12 +198,13 @@ std::vector<std::string> coveredAsLoaded(engine::World& w, const std::string& sc
             if (const std::string a = coveringArea(b, areas); !a.empty()) found.push_back(describe(*o, "rest", b, a));
         }
         if (const Box b = targetBox(*o, false); !b.empty())
-            if (const std::string a = coveringArea(b, areas); !a.empty())
-                found.push_back(describe(*o, "target", b, a));
+            if (const std::string a = coveringArea(b, areas); !a.empty()) found.push_back(describe(*o, "target", b, a));
         if (pressable(*o) || !targetBox(*o, false).empty())
             if (auto* sp = o->getComponent<engine::SpriteRenderer>(); sp && sp->sprite && !isSurface(*o)) {
                 auto [u, n] = pixelsUnder(*sp, areas);
-                if (u > 0) found.push_back(describe(*o, "picture " + std::to_string(u) + "/" + std::to_string(n) + " px", opaqueBox(*sp), coveringArea(opaqueBox(*sp), areas)));
+                if (u > 0)
+                    found.push_back(describe(*o, "picture " + std::to_string(u) + "/" + std::to_string(n) + " px",
+                                             opaqueBox(*sp), coveringArea(opaqueBox(*sp), areas)));
             }
         if (auto* layer = o->getComponent<engine::EraseLayer>())
             if (const int n = cellsUnder(*layer, areas); n > 0)
@@ -219,7 +235,8 @@ std::vector<std::string> coveredAsLoaded(engine::World& w, const std::string& sc
         }
         const Box b = opaqueBox(*sp);
         auto [u, n] = pixelsUnder(*sp, areas);
-        if (const std::string a = coveringArea(b, areas); !a.empty() && u > 0) found.push_back(describe(*o, "picture " + std::to_string(u) + "/" + std::to_string(n) + " px", b, a));
+        if (const std::string a = coveringArea(b, areas); !a.empty() && u > 0)
+            found.push_back(describe(*o, "picture " + std::to_string(u) + "/" + std::to_string(n) + " px", b, a));
     }
     return found;
 }
@@ -242,6 +259,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, CornerClearAsLoaded, ::testing::ValuesIn(levelS
 class StillUnderButtons {
 public:
     static constexpr int kStillFrames = 30;
+    // What the player watches has landed sooner: a piece dropped into its bowl as the level ends
+    // lies there for less than half a second before the complete panel covers it.
+    static constexpr int kLandedFrames = 15;
+
+    explicit StillUnderButtons(std::string scene) : scene_(std::move(scene)) {}
 
     void watch(engine::World& w) {
         if (areas_.empty()) {
@@ -258,17 +280,15 @@ public:
         const engine::GameObject* held = w.input().pressedObject();
         std::map<const engine::GameObject*, Seen> next;
         for (engine::GameObject* o : w.objects()) {
-            if (o->id().empty() || o == held || !o->activeInHierarchy()) continue;
-            if (o->getComponent<engine::RectTransform>()) continue;
-            if (auto* d = o->getComponent<DragControl>(); d && d->held()) continue;
-            if (auto* i = o->getComponent<Items>(); i && i->_drag) continue;
+            if (o->id().empty() || !o->activeInHierarchy() || o->getComponent<engine::RectTransform>()) continue;
+            if (heldOrPartOfHeld(*o, held)) continue;
             const engine::Vec3 p = o->transform().position();
             auto [start, isNew] = start_.emplace(o, Start{p, frame_ > 0});
             Seen s{p, 0};
             if (auto it = seen_.find(o); it != seen_.end() && it->second.at == p) s.frames = it->second.frames + 1;
             next[o] = s;
-            if (s.frames != kStillFrames) continue;  // once per rest
-            check(w, *o, start->second, halted);
+            if (s.frames == kLandedFrames) landed(w, *o, start->second);
+            if (s.frames == kStillFrames) check(w, *o, halted);  // once per rest
         }
         seen_ = std::move(next);
         ++frame_;
@@ -286,37 +306,44 @@ private:
         int frames;
     };
     struct Start {
-        engine::Vec3 at;     // where it was first seen
-        bool appeared;       // it was not there as the level began
+        engine::Vec3 at;  // where it was first seen
+        bool appeared;    // it was not there as the level began
     };
 
-    void report(const engine::GameObject& o, const std::string& what, const Box& b, const std::string& areas,
-                double time) {
-        const std::string key = o.id() + " " + what;
+    // Once per object and kind of fault, with what was found and when.
+    void report(const engine::GameObject& o, const std::string& kind, const std::string& text, double time) {
+        const std::string key = o.id() + " " + kind;
         if (reported_.count(key)) return;
         std::ostringstream m;
-        m << describe(o, what, b, areas) << " at " << time << " s";
+        m << text << " at " << time << " s";
         reported_[key] = m.str();
     }
 
-    void check(engine::World& w, const engine::GameObject& o, const Start& start, bool halted) {
+    // What the player must touch now: a tool, item or tap target, a spot, a layer to rub.
+    void check(engine::World& w, const engine::GameObject& o, bool halted) {
+        if (halted) return;  // a panel is up, or the level is over: nothing can be touched
         const double t = w.time().time;
-        if (!halted && pressableNow(o)) {
+        if (pressableNow(o)) {
             const Box b = grabBox(o);
-            if (const std::string a = coveringArea(b, areas_); !a.empty()) report(o, "rest", b, a, t);
+            if (const std::string a = coveringArea(b, areas_); !a.empty())
+                report(o, "rest", describe(o, "rest", b, a), t);
             return;
         }
-        if (!halted)
-            if (const Box b = targetBox(o, true); !b.empty())
-                if (const std::string a = coveringArea(b, areas_); !a.empty()) report(o, "target", b, a, t);
-        auto* layer = o.getComponent<engine::EraseLayer>();
-        if (!halted && layer && layer->inputEnabled)
+        if (const Box b = targetBox(o, true); !b.empty())
+            if (const std::string a = coveringArea(b, areas_); !a.empty())
+                report(o, "target", describe(o, "target", b, a), t);
+        if (auto* layer = o.getComponent<engine::EraseLayer>(); layer && layer->inputEnabled)
             if (const int n = cellsUnder(*layer, areas_); n > 0)
-                report(o, std::to_string(n) + " counted cells", {}, "a button or the banner", t);
-        // Something that moved or appeared and now lies still for the player to watch.
+                report(o, "cells", o.id() + ": " + std::to_string(n) + " counted cells under a button or the banner",
+                       t);
+    }
+
+    // Something that moved or appeared and now lies still for the player to watch.
+    void landed(engine::World& w, const engine::GameObject& o, const Start& start) {
         if (!start.appeared && start.at == o.transform().position()) return;
+        if (pressableNow(o) || isSurface(o) || ground(scene_, o.id())) return;  // checked as touched
         auto* sp = o.getComponent<engine::SpriteRenderer>();
-        if (!sp || !sp->enabled() || !sp->sprite || sp->color.a < 0.5f || layer) return;
+        if (!sp || !sp->enabled() || !sp->sprite || sp->color.a < 0.5f) return;
         const Box b = opaqueBox(*sp);
         const engine::Camera& cam = w.camera();
         const Box view{cam.position.x - cam.halfWidth(), cam.position.y - cam.orthographicSize,
@@ -324,10 +351,14 @@ private:
         if (b.intersected(view).area() < b.area() / 2) return;  // on its way off the screen
         if (const std::string a = coveringArea(b, areas_); !a.empty()) {
             auto [u, n] = pixelsUnder(*sp, areas_);
-            if (u > 0) report(o, "landing " + std::to_string(u) + "/" + std::to_string(n) + " px", b, a, t);
+            if (u > 0)
+                report(o, "landing",
+                       describe(o, "landing, " + std::to_string(u) + " of " + std::to_string(n) + " pixels", b, a),
+                       w.time().time);
         }
     }
 
+    std::string scene_;
     std::vector<Area> areas_;
     std::vector<const engine::GameObject*> panels_;
     std::map<const engine::GameObject*, Seen> seen_;
@@ -339,7 +370,7 @@ private:
 class CornerClearInPlay : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CornerClearInPlay, NothingNeededComesToRestUnderTheButtonsOrTheBanner) {
-    auto watcher = std::make_shared<StillUnderButtons>();
+    auto watcher = std::make_shared<StillUnderButtons>(GetParam());
     LevelRun run(GetParam(), [watcher](engine::World& w) {
         w.addFrameStartHook([watcher](engine::World& world) { watcher->watch(world); });
     });
