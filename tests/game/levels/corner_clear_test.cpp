@@ -383,4 +383,64 @@ TEST_P(CornerClearInPlay, NothingNeededComesToRestUnderTheButtonsOrTheBanner) {
 INSTANTIATE_TEST_SUITE_P(Levels, CornerClearInPlay, ::testing::ValuesIn(levelScenes()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
+// ---- a tool or an item let go under a button ------------------------------------------------------
+
+struct DropCase {
+    const char* name;
+    const char* scene;
+    const char* upTo;   // the walkthrough's log marker of the step that uses it
+    const char* thing;  // a tool or a sorting item
+    float x, y;         // where the finger lets it go
+};
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+
+class LetGoInACorner : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(LetGoInACorner, ItComesToRestClearOfEveryButtonAndTheNextPressPicksItUp) {
+    const DropCase& c = GetParam();
+    LevelRun run(c.scene);
+    run.playUntil(c.upTo);
+    for (int i = 0; i < 300 && !pressableNow(run.object(c.thing)); ++i) run.frames(1);
+    ASSERT_TRUE(pressableNow(run.object(c.thing))) << c.thing << " never became usable";
+    engine::GameObject& thing = run.object(c.thing);
+    // Carried from where it rests to the corner, and let go there.
+    run.play(nlohmann::json::array({{{"do", "drag"},
+                                     {"from", std::string("@") + c.thing},
+                                     {"to", nlohmann::json::array({c.x, c.y})},
+                                     {"seconds", 0.4}},
+                                    {{"do", "wait"}, {"seconds", 0.5}}}));
+    const Box rest = grabBox(thing);
+    const std::vector<Area> areas = keepOut(run.world());
+    EXPECT_EQ(coveringArea(rest, areas), "") << rest;
+    // It went no further than it had to: it still lies in the corner's row or column.
+    const Box within{c.x - 2.6f, c.y - 2.6f, c.x + 2.6f, c.y + 2.6f};
+    EXPECT_TRUE(within.overlaps(rest)) << rest;
+
+    // Pressed at the middle of what it can be grabbed by, and carried a unit towards the middle of
+    // the screen: it follows.
+    const engine::Vec2 centre = rest.centre();
+    const float dy = centre.y > 0 ? -1.0f : 1.0f;
+    const engine::Vec3 before = thing.transform().position();
+    run.play(nlohmann::json::array({{{"do", "press"}, {"at", nlohmann::json::array({centre.x, centre.y})}},
+                                    {{"do", "move"}, {"at", nlohmann::json::array({centre.x, centre.y + dy})}}}));
+    EXPECT_NEAR(thing.transform().position().y - before.y, dy, 1e-3f) << "the press picked it up";
+    run.play(nlohmann::json::array({{{"do", "release"}, {"at", nlohmann::json::array({centre.x, centre.y + dy})}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, LetGoInACorner,
+    ::testing::Values(
+        // The sorting board's items, flung to its edges.
+        DropCase{"LivingRoomSockFlungToTheLeftEdgeUnderTheHint", "LivingRoom", "Step 2", "sock", -4.4f, -4.4f},
+        DropCase{"LivingRoomBearUnderTheSkip", "LivingRoom", "Step 2", "bear", 3.5f, -4.3f},
+        DropCase{"KitchenForkUnderTheSkip", "Kitchen", "Step 13", "itemFork", 3.4f, -4.2f},
+        DropCase{"ClothWashShirtUnderTheHint", "ClothWash", "Step 1", "whiteShirt", -3.5f, -4.4f},
+        DropCase{"FloorCleanTeddyUnderThePause", "FloorClean", "Step 1", "teddy", 4.0f, 7.2f},
+        DropCase{"FloorCleanShoesUnderTheLevelLabel", "FloorClean", "Step 1", "shoes", -3.0f, 7.2f},
+        // Tools.
+        DropCase{"FloorCleanCleanerByTheHint", "FloorClean", "Step 4", "cleaner", -1.85f, -3.05f},
+        DropCase{"LegSpaRazorUnderThePause", "LegSpa", "Step 2", "razor", 3.6f, 7.0f},
+        DropCase{"CarpetVacuumUnderTheHint", "CarpetClean", "Step 1", "vacuum", -3.4f, -4.2f}),
+    [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
