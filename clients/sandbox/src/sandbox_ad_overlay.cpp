@@ -112,6 +112,7 @@ void SandboxAdOverlay::build() {
         if (auto h = weak.lock()) h->adScreen().click();
     });
     auto* close = element(w, "Close", &fullScreen_->transform(), {1, 1}, {1, 1}, {1, 1}, {-30, -30}, {170, 170});
+    close->setId("SandboxAds/close");  // scripts and window tests find the close button by it
     image(close, {1, 1, 1, 0.92f}, true);
     closeLabel_ = text(close, 70, kInk);
     close_ = close->addComponent<engine::Button>();

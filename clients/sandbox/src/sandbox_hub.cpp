@@ -211,9 +211,11 @@ void SandboxHub::postToMain(std::function<void()> action) {
 // ---- the scenario step ------------------------------------------------------------------------
 
 void RegisterAdSteps();
+void RegisterAdCover();
 
 void RegisterSandboxStep() {
     RegisterAdSteps();
+    RegisterAdCover();
     engine::ScenarioRunner::registerStep("sandbox", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({"set"});
         if (!a.has("set") || !a.fields()["set"].is_object())
