@@ -69,6 +69,7 @@ SandboxAdOverlay* SandboxAdOverlay::Ensure(engine::World& world, std::weak_ptr<S
             }
     engine::GameObject* root = world.createObject("SandboxAds");
     root->dontDestroyOnLoad();
+    root->setRunsWhileGameSuspended(true);  // the ad on screen is what the player meets then
     auto* canvas = root->addComponent<engine::Canvas>();
     canvas->sortingOrder = 32000;  // above every game canvas, as the ad's own window would be
     auto* overlay = root->addComponent<SandboxAdOverlay>();

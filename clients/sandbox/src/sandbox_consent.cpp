@@ -164,14 +164,19 @@ void SandboxConsent::showForm(ump::OnConsentFormDismissedListener listener) {
                 // Without its panel the form still waits for an answer (a step or the profile).
                 engine::logError(std::string("Sandbox consent form: ") + e.what());
             }
-            if (form_) form_->dontDestroyOnLoad();
+            if (form_) {
+                form_->dontDestroyOnLoad();
+                form_->setRunsWhileGameSuspended(true);
+            }
             {
                 std::lock_guard lock(mutex_);
                 formUp_ = true;
             }
             w.trace().record("consent_form", {{"shown", true}});
-            // The form is an activity of its own: the game's window loses focus under it.
+            // The form is an activity of its own: the game's window loses focus under it and the
+            // game stands still until it is answered.
             w.setApplicationFocus(false);
+            w.suspendGame(kFormSuspension);
         });
     });
     const std::string answer = hub_.setting("consent", "answer", "wait").get<std::string>();
@@ -215,6 +220,7 @@ bool SandboxConsent::Answer(const std::string& choice, const std::string& purpos
     w.trace().record("consent_form", {{"shown", false}, {"choice", choice}, {"purposes", purposes}});
     if (form_) w.destroy(form_);
     form_ = nullptr;
+    w.resumeGame(kFormSuspension);
     w.setApplicationFocus(true);
     hub_.deliver("ump", 0.05, [this, listener] {
         hub_.record("client_callback", "ump", {{"callback", "OnConsentFormDismissed"}, {"shown", true}});

@@ -184,7 +184,11 @@ void SandboxHub::handOver(engine::World& w) {
         if (up) {
             w.setApplicationFocus(false);
             w.setApplicationPaused(true);
+            w.suspendGame(kAdSuspension);
         } else {
+            // The close's own deliveries (the hidden event, a reward) are handed over below; the
+            // world runs what the runtime makes of them before the game's first frame back.
+            w.resumeGame(kAdSuspension);
             w.setApplicationPaused(false);
             w.setApplicationFocus(true);
         }

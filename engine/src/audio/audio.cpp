@@ -89,7 +89,7 @@ void AudioSystem::play(AudioSource& source, AudioClip& clip, bool loop, float vo
     v.volumeScale = oneShot ? volume : 1;
     v.sentVolume = effectiveVolume(v);
     v.id = device_->play(clip, loop, v.sentVolume);
-    if (v.id && paused_) device_->setPaused(v.id, true);
+    if (v.id && halted()) device_->setPaused(v.id, true);
     voices_.push_back(v);
     record(oneShot ? "oneShot" : "play", source, clip, loop);
 }
@@ -120,7 +120,7 @@ void AudioSystem::pauseSource(const AudioSource& source, bool paused) {
         if (v.source != &source || v.oneShot || v.paused == paused) continue;
         v.paused = paused;
         // Under the global pause the device is already paused; leave it so until that lifts.
-        if (v.id && !paused_) device_->setPaused(v.id, paused);
+        if (v.id && !halted()) device_->setPaused(v.id, paused);
     }
 }
 
@@ -140,7 +140,7 @@ void AudioSystem::update(double realDelta) {
     if (realDelta < 0) realDelta = 0;
     for (size_t i = 0; i < voices_.size();) {
         Voice& v = voices_[i];
-        if (!paused_ && !v.paused) v.elapsed += realDelta;
+        if (!halted() && !v.paused) v.elapsed += realDelta;
         // The source's loop flag may change while it plays; a voice that stops looping ends at
         // the end of its current pass.
         if (!v.oneShot && v.source) v.loop = v.source->loop;
@@ -170,14 +170,27 @@ void AudioSystem::setMasterVolume(float vol) {
     }
 }
 
-void AudioSystem::setPaused(bool paused) {
-    if (paused_ == paused) return;
-    paused_ = paused;
-    device_->pauseAll(paused);
-    if (!paused)
+void AudioSystem::applyHalt(bool wasHalted) {
+    if (halted() == wasHalted) return;
+    device_->pauseAll(halted());
+    if (!halted())
         for (auto& v : voices_)
             if (v.paused && v.id) device_->setPaused(v.id, true);  // sources paused on their own stay so
+}
+
+void AudioSystem::setPaused(bool paused) {
+    if (paused_ == paused) return;
+    const bool was = halted();
+    paused_ = paused;
+    applyHalt(was);
     world_.trace().record("audio", {{"action", "listenerPause"}, {"paused", paused}});
+}
+
+void AudioSystem::setSuspended(bool suspended) {
+    if (suspended_ == suspended) return;
+    const bool was = halted();
+    suspended_ = suspended;
+    applyHalt(was);
 }
 
 void AudioSystem::setDevice(std::unique_ptr<AudioDevice> device) {
@@ -190,7 +203,7 @@ void AudioSystem::setDevice(std::unique_ptr<AudioDevice> device) {
         device_ = std::make_unique<NullAudioDevice>();
         device_->open();
     }
-    if (paused_) device_->pauseAll(true);
+    if (halted()) device_->pauseAll(true);
     for (auto& v : voices_) {
         v.sentVolume = effectiveVolume(v);
         v.id = v.clip ? device_->play(*v.clip, v.loop, v.sentVolume) : 0;

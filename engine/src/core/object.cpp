@@ -144,6 +144,12 @@ GameObject::~GameObject() = default;
 
 void GameObject::setActive(bool active) { world_.setActive(*this, active); }
 
+bool GameObject::runsWhileGameSuspended() const {
+    for (const GameObject* o = this; o; o = o->transform_.parent_)
+        if (o->runsSuspended_) return true;
+    return false;
+}
+
 void GameObject::dontDestroyOnLoad() {
     GameObject* root = &transform_.root().gameObject();
     root->persistent_ = true;

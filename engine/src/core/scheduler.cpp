@@ -156,12 +156,19 @@ void Scheduler::forget(const Component& owner) {
 }
 
 void Scheduler::update() {
+    const bool suspended = world_.gameSuspended();
     const size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
         RoutineEntry& e = *routines_[i];
         if (e.dead) continue;
         if (!e.owner) {
             kill(e);
+            continue;
+        }
+        if (suspended && !e.owner->gameObject().runsWhileGameSuspended()) {
+            // A real-time wait stands still with the game, so it ends as long after the
+            // suspension as it had left before it.
+            if (e.wait.kind == WaitKind::Realtime) e.due += world_.time().unscaledDeltaTime;
             continue;
         }
         if (!waitOver(e)) continue;
@@ -176,6 +183,7 @@ void Scheduler::update() {
         if (calls_[i].dead) continue;
         if (t.frameCount <= calls_[i].frame || t.time + Time::kEpsilon < calls_[i].due) continue;
         Component* owner = calls_[i].owner;
+        if (suspended && !owner->gameObject().runsWhileGameSuspended()) continue;
         std::string method = calls_[i].method;
         if (calls_[i].repeat > 0)
             calls_[i].due += calls_[i].repeat;

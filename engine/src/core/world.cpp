@@ -366,20 +366,40 @@ void World::compact() {
 // ---- frame ----------------------------------------------------------------------------------
 
 void World::runStartAndUpdate() {
+    const bool suspended = gameSuspended();
     if (!startQueue_.empty()) {
         auto queue = std::move(startQueue_);
         startQueue_.clear();
+        std::vector<Component*> waiting;
         for (auto* c : queue) {
             if (!c || c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
+            // Held for the first frame after the suspension, in the order they came.
+            if (suspended && !c->owner_->runsWhileGameSuspended()) {
+                waiting.push_back(c);
+                continue;
+            }
             c->started_ = true;
             c->start();
         }
+        if (!waiting.empty()) startQueue_.insert(startQueue_.begin(), waiting.begin(), waiting.end());
     }
-    // Components added during this pass update from the next frame on.
+    // Components added during this pass update from the next frame on. On the first frame back
+    // from a suspension what ran under it goes first: what it took in meanwhile (an ad's reward
+    // handed to the runtime) reaches the game before the game's clock moves again.
     const size_t n = components_.size();
+    const bool resumed = resumedFirstFrame_;
+    resumedFirstFrame_ = false;
+    auto updatable = [this](Component* c) {
+        return c && c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_;
+    };
+    if (resumed)
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = components_[i]; updatable(c) && c->owner_->runsWhileGameSuspended()) c->update();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_) c->update();
+        if (!updatable(c)) continue;
+        const bool runsSuspended = (suspended || resumed) && c->owner_->runsWhileGameSuspended();
+        if (suspended ? runsSuspended : !(resumed && runsSuspended)) c->update();
     }
 }
 
@@ -401,8 +421,10 @@ void World::removeFrameStartHook(int id) {
 void World::step(double realDelta) {
     g_current.store(this, std::memory_order_release);
     // 1. time (and the audio clock, which runs on real time)
+    bool suspended = gameSuspended();
     time_.unscaledDeltaTime = static_cast<float>(realDelta);
-    time_.deltaTime = static_cast<float>(realDelta * time_.timeScale);
+    // The game clock stands still while the game is suspended, as it does on a phone under an ad.
+    time_.deltaTime = suspended ? 0.0f : static_cast<float>(realDelta * time_.timeScale);
     time_.time += time_.deltaTime;
     time_.unscaledTime += realDelta;
     ++time_.frameCount;
@@ -416,11 +438,19 @@ void World::step(double realDelta) {
         auto hooks = frameStartHooks_;
         for (auto& [id, hook] : hooks) hook(*this);
     }
+    if (!suspended && gameSuspended()) {
+        // A hook covered the game (an ad came up): this frame already belongs to the suspension.
+        time_.time -= time_.deltaTime;
+        time_.deltaTime = 0;
+        std::lock_guard lock(stampMutex_);
+        stamp_ = {time_.frameCount, time_.time};
+    }
+    suspended = gameSuspended();
     // 2. input
     input_->beginFrame();
     // 3. physics
-    physics_->step();
-    // 4. pointer routing
+    if (!suspended) physics_->step();
+    // 4. pointer routing (the interface of what runs while suspended only)
     input_->route();
     // 5. start, update
     runStartAndUpdate();
@@ -453,6 +483,27 @@ void World::broadcast(const std::function<void(Component&)>& f) {
         Component* c = components_[i];
         if (c && !c->destroyed_ && c->owner_->activeInHierarchy_) f(*c);
     }
+}
+
+void World::suspendGame(std::string_view reason) {
+    if (std::find(suspensions_.begin(), suspensions_.end(), reason) != suspensions_.end()) return;
+    const bool first = suspensions_.empty();
+    suspensions_.emplace_back(reason);
+    trace_->record("game", {{"suspended", true}, {"reason", std::string(reason)}});
+    if (!first) return;
+    input_->suspendGame();
+    audio_->setSuspended(true);
+}
+
+void World::resumeGame(std::string_view reason) {
+    auto it = std::find(suspensions_.begin(), suspensions_.end(), reason);
+    if (it == suspensions_.end()) return;
+    suspensions_.erase(it);
+    trace_->record("game", {{"suspended", false}, {"reason", std::string(reason)}});
+    if (!suspensions_.empty()) return;
+    resumedFirstFrame_ = true;
+    input_->resumeGame();
+    audio_->setSuspended(false);
 }
 
 void World::setApplicationPaused(bool paused) {

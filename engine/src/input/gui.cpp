@@ -24,9 +24,12 @@ void Gui::pass() {
     color_ = {};
     const auto& comps = world_.allComponents();
     const size_t n = comps.size();
+    const bool suspended = world_.gameSuspended();
     for (size_t i = 0; i < n; ++i) {
         Component* c = world_.allComponents()[i];
-        if (c && c->isActiveAndEnabled() && !c->isDestroyed()) c->onGui();
+        if (c && c->isActiveAndEnabled() && !c->isDestroyed() &&
+            (!suspended || c->gameObject().runsWhileGameSuspended()))
+            c->onGui();
     }
     if (world_.input().pointerUp()) pressedControl_ = -1;
 }

@@ -46,6 +46,24 @@ void Input::feedTouchCount(int count) {
 
 void Input::feedKey(Key key) { fedKeys_ |= 1u << static_cast<unsigned>(key); }
 
+void Input::suspendGame() {
+    if (suspended_) return;
+    suspended_ = true;
+    gameHeldAtSuspend_ = held_ && target_ != Target::Ui;
+    suspendedPress_ = target_ == Target::Collider ? pressed_ : ObjectRef{};
+    if (target_ == Target::Collider) {
+        target_ = Target::None;
+        pressed_ = {};
+    }
+}
+
+void Input::resumeGame() {
+    if (!suspended_) return;
+    suspended_ = false;
+    releaseForGame_ = gameHeldAtSuspend_;
+    gameHeldAtSuspend_ = false;
+}
+
 void Input::beginFrame() {
     down_ = false;
     up_ = false;
@@ -72,6 +90,11 @@ void Input::beginFrame() {
         queueHead_ = 0;
     }
     touchCount_ = multiTouch_ ? fedTouches_ : std::min(fedTouches_, 1);
+    if (releaseForGame_ && !suspended_ && !down_) {
+        // The press the game held under the suspension ends now, as a cancelled touch does.
+        up_ = true;
+        held_ = false;
+    }
 }
 
 Vec2 Input::pointerWorldPosition() const { return world_.camera().screenToWorld(position_).xy(); }
@@ -107,6 +130,15 @@ GameObject* Input::livePressed() {
 }
 
 void Input::route() {
+    if (releaseForGame_ && !suspended_) {
+        releaseForGame_ = false;
+        const ObjectRef taken = suspendedPress_;
+        suspendedPress_ = {};
+        if (GameObject* o = world_.resolve(taken); o && o->activeInHierarchy() && !o->isDestroyed())
+            send(taken, [](Component& c) { c.onPointerUp(); });
+        // The release was the game's alone; a new press this frame is routed below.
+        if (!down_) return;
+    }
     if (down_) {
         routeDown();
     } else if (held_ && target_ == Target::Collider) {
@@ -122,7 +154,7 @@ void Input::routeDown() {
     button_ = nullptr;
 
     UiSystem& ui = world_.ui();
-    if (Component* hit = ui.raycast(ui.screenToCanvas(position_, world_.camera().screenSize()))) {
+    if (Component* hit = ui.raycast(ui.screenToCanvas(position_, world_.camera().screenSize()), suspended_)) {
         target_ = Target::Ui;
         pressed_ = hit->gameObject().ref();
         if (Button* b = UiSystem::buttonFor(hit)) {
@@ -131,6 +163,8 @@ void Input::routeDown() {
         }
         return;
     }
+    // Under a suspension nothing of the game's scene takes the press.
+    if (suspended_) return;
     Collider* c = world_.physics().overlapPoint(pointerWorldPosition());
     if (!c) return;
     target_ = Target::Collider;
@@ -146,7 +180,7 @@ void Input::routeUp() {
         pressed_ = {};
         if (!button_ || !world_.resolve(buttonObject_)) return;
         UiSystem& ui = world_.ui();
-        Component* hit = ui.raycast(ui.screenToCanvas(position_, world_.camera().screenSize()));
+        Component* hit = ui.raycast(ui.screenToCanvas(position_, world_.camera().screenSize()), suspended_);
         Button* b = hit ? UiSystem::buttonFor(hit) : nullptr;
         if (b && b == button_ && b->gameObject().ref() == buttonObject_) b->click();
         button_ = nullptr;

@@ -273,9 +273,11 @@ const std::vector<Canvas*>& UiSystem::activeCanvases() const {
     return canvases_;
 }
 
-Component* UiSystem::raycast(Vec2 canvasPoint) const {
+Component* UiSystem::raycast(Vec2 canvasPoint, bool suspendedOnly) const {
     Component* hit = nullptr;
-    for (Canvas* canvas : activeCanvases()) raycastTree(canvas->gameObject(), UiFrame{}, canvasPoint, hit);
+    for (Canvas* canvas : activeCanvases())
+        if (!suspendedOnly || canvas->gameObject().runsWhileGameSuspended())
+            raycastTree(canvas->gameObject(), UiFrame{}, canvasPoint, hit);
     return hit;
 }
 

@@ -748,6 +748,7 @@ void TweenManager::update() {
     if (updating_) return;
     updating_ = true;
     const Time& time = world_.time();
+    const bool suspended = world_.gameSuspended();
     // Tweens created from here on (callbacks) are past `n` and start next frame.
     const size_t n = order_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -759,6 +760,7 @@ void TweenManager::update() {
             end(d);  // target gone: silently, no completion
             continue;
         }
+        if (suspended && !o->runsWhileGameSuspended()) continue;
         d.elapsed += d.realTime ? time.unscaledDeltaTime : time.deltaTime;
         if (!d.started) {
             if (d.elapsed + Time::kEpsilon < d.delay) continue;

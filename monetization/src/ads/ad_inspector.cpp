@@ -95,6 +95,7 @@ AdInspector* AdInspector::Ensure(engine::World& world) {
             if (auto* i = o->getComponent<AdInspector>()) return i;
     engine::GameObject* root = world.createObject("AdInspector");
     root->dontDestroyOnLoad();
+    root->setRunsWhileGameSuspended(true);  // it is opened over a full-screen ad too
     root->addComponent<engine::Canvas>()->sortingOrder = 32100;
     auto* inspector = root->addComponent<AdInspector>();
     inspector->build();

@@ -60,7 +60,11 @@ void MonetizationInitializeOnLoad::Initialize() {
     Message::Log(Tag::SDK, "Initializing QMMonetization v" + std::string(Version));
     engine::World* w = engine::World::current();
     if (!w) return;
-    w->createObject("MonetizationObject")->addComponent<MonetizationBehaviour>();
+    engine::GameObject* runtime = w->createObject("MonetizationObject");
+    // The runtime's ticks (its dispatcher, its real-time delayed actions) go on under a
+    // full-screen ad: that is where an ad's reward reaches the game.
+    runtime->setRunsWhileGameSuspended(true);
+    runtime->addComponent<MonetizationBehaviour>();
     w->host().setSleepTimeout(engine::SleepTimeout::NeverSleep);
     SetDefaultRemoteValues();
     LoadPrivacyPolicyPanel();

@@ -99,6 +99,10 @@ public:
     float masterVolume() const { return masterVolume_; }
     void setPaused(bool paused);  // global pause: freezes every voice
     bool paused() const { return paused_; }
+    // The game's sound stands still while the game is suspended (an ad covers it), apart from the
+    // listener's own pause: lifting one leaves the other in force.
+    void setSuspended(bool suspended);
+    bool suspended() const { return suspended_; }
 
     // Installs a device (null: the null device). Voices playing on the old one restart on it.
     void setDevice(std::unique_ptr<AudioDevice> device);
@@ -135,6 +139,9 @@ private:
     std::vector<Voice> voices_;
     float masterVolume_ = 1;
     bool paused_ = false;
+    bool suspended_ = false;
+    bool halted() const { return paused_ || suspended_; }
+    void applyHalt(bool wasHalted);
 };
 
 }  // namespace engine

@@ -116,6 +116,11 @@ public:
     void dontDestroyOnLoad();
     bool survivesSceneLoads() const { return persistent_; }
     bool isDestroyed() const { return destroyRequested_; }
+    // Marks this object and its children as part of what stays live while the game is suspended
+    // (World::suspendGame): the ad on screen, the consent form, the runtime's own ticking.
+    void setRunsWhileGameSuspended(bool on) { runsSuspended_ = on; }
+    // True when this object or one of its ancestors is marked.
+    bool runsWhileGameSuspended() const;
 
     template <class T, class... Args>
     T* addComponent(Args&&... args) {
@@ -174,6 +179,7 @@ private:
     bool activeInHierarchy_ = false;
     bool persistent_ = false;
     bool destroyRequested_ = false;
+    bool runsSuspended_ = false;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

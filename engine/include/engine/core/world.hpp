@@ -113,6 +113,19 @@ public:
     bool applicationPaused() const { return paused_; }
     bool applicationFocused() const { return focused_; }
 
+    // ---- game suspension ----------------------------------------------------------------------
+    // While anything holds a suspension (a full-screen ad, the consent form: what covers the app
+    // on a phone), the game stands still as it does while the window is minimised: the scaled
+    // clock, physics, routines, delayed calls, tweens, Start/Update/onGui and pointer routing run
+    // only for objects marked with GameObject::setRunsWhileGameSuspended; game audio is paused.
+    // The unscaled clock, the frame-start hooks, destroys and scene switches go on. A press the
+    // game held when it began is ended on the first frame after the last suspension lifts.
+    // Each reason counts once; resuming a reason that does not hold changes nothing.
+    void suspendGame(std::string_view reason);
+    void resumeGame(std::string_view reason);
+    bool gameSuspended() const { return !suspensions_.empty(); }
+    const std::vector<std::string>& suspensionReasons() const { return suspensions_; }
+
     // ---- services -----------------------------------------------------------------------------
     Physics& physics() { return *physics_; }
     Input& input() { return *input_; }
@@ -179,6 +192,8 @@ private:
     int loadBatch_ = 0;
     bool paused_ = false;
     bool focused_ = true;
+    std::vector<std::string> suspensions_;
+    bool resumedFirstFrame_ = false;  // the next update pass is the first after a suspension
 
     std::vector<std::pair<int, std::function<void(World&)>>> frameStartHooks_;
     int nextFrameStartHook_ = 1;

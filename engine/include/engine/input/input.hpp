@@ -69,6 +69,13 @@ public:
     // True while the current press belongs to the user interface.
     bool pressConsumedByUi() const { return target_ == Target::Ui; }
 
+    // The game is suspended (World::suspendGame): a press the game holds is taken from it, and
+    // until resumeGame only the interface of what runs while suspended is routed to.
+    void suspendGame();
+    // The press taken at suspendGame ends for the game on the next frame: its collider gets
+    // onPointerUp and pointerUp() is true that frame (unless a new press lands on it).
+    void resumeGame();
+
     // Phase 2.
     void beginFrame();
     // Phase 4.
@@ -105,6 +112,10 @@ private:
     bool cursorVisible_ = true;
 
     Target target_ = Target::None;
+    bool suspended_ = false;
+    bool gameHeldAtSuspend_ = false;  // the game had the pointer down when the suspension began
+    bool releaseForGame_ = false;     // end that press on the first frame after the suspension
+    ObjectRef suspendedPress_;        // the collider that held it, if any
     ObjectRef pressed_;               // object of the pressed collider or UI hit
     ObjectRef buttonObject_;          // object of the pressed button, if any
     const Button* button_ = nullptr;  // compared only, never called through

@@ -150,7 +150,8 @@ public:
     // active-and-enabled Image or Text with raycastTarget whose rectangle holds the point. Later
     // in hierarchy order is on top (children above parents, later siblings above earlier ones),
     // and canvases with a higher sortingOrder are above lower ones (creation order on ties).
-    Component* raycast(Vec2 canvasPoint) const;
+    // With `suspendedOnly`, only canvases of objects that run while the game is suspended count.
+    Component* raycast(Vec2 canvasPoint, bool suspendedOnly = false) const;
     // The button a hit belongs to: on the hit's object or its nearest ancestor, or null.
     static Button* buttonFor(Component* hit);
     // Active root canvases in drawing order (lowest sortingOrder first). Reused storage.

@@ -52,6 +52,8 @@ class SandboxReview;
 
 class SandboxHub : public ClientHost, public std::enable_shared_from_this<SandboxHub> {
 public:
+    // What a full-screen ad holds on the game while it is up (World::suspendGame).
+    static constexpr const char* kAdSuspension = "full-screen ad";
     // Throws std::runtime_error when CheckProfile refuses `profile`.
     static std::shared_ptr<SandboxHub> Create(engine::World& world, nlohmann::json profile);
     ~SandboxHub() override;

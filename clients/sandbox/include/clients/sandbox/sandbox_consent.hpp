@@ -28,6 +28,8 @@ class SandboxHub;
 class SandboxConsent : public ump::ConsentInformation {
 public:
     static constexpr const char* kFormResource = "Sandbox/ConsentForm";
+    // What the form holds on the game while it is up (World::suspendGame).
+    static constexpr const char* kFormSuspension = "consent form";
     static constexpr const char* kStatusKey = "sandbox.ump.consentStatus";
     static constexpr int kPurposeCount = 11;
 
