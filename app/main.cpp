@@ -231,10 +231,10 @@ int main(int argc, char** argv) {
     if (app::checkedAssets(c.assetsDir).empty()) return kFailed;
     // A returning player's first launch answers the privacy panel itself, as the player did.
     if (sandboxProfile.empty())
-        sandboxProfile = !c.returning && (autoplay || !screenshotsDir.empty() ||
-                                          !startsOnSplash(c, headless || !screenshot.empty()))
-                             ? "policy_accepted"
-                             : "default";
+        sandboxProfile =
+            !c.returning && (autoplay || !screenshotsDir.empty() || !startsOnSplash(c, headless || !screenshot.empty()))
+                ? "policy_accepted"
+                : "default";
     if (c.returning && !headless && !autoplay && screenshot.empty() && c.scriptFile.empty()) {
         app::fail(
             "--returning goes with --script, --headless, --autoplay or --screenshot: the window's own play keeps "

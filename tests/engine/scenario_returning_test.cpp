@@ -191,18 +191,33 @@ TEST_F(ReturningTest, WithoutThePlayerTheCoverStaysAndTheDragGoesOnUnderIt) {
     EXPECT_EQ(r.frames, 62 + 2);
 }
 
-TEST_F(ReturningTest, AStepOfTheCoverItselfIsLeftAloneAndThePlayerActsAtTheNextStep) {
+// A step of the cover's own, and one that only looks, run under it; the player acts before the
+// next step that plays.
+TEST_F(ReturningTest, StepsOfTheCoverAndStepsThatOnlyLookRunUnderIt) {
     cover.upAtFrame = 3;
+    ScenarioRunner::registerStep("noteCover",
+                                 [](const StepArgs& a) -> StepFunction {
+                                     a.allowOnly({});
+                                     return [](StepContext& ctx) {
+                                         ctx.world().trace().record("note", {{"covered", g_cover->up}});
+                                         return StepStatus::Done;
+                                     };
+                                 },
+                                 {.looksThroughCovers = true});
     ScenarioRunner runner(options());
     const auto r = runner.run(script(json::array({
         {{"do", "peekCover"}, {"frames", 40}},
+        {{"do", "noteCover"}},
         {{"do", "wait"}, {"frames", 5}},
     })));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(cover.clicks, 1);
     const auto seen = entries(runner, "cover");
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0]["step"], 1);
+    EXPECT_EQ(seen[0]["step"], 2);
+    const auto notes = entries(runner, "note");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]["covered"], true);
 }
 
 TEST_F(ReturningTest, ACoverThatNeverTakesATapFailsTheRunNamingIt) {
@@ -213,7 +228,8 @@ TEST_F(ReturningTest, ACoverThatNeverTakesATapFailsTheRunNamingIt) {
     ScenarioRunner runner(o);
     const auto r = runner.run(script(json::array({{{"do", "wait"}, {"seconds", 1}}})));
     ASSERT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "test.json: step 0 (wait): the test cover still covers the game after 2 s (tapped its button 0 times)");
+    EXPECT_EQ(r.error,
+              "test.json: step 0 (wait): the test cover still covers the game after 2 s (tapped its button 0 times)");
     EXPECT_EQ(r.frames, 2 + 120);
 }
 
@@ -243,8 +259,8 @@ TEST_F(ReturningTest, EarlierLaunchesLeaveTheirStoreAndStayOutOfTheRunsTrace) {
     EXPECT_EQ(launches[0]["launch"], 1);
     EXPECT_EQ(launches[0]["earlierLaunches"], 1);
     // A relaunch plays no earlier launch again: the store goes on from the run's own.
-    const auto again = runner.run(script(json::array({{{"do", "relaunch"}},
-                                                      {{"do", "expect"}, {"store", "SampleSpot.total"}, {"equals", 1}}})));
+    const auto again = runner.run(
+        script(json::array({{{"do", "relaunch"}}, {{"do", "expect"}, {"store", "SampleSpot.total"}, {"equals", 1}}})));
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(earlierHooks, 1);
 }
@@ -256,8 +272,9 @@ TEST_F(ReturningTest, AFailingEarlierLaunchFailsTheRunAsTheEarlierLaunchItWas) {
     ScenarioRunner runner(o);
     const auto r = runner.run(script(json::array({{{"do", "wait"}, {"frames", 1}}})));
     ASSERT_FALSE(r.ok);
-    EXPECT_EQ(r.error,
-              "test.json: the earlier launch 2: second.json: step 0 (expect): expected @box inactive, but @box is active");
+    EXPECT_EQ(
+        r.error,
+        "test.json: the earlier launch 2: second.json: step 0 (expect): expected @box inactive, but @box is active");
     EXPECT_EQ(r.stepsDone, 0u);
 }
 
@@ -265,8 +282,9 @@ TEST_F(ReturningTest, AFailingEarlierLaunchFailsTheRunAsTheEarlierLaunchItWas) {
 
 struct WayInTest : ReturningTest {
     // The shipped assets with a second, empty scene in the build after the sample.
-    std::unique_ptr<testing_support::TempDir> assets = testing_support::shippedAssetsWith(
-        {{"build.json", R"({"scenes": ["Blank", "Sample"]})"}, {"scenes/Blank.json", R"({"name": "Blank", "objects": []})"}});
+    std::unique_ptr<testing_support::TempDir> assets =
+        testing_support::shippedAssetsWith({{"build.json", R"({"scenes": ["Blank", "Sample"]})"},
+                                            {"scenes/Blank.json", R"({"name": "Blank", "objects": []})"}});
 
     ScenarioOptions wayInOptions(const json& steps, const std::string& scene) {
         ScenarioOptions o = options();
@@ -298,7 +316,8 @@ TEST_F(WayInTest, EveryLaunchComesInThroughTheWayInThenLoadsTheStartScene) {
 
 TEST_F(WayInTest, AWayInThatEndsOnTheStartSceneDoesNotLoadItAgain) {
     ScenarioRunner runner(wayInOptions(json::array({{{"do", "wait"}, {"frames", 2}}}), "Sample"));
-    const auto r = runner.run(script(json::array({{{"do", "expect"}, {"field", "@spinner:SampleSpinner.ticks"}, {"equals", 0}}})));
+    const auto r =
+        runner.run(script(json::array({{{"do", "expect"}, {"field", "@spinner:SampleSpinner.ticks"}, {"equals", 0}}})));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(scenesLoaded(runner), (std::vector<std::string>{"Sample"}));
 }
@@ -315,12 +334,14 @@ TEST_F(WayInTest, ThePlayerClosesACoverOnTheWayIn) {
 }
 
 TEST_F(WayInTest, AWayInThatFailsFailsTheRunNamingTheWayIn) {
-    ScenarioRunner runner(wayInOptions(json::array({{{"do", "waitUntil"}, {"scene", "Nowhere"}, {"timeout", 0.5}}}), "Blank"));
+    ScenarioRunner runner(
+        wayInOptions(json::array({{{"do", "waitUntil"}, {"scene", "Nowhere"}, {"timeout", 0.5}}}), "Blank"));
     const auto r = runner.run(script(json::array({{{"do", "wait"}, {"frames", 1}}})));
     ASSERT_FALSE(r.ok);
-    EXPECT_EQ(r.error,
-              "test.json: the way in: way.json: step 0 (waitUntil): timed out after 0.5 s waiting for scene \"Nowhere\" "
-              "(the active scene is \"Blank\")");
+    EXPECT_EQ(
+        r.error,
+        "test.json: the way in: way.json: step 0 (waitUntil): timed out after 0.5 s waiting for scene \"Nowhere\" "
+        "(the active scene is \"Blank\")");
 }
 
 }  // namespace

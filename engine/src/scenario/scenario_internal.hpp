@@ -22,6 +22,9 @@ void feedPointer(World& w, bool down, Vec2 worldPoint);
 Vec2 canvasToWorld(World& w, Vec2 canvasPoint);
 }  // namespace scenario_bridge
 
+// The traits a step was registered with (the defaults for an unknown one).
+StepTraits stepTraits(std::string_view name);
+
 // Checks one step's shape and builds it; throws ScenarioError.
 StepFunction buildStep(const nlohmann::json& step, const std::string& file, size_t index);
 

@@ -118,7 +118,8 @@ void ScenarioRunner::makeWorld() {
         traceOpened_ = true;
     }
     json launch = {{"launch", launches_}, {"dataDir", dataDir_}};
-    if (launches_ == 1 && !options_.earlierLaunches.empty()) launch["earlierLaunches"] = options_.earlierLaunches.size();
+    if (launches_ == 1 && !options_.earlierLaunches.empty())
+        launch["earlierLaunches"] = options_.earlierLaunches.size();
     t.record("launch", std::move(launch));
     pointerDown_ = false;
     if (options_.onLaunch) options_.onLaunch(*world_);
@@ -399,7 +400,8 @@ ScenarioResult ScenarioRunner::run(const ScenarioScript& script) {
 void ScenarioRunner::playStep(const StepPlace& at) {
     const ScenarioStep& step = at.script->steps[at.index];
     StepArgs args(step.json, at.script->file, at.index);
-    const bool playerActs = options_.dismissCovers && !coverOwnsStep(step.op);
+    const bool playerActs =
+        options_.dismissCovers && !coverOwnsStep(step.op) && !stepTraits(step.op).looksThroughCovers;
     StepFunction fn = buildStep(step.json, at.script->file, at.index);
     StepContext ctx(*this, args);
     while (true) {

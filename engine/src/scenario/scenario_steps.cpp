@@ -43,6 +43,11 @@ std::mutex& registryMutex() {
 
 std::map<std::string, StepFactory, std::less<>>& registry();
 
+std::map<std::string, StepTraits, std::less<>>& traitsRegistry() {
+    static std::map<std::string, StepTraits, std::less<>> t = {{"log", {.looksThroughCovers = true}}};
+    return t;
+}
+
 StepFactory findStep(std::string_view name) {
     std::lock_guard lock(registryMutex());
     auto& r = registry();
@@ -318,10 +323,17 @@ StepFunction buildStep(const json& step, const std::string& file, size_t index) 
     return fn;
 }
 
-void ScenarioRunner::registerStep(std::string name, StepFactory factory) {
+void ScenarioRunner::registerStep(std::string name, StepFactory factory, StepTraits traits) {
     if (name.empty() || !factory) throw std::invalid_argument("registerStep needs a name and a factory");
     std::lock_guard lock(registryMutex());
+    traitsRegistry()[name] = traits;
     registry()[std::move(name)] = std::move(factory);
+}
+
+StepTraits stepTraits(std::string_view name) {
+    std::lock_guard lock(registryMutex());
+    auto it = traitsRegistry().find(name);
+    return it == traitsRegistry().end() ? StepTraits{} : it->second;
 }
 
 bool ScenarioRunner::hasStep(std::string_view name) { return static_cast<bool>(findStep(name)); }

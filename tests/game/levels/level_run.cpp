@@ -66,7 +66,8 @@ engine::ScenarioOptions returningOptions(const std::string& scene, std::function
     o.world.temporaryStore = true;
     o.startScene = scene;
     const auto bind = [profile](engine::World& w) {
-        auto hub = clients::sandbox::SandboxHub::Create(w, clients::sandbox::LoadProfile(w.options().assetsRoot, profile));
+        auto hub =
+            clients::sandbox::SandboxHub::Create(w, clients::sandbox::LoadProfile(w.options().assetsRoot, profile));
         clients::BindClients(hub->Clients());
     };
     o.onEarlierLaunch = bind;

@@ -145,8 +145,8 @@ TEST(ReturningPlayerMenu, TheMenuWalkthroughPassesClosingTheInterstitialsOfItsWa
     level_test::registerAll();
     runtime_testing::RuntimeOnLaunch runtime;
     engine::ScenarioRunner runner(level_test::returningOptions("MainMenu"));
-    const engine::ScenarioScript menu = engine::ScenarioScript::load(std::string(SPOTLESS_SOURCE_DIR) +
-                                                                     "/assets/walkthroughs/MainMenu.json");
+    const engine::ScenarioScript menu =
+        engine::ScenarioScript::load(std::string(SPOTLESS_SOURCE_DIR) + "/assets/walkthroughs/MainMenu.json");
     const engine::ScenarioResult r = runner.run(menu);
     ASSERT_TRUE(r.ok) << r.error;
     int interstitials = 0;

@@ -133,6 +133,13 @@ using StepFunction = std::function<StepStatus(StepContext&)>;
 // returns keeps the step's state.
 using StepFactory = std::function<StepFunction(const StepArgs&)>;
 
+// How a registered step meets a cover (ScenarioOptions::dismissCovers).
+struct StepTraits {
+    // The step only looks (it writes what it sees into the trace): it runs while a cover is up,
+    // so a tool driving the game from outside can find the cover's own buttons.
+    bool looksThroughCovers = false;
+};
+
 struct ScenarioStep {
     std::string op;
     nlohmann::json json;
@@ -220,7 +227,7 @@ public:
     ScenarioRunner& operator=(const ScenarioRunner&) = delete;
 
     // Adds (or replaces) a "do" value for every runner.
-    static void registerStep(std::string name, StepFactory factory);
+    static void registerStep(std::string name, StepFactory factory, StepTraits traits = {});
     // Adds (or replaces) a cover of that name for every runner; one without `up` removes it. See
     // ScenarioOptions::dismissCovers.
     static void setCover(std::string name, ScenarioCover cover);
