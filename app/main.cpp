@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
     cli.add_option("--sandbox", sandboxProfile,
                    "Sandbox profile of the vendor clients: a name under assets/sandbox/ or a JSON file (default: "
                    "\"default\", a first install, for a run that starts on the splash as a player's does; "
-                   "\"policy_accepted\", a returning player, for one that starts on another scene)")
+                   "\"policy_accepted\", the policy taken as accepted, for one that starts on another scene; "
+                   "\"default\" with --returning)")
         ->type_name("PROFILE");
     auto* shotOpt = cli.add_option("--screenshot", screenshot,
                                    "Draw the scene offscreen (no display needed) and write this PNG file")
