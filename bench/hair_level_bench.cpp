@@ -11,6 +11,7 @@
 #include "engine/scene/scene.hpp"
 #include "game/game_types.hpp"
 #include "game/levels/HairClean/hair_manager.hpp"
+#include "monetization/runtime_types.hpp"
 
 namespace {
 
@@ -18,6 +19,7 @@ void BM_HairLevelFrame(benchmark::State& state) {
     engine::setLogToStderr(false);
     engine::registerEngineTypes();
     registerGameTypes();
+    Monetization::Runtime::registerRuntimeTypes();  // the level interface's app-open guard
     engine::World world{engine::WorldOptions{.temporaryStore = true}};
     auto load = [&world]() -> engine::GameObject* {
         world.scenes().loadNow("HairClean");

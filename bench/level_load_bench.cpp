@@ -13,6 +13,7 @@
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
 #include "game/game_types.hpp"
+#include "monetization/runtime_types.hpp"
 
 namespace {
 
@@ -20,6 +21,7 @@ void BM_LevelLoad(benchmark::State& state, const char* scene, bool picture) {
     engine::setLogToStderr(false);
     engine::registerEngineTypes();
     registerGameTypes();
+    Monetization::Runtime::registerRuntimeTypes();  // the level interface's app-open guard
     size_t bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();

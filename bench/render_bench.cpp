@@ -24,6 +24,7 @@
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
 #include "game/game_types.hpp"
+#include "monetization/runtime_types.hpp"
 
 namespace {
 
@@ -153,6 +154,7 @@ void BM_BuildSceneFrame(benchmark::State& state, std::string scene) {
     registerEngineTypes();
     registerSampleTypes();
     registerGameTypes();
+    Monetization::Runtime::registerRuntimeTypes();  // the runtime's components in the menu and levels
     World world{WorldOptions{.temporaryStore = true}};
     try {
         world.scenes().loadNow(scene);

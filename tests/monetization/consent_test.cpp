@@ -12,6 +12,7 @@
 #include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/configurations/monetization_preferences.hpp"
 #include "monetization/consent/consent_manager.hpp"
+#include "monetization/remote/remote_config_manager.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_behaviour.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
@@ -183,14 +184,42 @@ TEST_F(ConsentFlowTest, PropagationGoesToFirebaseWhenReadyAndMaxOnlyOnLargerDevi
     ASSERT_EQ(consent.size(), 1u);
     EXPECT_EQ(consent[0]["consent"],
               json({{"ad_storage", "denied"}, {"ad_user_data", "denied"}, {"ad_personalization", "denied"}}));
-    EXPECT_TRUE(world.trace().ofKind("max_privacy").empty());
+    EXPECT_TRUE(calls("max", "setDoNotSell").empty());
+    EXPECT_TRUE(calls("max", "setHasUserConsent").empty());
+    EXPECT_FALSE(hasLine(runtimeLines(), "[Applovin] DoNotSell : True"));
     world.host().setMemoryOverride(4096);
     ConsentManager::UpdateConsentOnMainThread();
     frame();
-    const auto max = world.trace().ofKind("max_privacy");
-    ASSERT_EQ(max.size(), 1u);
-    EXPECT_EQ(max[0].details["doNotSell"], true);
+    const auto doNotSell = calls("max", "setDoNotSell");
+    const auto consent2 = calls("max", "setHasUserConsent");
+    ASSERT_EQ(doNotSell.size(), 1u);
+    ASSERT_EQ(consent2.size(), 1u);
+    EXPECT_EQ(doNotSell[0]["value"], true);
+    EXPECT_EQ(consent2[0]["value"], false);
+    EXPECT_FALSE(hub->maxSdk().hasUserConsent());
+    EXPECT_TRUE(hub->maxSdk().doNotSell());
+    EXPECT_TRUE(hasLine(runtimeLines(), "[Applovin] DoNotSell : True"));
     EXPECT_TRUE(hasLine(runtimeLines(), "[Applovin] HasUserConsent : False"));
+    // The user's later choice replaces the flags MAX holds.
+    MonetizationPreferences::PersonalizedAds.Set(true);
+    ConsentManager::UpdateConsentOnMainThread();
+    frame();
+    EXPECT_TRUE(hub->maxSdk().hasUserConsent());
+    EXPECT_FALSE(hub->maxSdk().doNotSell());
+}
+
+TEST_F(ConsentFlowTest, MaxGetsTheFlagsOnAnyDeviceWhenTheSwitchIsOff) {
+    bind(json::object());
+    auto& remote = Monetization::Runtime::RemoteConfig::RemoteConfigManager::Configuration();
+    remote.DisableMaxOn2GBDevices = false;
+    world.host().setMemoryOverride(1024);
+    MonetizationPreferences::PersonalizedAds.Set(true);
+    ConsentManager::UpdateConsentOnMainThread();
+    frame();
+    remote.DisableMaxOn2GBDevices = true;
+    ASSERT_EQ(calls("max", "setHasUserConsent").size(), 1u);
+    EXPECT_TRUE(hub->maxSdk().hasUserConsent());
+    EXPECT_FALSE(hub->maxSdk().doNotSell());
 }
 
 TEST_F(ConsentFlowTest, PrivacyOptionsAreRequiredOnlyInTheAreaAfterTheUpdate) {

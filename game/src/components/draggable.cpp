@@ -67,7 +67,8 @@ engine::GameObject* Draggable::GetTopmostObject(const std::vector<engine::Collid
 
 void Draggable::update() {
     auto& input = world().input();
-    if (input.pointerDown() && !SceneControl::gameStatus) {
+    // A press that a button or an ad's screen took (routed before this update) is not a grab.
+    if (input.pointerDown() && !SceneControl::gameStatus && !input.pressConsumedByUi()) {
         if (isDragging) EndDrag();
         const engine::Vec3 p = pointerWorld();
         world().physics().overlapPointAll({p.x, p.y}, hits_);

@@ -20,6 +20,7 @@
 #include "game/flow/data_handler.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/progress_keys.hpp"
+#include "game/flow/setting_manager.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "game/flow/vibration.hpp"
 #include "services/monetization_services.hpp"
@@ -83,22 +84,62 @@ void SceneControl::sendLevelEvent(const char* action) const {
 
 void SceneControl::click() const { SoundManager::Click(); }
 
+std::function<void()> SceneControl::rewardAction(void (SceneControl::*grant)()) {
+    // The reward may land after this session is gone: a Replay of the same scene or the next
+    // launch can put a new SceneControl where this one was (even the same world address and
+    // object slot), so only this session's own life token says it is still here.
+    return [life = std::weak_ptr<SceneControl*>(life_), grant] {
+        const std::shared_ptr<SceneControl*> alive = life.lock();
+        if (!alive) return;
+        SceneControl* control = *alive;
+        if (!control->isDestroyed()) (control->*grant)();
+    };
+}
+
 void SceneControl::requestRewarded(const char* placement, void (SceneControl::*grant)()) {
-    // The reward may arrive after the player has left the scene; the handle tells.
-    const engine::ObjectRef self = gameObject().ref();
-    engine::World* w = &world();
-    Ads::ShowRewarded(
-        [self, w, grant] {
-            if (engine::World::current() != w) return;
-            engine::GameObject* o = w->resolve(self);
-            if (!o || o->isDestroyed()) return;
-            if (auto* control = o->getComponent<SceneControl>()) (control->*grant)();
-        },
-        placement);
+    Ads::ShowRewarded(rewardAction(grant), placement);
+}
+
+bool SceneControl::hintOpen() const { return hintPanel && hintPanel->activeSelf(); }
+
+bool SceneControl::pauseOpen() const {
+    const SettingManager* settings = gameObject().getComponent<SettingManager>();
+    if (!settings) settings = world().findObjectOfType<SettingManager>();
+    return settings && settings->pausePanel && settings->pausePanel->activeSelf();
+}
+
+bool SceneControl::levelClosing() const {
+    // Level scripts halt the level only when their last step is done, before their own delayed
+    // completion; every other halt comes with a panel of the session or the pause panel.
+    if (!gameStatus || ended()) return false;
+    return closing_ || !(reviewRunning() || hintOpen() || pauseOpen());
+}
+
+bool SceneControl::outcomeDecided() const { return ended() || isInvoking("LevelComplete") || levelClosing(); }
+
+std::string SceneControl::decidedWhy() const {
+    switch (outcome_) {
+        case Outcome::Completed:
+            return "after the session completed";
+        case Outcome::Failed:
+            return "after the session failed";
+        case Outcome::Skipped:
+            return "after the session skipped";
+        case Outcome::None:
+            break;
+    }
+    return outcomeDecided() ? "while the level is completing" : "";
 }
 
 bool SceneControl::holdsHalt() const {
-    return ended_ || reviewRunning() || (hintPanel && hintPanel->activeSelf()) || isInvoking("LevelComplete");
+    return ended() || reviewRunning() || hintOpen() || isInvoking("LevelComplete") || closing_;
+}
+
+void SceneControl::stopReview() {
+    if (!reviewRunning()) return;
+    stopRoutine(countdown_);
+    countdown_ = 0;
+    setActive(timeReview, false);
 }
 
 bool SceneControl::reviewRunning() const { return countdown_ != 0 && world().scheduler().isRunning(countdown_); }
@@ -131,7 +172,13 @@ void SceneControl::showTime() {
 }
 
 void SceneControl::update() {
-    if (gameStatus) return;
+    if (gameStatus) {
+        // Remembered, so that closing a pause opened in the level's closing seconds keeps it
+        // halted rather than running the clock over a finished level.
+        if (!closing_ && levelClosing()) closing_ = true;
+        return;
+    }
+    closing_ = false;
     if (timeToDisplay < 0) {
         LevelFail();
         return;
@@ -158,7 +205,7 @@ void SceneControl::TimingCheck() {
 void SceneControl::LevelFail() {
     if (gameStatus || !(timeToDisplay < 0)) return;
     // The level has finished and only its delayed completion is on the way: nothing to review.
-    if (ended_ || isInvoking("LevelComplete")) return;
+    if (ended() || isInvoking("LevelComplete")) return;
     gameStatus = true;
     setActive(timeReview, true);
     if (timeScl) timeScl->transform().setLocalScale({1, 1, 0});
@@ -175,8 +222,8 @@ engine::Routine SceneControl::TimeOutCountdown() {
     if (!gameStatus) co_return;
     // A completion that is due (the level finished just before the time ran out) ends the review
     // when it lands; the session is not failed under it.
-    if (ended_ || isInvoking("LevelComplete")) co_return;
-    ended_ = true;
+    if (ended() || isInvoking("LevelComplete")) co_return;
+    outcome_ = Outcome::Failed;
     if (timeAud) timeAud->stop();
     if (SoundManager* sound = SoundManager::instance) playClip(panelAud, sound->fail);
     setActive(timeReview, false);
@@ -188,7 +235,18 @@ engine::Routine SceneControl::TimeOutCountdown() {
     store.setInt(ProgressKeys::LvlNo, store.getInt(ProgressKeys::LvlNo) + 1);
 }
 
-void SceneControl::TimeReview() { requestRewarded("TimeReview", &SceneControl::GrantExtraTime); }
+void SceneControl::TimeReview() {
+    // Only the running review has time to extend; an ad watched for anything else pays nothing.
+    if (!reviewRunning()) {
+        engine::logInfo("SceneControl: extra time asked with no time-out review running; ignored");
+        return;
+    }
+    if (outcomeDecided()) {
+        engine::logInfo("SceneControl: extra time asked " + decidedWhy() + "; ignored");
+        return;
+    }
+    requestRewarded("TimeReview", &SceneControl::GrantExtraTime);
+}
 
 void SceneControl::GrantExtraTime() {
     // A reward that lands after the countdown has already failed the level would start the clock
@@ -197,10 +255,12 @@ void SceneControl::GrantExtraTime() {
         engine::logWarning("SceneControl: extra time arrived after the time-out review ended; ignored");
         return;
     }
-    stopRoutine(countdown_);
-    countdown_ = 0;
+    if (outcomeDecided()) {
+        engine::logWarning("SceneControl: extra time arrived " + decidedWhy() + "; ignored");
+        return;
+    }
+    stopReview();
     gameStatus = false;
-    setActive(timeReview, false);
     timeToDisplay += kExtraTimeSeconds;
     showTime();
     timer = false;
@@ -214,6 +274,12 @@ void SceneControl::GrantExtraTime() {
 // ---- hint -------------------------------------------------------------------------------------------
 
 void SceneControl::Hint() {
+    // A hint over a finished level would open a panel whose closing runs the clock again.
+    if (const std::string why = decidedWhy(); !why.empty()) {
+        engine::logInfo("SceneControl: Hint " + why + "; ignored");
+        click();
+        return;
+    }
     if (hintAd && hintAd->activeSelf()) {
         requestRewarded("Hint", &SceneControl::GrantHint);
     } else {
@@ -225,6 +291,18 @@ void SceneControl::Hint() {
 }
 
 void SceneControl::GrantHint() {
+    if (const std::string why = decidedWhy(); !why.empty()) {
+        engine::logWarning("SceneControl: hint reward arrived " + why + "; ignored");
+        return;
+    }
+    if (reviewRunning()) {
+        // The time ran out under the hint ad: the hint is paid (the button opens it free from
+        // now on) but its panel does not open under the time-out review.
+        stopPulse(hintScl);
+        setActive(hintAd, false);
+        sendLevelEvent("Hint");
+        return;
+    }
     stopPulse(hintScl);
     gameStatus = true;
     setActive(hintAd, false);
@@ -241,9 +319,25 @@ void SceneControl::HintContinue() {
 
 // ---- skip and the next level ----------------------------------------------------------------------
 
-void SceneControl::SkipLevel() { requestRewarded("Skip", &SceneControl::GrantSkip); }
+void SceneControl::SkipLevel() {
+    // Pressing Skip on a level that has finished must not skip it.
+    if (const std::string why = decidedWhy(); !why.empty()) {
+        engine::logInfo("SceneControl: Skip " + why + "; ignored");
+        return;
+    }
+    requestRewarded("Skip", &SceneControl::GrantSkip);
+}
 
 void SceneControl::GrantSkip() {
+    // First come, first served: a completion that is in (or on its way) keeps the level.
+    if (const std::string why = decidedWhy(); !why.empty()) {
+        engine::logWarning("SceneControl: Skip reward arrived " + why + "; ignored");
+        return;
+    }
+    outcome_ = Outcome::Skipped;
+    // The level stands still until the next one is in; a completion landing meanwhile is dropped.
+    gameStatus = true;
+    stopReview();
     auto& store = world().store();
     sendLevelEvent("Skip");
     store.setInt(ProgressKeys::LvlNo, store.getInt(ProgressKeys::LvlNo) + 1);
@@ -283,19 +377,14 @@ void SceneControl::Continue() {
 void SceneControl::LevelComplete() {
     // One outcome per session: a second completion would count the level twice, and one after
     // the failure would report a success over a failure that has already been reported.
-    if (ended_) {
-        engine::logWarning(std::string("SceneControl: LevelComplete after the session ") +
-                           (completed_ ? "completed" : "failed") + "; ignored");
+    // A skip granted first counts as this session's outcome too.
+    if (ended()) {
+        engine::logWarning("SceneControl: LevelComplete " + decidedWhy() + "; ignored");
         return;
     }
-    ended_ = true;
-    completed_ = true;
-    if (reviewRunning()) {
-        // Finished in the last seconds: the completion ends the time-out review.
-        stopRoutine(countdown_);
-        countdown_ = 0;
-        setActive(timeReview, false);
-    }
+    outcome_ = Outcome::Completed;
+    // Finished in the last seconds: the completion ends the time-out review.
+    stopReview();
     gameStatus = true;
     if (SoundManager* sound = SoundManager::instance) playClip(panelAud, sound->comp);
     setActive(lvlComp, true);

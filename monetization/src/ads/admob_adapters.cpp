@@ -216,18 +216,21 @@ void AdmobAppOpen::OnLoadResult(std::shared_ptr<gma::FullScreenAd> ad) {
     cb.onAdShowedFullScreenContent = OnMain(self, [](AdmobAppOpen& u) { u.isAppOpenVisible = true; });
     cb.onAdDismissedFullScreenContent = OnMain(self, [](AdmobAppOpen& u) {
         AdsManager::ResumeAllBanners();
+        AdsManager::OnFullScreenAdClosed();
         u.Destroy();
         u.LoadAppOpen();
     });
-    cb.onAdFailedToShowFullScreenContent = OnMain(self, [](AdmobAppOpen& u, const gma::AdError&) { u.Destroy(); });
+    // The ad never came up: the banners hidden for it come back and app-open ads may show again.
+    cb.onAdFailedToShowFullScreenContent = OnMain(self, [](AdmobAppOpen& u, const gma::AdError&) {
+        u.Destroy();
+        AdsManager::ResumeAllBanners();
+        AdsManager::OnFullScreenAdClosed();
+    });
     appOpenAd->setFullScreenContentCallback(cb);
     appOpenAd->setOnPaidEventListener(OnMain(self, [](AdmobAppOpen& u, const std::optional<gma::AdValue>& v) {
         reportRevenue(AdFormat::AppOpen, u.adUnitId, v, u.placementName);
     }));
-    if (showAppOpenOnLoad) {
-        showAppOpenOnLoad = false;
-        ShowAppOpen("on_first_load");
-    }
+    if (AdsManager::ClaimAppOpenOnLoad(*this)) ShowAppOpen("on_first_load");
 }
 
 void AdmobAppOpen::Destroy() {
@@ -248,6 +251,7 @@ bool AdmobAppOpen::HasAppOpen(bool doRequest) {
 void AdmobAppOpen::ShowAppOpen(const std::string& placement) {
     if (IsAdUnitEmpty() || !appOpenAd) return;
     placementName = placement;
+    AdsManager::OnFullScreenAdShowing();
     AdsManager::HideAllBanners();
     appOpenAd->show();
 }
@@ -266,7 +270,20 @@ void AdmobCollapsibleBanner::Initialize(const std::string& id) {
 }
 
 bool AdmobCollapsibleBanner::HasBanner() {
-    if (IsAdUnitEmpty() || bannerFlag) return false;
+    if (IsAdUnitEmpty()) return false;
+    if (bannerFlag) {
+        // Its one load is done or under way: it answers only when that load is held for the
+        // resume after an app-open ad, and a load still under way is wanted again when it lands.
+        if (heldForAppOpen) {
+            bannerStatus = true;
+            return true;
+        }
+        if (bannerView && !isLoaded && !bannerStatus) {
+            bannerStatus = true;
+            bannerView->show();
+        }
+        return false;
+    }
     bannerStatus = true;
     if (bannerView && isLoaded) return true;
     LoadBanner();
@@ -303,12 +320,27 @@ void AdmobCollapsibleBanner::LoadBanner() {
 
 void AdmobCollapsibleBanner::OnLoaded() {
     isLoaded = true;
-    bannerPriority = 3;
     Message::Log(Tag::Admob, "CollapsibleBanner loaded");
+    Settle();
+}
+
+void AdmobCollapsibleBanner::Settle() {
     if (!bannerStatus) {
+        if (AdsManager::BannersHeldForAppOpen()) {
+            // Hidden for an app-open ad, not by the game: it stays hidden, keeps the lead, and
+            // comes up when the banners resume.
+            heldForAppOpen = true;
+            return;
+        }
+        bannerPriority = 3;
         DestroyBanner();
         return;
     }
+    Present();
+}
+
+void AdmobCollapsibleBanner::Present() {
+    bannerPriority = 3;
     isCollapsible = bannerView && bannerView->isCollapsible();
     if (!IsTopPriority) return;
     if (isCollapsible) {
@@ -352,6 +384,15 @@ void AdmobCollapsibleBanner::ShowBanner() {
     bannerStatus = true;
     if (bannerView) bannerView->show();
     Message::Log(Tag::Admob, "CollapsibleBanner is showing");
+    if (heldForAppOpen) {
+        heldForAppOpen = false;
+        // What its load would have done, once the manager has shown every other banner with an
+        // ad (it hides them when it leads).
+        std::weak_ptr<AdmobCollapsibleBanner> weak = shared_from_this();
+        Utilities::ThreadDispatcher::Enqueue([weak] {
+            if (auto u = weak.lock(); u && u->bannerView) u->Settle();
+        });
+    }
 }
 
 void AdmobCollapsibleBanner::HideBanner() {
@@ -365,6 +406,7 @@ void AdmobCollapsibleBanner::HideBanner() {
 void AdmobCollapsibleBanner::DestroyBanner() {
     isLoaded = false;
     bannerStatus = false;
+    heldForAppOpen = false;
     if (bannerView) {
         Message::Log(Tag::Admob, "CollapsibleBanner is destroyed");
         bannerView->destroy();
@@ -457,6 +499,7 @@ std::string AdmobAppOpen::InspectorState() const {
 std::string AdmobCollapsibleBanner::InspectorState() const {
     if (IsAdUnitEmpty()) return "disabled this run";
     if (!bannerFlag) return "armed";
+    if (heldForAppOpen) return "loaded, held until the app-open ad closes";
     if (bannerView && !isLoaded) return "loading";
     if (bannerView && bannerStatus) return isCollapsible ? "showing (collapsible)" : "showing";
     return "done";

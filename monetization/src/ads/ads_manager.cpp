@@ -206,13 +206,22 @@ void AdsManager::DestroyMRec() {
 }
 
 void AdsManager::HideAllBanners() {
-    bannerWasActive_ = bannerStatus_.get();
-    mrecWasActive_ = mrecStatus_.get();
-    if (bannerWasActive_) HideBanner();
-    if (mrecWasActive_) HideMRec();
+    if (!bannersHidden_) {
+        bannerWasActive_ = bannerStatus_.get();
+        mrecWasActive_ = mrecStatus_.get();
+        bannersHidden_ = true;
+    } else {
+        // Hidden already: the statuses read false now, and saving them would lose the wish the
+        // first hide kept. Only a show the game asked for since then is added.
+        bannerWasActive_ = bannerWasActive_ || bannerStatus_;
+        mrecWasActive_ = mrecWasActive_ || mrecStatus_;
+    }
+    if (bannerStatus_) HideBanner();
+    if (mrecStatus_) HideMRec();
 }
 
 void AdsManager::ResumeAllBanners() {
+    bannersHidden_ = false;
     if (bannerWasActive_) ShowBanner();
     if (mrecWasActive_) ShowMRec();
 }
@@ -253,7 +262,7 @@ void AdsManager::ShowInterstitial(const std::string& placementName) {
             Analytics::AnalyticsManager::SendAppMetricaEvent("Extras", params);
         }
         DelayInterstitialAndAppOpenTime();
-        fullScreenShowing_ = true;
+        OnFullScreenAdShowing();
         u->ShowInterstitial(placementName);
         return;
     }
@@ -290,7 +299,7 @@ void AdsManager::ShowRewarded(const std::string& placementName, std::function<vo
         auto* u = c->GetAdType<RewardedAdUnit>();
         if (!u || !u->HasRewarded(true)) continue;
         DelayInterstitialAndAppOpenTime();
-        fullScreenShowing_ = true;
+        OnFullScreenAdShowing();
         u->ShowRewarded(placementName, std::move(UserReward));
         return;
     }
@@ -304,6 +313,14 @@ void AdsManager::ShowAppOpenOnLoad(bool value) {
     if (MonetizationPreferences::SessionCount.Get() == 1) return;
     for (auto& c : adNetworks_.get())
         if (auto* u = c->GetAdType<AppOpenAdUnit>()) u->ShowAppopenOnLoad(value);
+}
+
+bool AdsManager::ClaimAppOpenOnLoad(const AppOpenAdUnit& unit) {
+    if (!unit.showAppOpenOnLoad) return false;
+    // Each network's unit would show its own on its first load, one straight after the other.
+    for (auto& c : adNetworks_.get())
+        if (auto* u = c->GetAdType<AppOpenAdUnit>()) u->ShowAppopenOnLoad(false);
+    return !fullScreenShowing_;
 }
 
 void AdsManager::ExtendAppOpenTime() { appOpenTimer_ = static_cast<float>(now() + NextAppOpenDelay); }

@@ -242,16 +242,21 @@ void ApplovinAppopen::ListenEvents() {
     auto self = shared_from_this();
     max::AdListener l;
     l.onAdLoaded = OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::AdInfo&) {
-        if (u.showAppOpenOnLoad) {
-            u.showAppOpenOnLoad = false;
-            u.ShowAppOpen("on_first_load");
-        }
+        if (AdsManager::ClaimAppOpenOnLoad(u)) u.ShowAppOpen("on_first_load");
     });
     l.onAdHidden = OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::AdInfo&) {
         AdsManager::ResumeAllBanners();
+        AdsManager::OnFullScreenAdClosed();
         u.isAppOpenVisible = false;
         u.LoadAppOpen();
     });
+    // The ad never came up: the banners hidden for it come back and app-open ads may show again.
+    l.onAdDisplayFailed =
+        OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::ErrorInfo&, const max::AdInfo&) {
+            u.isAppOpenVisible = false;
+            AdsManager::ResumeAllBanners();
+            AdsManager::OnFullScreenAdClosed();
+        });
     l.onAdDisplayed =
         OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::AdInfo&) { u.isAppOpenVisible = true; });
     l.onAdRevenuePaid = OnMain(self, [](ApplovinAppopen& u, const std::string&, const max::AdInfo& info) {
@@ -278,6 +283,7 @@ void ApplovinAppopen::ShowAppOpen(const std::string& placement) {
     auto sdk = client();
     if (IsAdUnitEmpty() || !sdk) return;
     placementName = placement;
+    AdsManager::OnFullScreenAdShowing();
     AdsManager::HideAllBanners();
     sdk->showAd(max::AdFormat::AppOpen, adUnitId, placement);
 }

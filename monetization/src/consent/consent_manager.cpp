@@ -34,7 +34,7 @@ std::mutex& completionMutex() {
 }
 
 struct Managers {
-    std::unique_ptr<AdmobConsentManagement> ump;
+    std::shared_ptr<AdmobConsentManagement> ump;
     std::vector<std::shared_ptr<IConsentSettingsService>> services;
 };
 Managers& managers() {
@@ -75,9 +75,11 @@ void AdmobConsentManagement::Initialize(const ConsentConfiguration& settings,
         m_OnComplete.push_back(std::move(onComplete));
         m_OnComplete.push_back([](const std::string&) { MonetizationPreferences::HasUserConsent.Set(true); });
     }
+    std::weak_ptr<AdmobConsentManagement> weakSelf = weak_from_this();
     if (focusSubscription_) Sdk::MonetizationBehaviour::UnsubscribeOnAppFocus(focusSubscription_);
-    focusSubscription_ = Sdk::MonetizationBehaviour::SubscribeOnAppFocus(
-        [this](bool hasFocus) { FreezeTimeScaleOnConsentShow(hasFocus); });
+    focusSubscription_ = Sdk::MonetizationBehaviour::SubscribeOnAppFocus([weakSelf](bool hasFocus) {
+        if (auto self = weakSelf.lock()) self->FreezeTimeScaleOnConsentShow(hasFocus);
+    });
 
     clients::ump::ConsentRequestParameters parameters;
     if (settings.Geography != ConsentConfiguration::DebugGeography::Disabled) {
@@ -100,25 +102,30 @@ void AdmobConsentManagement::Initialize(const ConsentConfiguration& settings,
     std::weak_ptr<clients::ump::ConsentInformation> weak = client;
     client->RequestConsentInfoUpdate(
         parameters,
-        [this, weak] {
+        [weakSelf, weak] {
+            auto self = weakSelf.lock();
             auto c = weak.lock();
-            if (!c) return;
+            if (!self || !c) return;
             if (c->CanRequestAds()) {
-                Complete("CanRequestAds");
+                self->Complete("CanRequestAds");
                 return;
             }
             Message::Log(Tag::Consent, "Trying to load and show consent form.");
-            tryingToLoadAndShowConsent = true;
-            c->LoadAndShowConsentFormIfRequired([this](const std::optional<clients::ump::FormError>& error) {
+            self->tryingToLoadAndShowConsent = true;
+            c->LoadAndShowConsentFormIfRequired([weakSelf](const std::optional<clients::ump::FormError>& error) {
+                auto self = weakSelf.lock();
+                if (!self) return;
                 if (error) {
-                    Complete("ShowError : " + error->Message);
+                    self->Complete("ShowError : " + error->Message);
                     return;
                 }
                 CheckPurposeConsent();
-                Complete("Obtained Successfully");
+                self->Complete("Obtained Successfully");
             });
         },
-        [this](const clients::ump::FormError& error) { Complete("UpdateError : " + error.Message); });
+        [weakSelf](const clients::ump::FormError& error) {
+            if (auto self = weakSelf.lock()) self->Complete("UpdateError : " + error.Message);
+        });
 }
 
 void AdmobConsentManagement::ShowPrivacyOptionsForm(std::function<void(const CompletionText&)> onComplete) {
@@ -164,8 +171,7 @@ void AdmobConsentManagement::CheckPurposeConsent() {
 }
 
 void AdmobConsentManagement::FreezeTimeScaleOnConsentShow(bool hasFocus) {
-    if (!tryingToLoadAndShowConsent || hasFocus) return;
-    tryingToLoadAndShowConsent = false;
+    if (hasFocus || !tryingToLoadAndShowConsent.exchange(false)) return;
     engine::World* w = engine::World::current();
     if (!w) return;
     lastTimeScale = w->time().timeScale;
@@ -215,7 +221,10 @@ void ApplovinConsentSettings::ApplySettings(const ConsentInfo& info) {
         return;
     const bool doNotSell = !info.IsPersonalized;
     const bool hasUserConsent = info.IsPersonalized;
-    if (w) w->trace().record("max_privacy", {{"doNotSell", doNotSell}, {"hasUserConsent", hasUserConsent}});
+    if (auto max = clients::Clients().max) {
+        max->setDoNotSell(doNotSell);
+        max->setHasUserConsent(hasUserConsent);
+    }
     Message::Log(Tag::Applovin, "DoNotSell : " + trueFalse(doNotSell));
     Message::Log(Tag::Applovin, "HasUserConsent : " + trueFalse(hasUserConsent));
 }
@@ -233,7 +242,7 @@ void AdjustConsentSettings::ApplySettings(const ConsentInfo& info) {
 
 IUserMessagingPlatformService& ConsentManager::UMP() {
     auto& m = managers();
-    if (!m.ump) m.ump = std::make_unique<AdmobConsentManagement>();
+    if (!m.ump) m.ump = std::make_shared<AdmobConsentManagement>();
     return *m.ump;
 }
 

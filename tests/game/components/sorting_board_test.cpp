@@ -205,6 +205,51 @@ TEST_F(SortingBoardTest, APressOnSomethingThatIsNoItemPicksNothing) {
     EXPECT_EQ(Draggable::currentSortingOrder.get(), 2);
 }
 
+// A button drawn over the cup (-2, -3), as the hint and skip buttons lie over a sorting board: the
+// canvas is 1080x1920 over the camera's 9x16 units, so 120 canvas units to a world unit.
+void addButtonOverTheCup(json& scene) {
+    scene["objects"].push_back(
+        {{"id", "overlay"},
+         {"components", json::array({{{"type", "Canvas"}, {"sortingOrder", 10}}})},
+         {"children", json::array({{{"id", "cupButton"},
+                                    {"components", json::array({{{"type", "RectTransform"},
+                                                                 {"anchorMin", {0.5, 0.5}},
+                                                                 {"anchorMax", {0.5, 0.5}},
+                                                                 {"anchoredPosition", {-240, -360}},
+                                                                 {"sizeDelta", {200, 200}}},
+                                                                {{"type", "Image"}},
+                                                                {{"type", "Button"},
+                                                                 {"onClick", json::array({{{"target", "@counter"},
+                                                                                           {"method", "BumpBy"},
+                                                                                           {"arg", 1}}})}}})}}})}});
+}
+
+TEST(SortingBoardUi, APressThatAButtonOverAnItemTookLiftsNothing) {
+    tool_test::SceneRun run("SortingBoard", addButtonOverTheCup);
+    run.frames(1);
+    Draggable& dragger = run.component<Draggable>("dragger");
+    const Vec3 rest = run.object("cup").transform().position();
+
+    run.play({{{"do", "press"}, {"at", "@cupButton"}}});
+    EXPECT_FALSE(dragger.isDragging);
+    EXPECT_EQ(dragger.draggedObject, nullptr);
+    EXPECT_FALSE(run.component<Items>("cup")._drag);
+    run.play({{{"do", "move"}, {"at", {0, 0}}},
+              {{"do", "move"}, {"at", "@cupButton"}},
+              {{"do", "release"}, {"at", "@cupButton"}},
+              {{"do", "wait"}, {"frames", 5}}});
+    EXPECT_EQ(run.component<Counting>("counter").bumps, 1);  // the button had the press
+    EXPECT_EQ(run.plays("swipAud"), 0);
+    EXPECT_EQ(run.plays("wrongAud"), 0);
+    EXPECT_EQ(run.object("cup").transform().position(), rest);
+    EXPECT_EQ(Draggable::currentSortingOrder.get(), 2);
+
+    // Without the button the same press lifts the cup: it does lie under the finger.
+    run.object("cupButton").setActive(false);
+    run.play({{{"do", "press"}, {"at", json::array({rest.x, rest.y})}}});
+    EXPECT_EQ(dragger.draggedObject, &run.object("cup"));
+}
+
 TEST(SortingBoardSlots, SlotsReadFromTheSceneAndBadSlotsAreReported) {
     tool_test::SceneRun run("SortingBoard");
     const auto& slots = run.component<BoxManager>("boxA").slots;

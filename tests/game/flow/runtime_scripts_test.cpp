@@ -4,7 +4,10 @@
 // rejected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
@@ -25,7 +28,7 @@ namespace {
 
 const std::string kScripts = std::string(SPOTLESS_SOURCE_DIR) + "/tests/fixtures/scenarios/runtime/";
 
-class RuntimeScriptsTest : public ::testing::TestWithParam<const char*> {
+class RuntimeScriptsTest : public ::testing::TestWithParam<std::string> {
 protected:
     runtime_testing::RuntimeOnLaunch runtime_;
 };
@@ -80,14 +83,20 @@ TEST_F(RuntimeScriptsTest, OfflineMidLevelTheUpdateLoopPanelFreezesTheGameUntilO
     EXPECT_LT(gameTimeLost, (runningFrom - frozenFrom) / 60.0 + 1.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest,
-                         ::testing::Values("remote_level_order.json", "fetch_fails.json", "first_launch_online.json",
-                                           "first_launch_offline.json", "eea_purposes_rejected.json", "rate_panel.json",
-                                           "ads_time_review.json", "ads_hint_skip_next.json",
-                                           "ads_next_interstitial.json", "ads_low_memory.json", "ads_no_fill.json"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             return n.substr(0, n.find('.'));
-                         });
+// Every script in the folder plays here, but for those with a test of their own above.
+std::vector<std::string> scriptsInFolder() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kScripts)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".json" && name != "offline_mid_level.json") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, RuntimeScriptsTest, ::testing::ValuesIn(scriptsInFolder()), [](const auto& info) {
+    std::string n = info.param;
+    return n.substr(0, n.find('.'));
+});
 
 }  // namespace

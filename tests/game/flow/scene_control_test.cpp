@@ -516,6 +516,282 @@ TEST_F(SessionTest, SkipRewardCountsTheLevelUnlocksTheSkipKeyAndMovesOn) {
     play({{{"do", "waitUntil"}, {"scene", "TestLevelB"}, {"timeout", 1}}});
 }
 
+// ---- one outcome per session ------------------------------------------------------------------
+
+class SessionOutcome : public SessionTest {
+public:
+    // Access for the tables' lambdas.
+    void doComplete() { complete(); }
+    void doFail() { fail(); }
+    void doSkip() { play({{{"do", "tap"}, {"at", "@ui/skipButton"}}, {{"do", "reward"}, {"grant", "Skip"}}}); }
+    void doPlay(const json& steps) { play(steps); }
+    bool isShown(const std::string& id) { return shown(id); }
+    SceneControl& session() { return control(); }
+    void step(int frames) { runner->stepFrames(frames); }
+
+protected:
+    // Warning lines of the trace slice that start with `start`.
+    static size_t warnings(const std::vector<engine::TraceEntry>& t, const std::string& start) {
+        size_t n = 0;
+        for (const auto& e : t)
+            if (e.kind == "log" && e.details.value("level", "") == "warning" &&
+                e.details.value("message", "").rfind(start, 0) == 0)
+                ++n;
+        return n;
+    }
+    static size_t rewardedRequests(const std::vector<engine::TraceEntry>& t) {
+        size_t n = 0;
+        for (const std::string& a : ads(t))
+            if (a.rfind("Rewarded show", 0) == 0) ++n;
+        return n;
+    }
+};
+
+struct DecidedCase {
+    std::string name;
+    std::function<void(SessionOutcome&)> decide;  // brings the session to a decided outcome
+    // The completion still on its way, run after the buttons and rewards; none when the session
+    // has already ended.
+    std::function<void(SessionOutcome&)> land;
+};
+
+class SessionDecided : public SessionOutcome, public ::testing::WithParamInterface<DecidedCase> {};
+
+TEST_P(SessionDecided, SkipHintAndExtraTimeNeitherAskForAnAdNorActOnALateReward) {
+    startLevel();
+    GetParam().decide(*this);
+    const bool halted = SceneControl::gameStatus.get();
+    mark();
+    control().SkipLevel();
+    control().Hint();
+    control().TimeReview();
+    EXPECT_EQ(rewardedRequests(since()), 0u);
+    EXPECT_FALSE(shown("ui/hintPanel"));
+
+    // Rewards for ads asked for before the outcome, landing now.
+    play({{{"do", "reward"}, {"grant", "Skip"}},
+          {{"do", "reward"}, {"grant", "Hint"}},
+          {{"do", "reward"}, {"grant", "TimeReview"}}});
+    auto t = since();
+    EXPECT_TRUE(gameData(t).empty());
+    EXPECT_TRUE(storeWrites(t, "LvlNo").empty());
+    EXPECT_TRUE(storeWrites(t, "NextLvl").empty());
+    EXPECT_FALSE(shown("ui/hintPanel"));
+    EXPECT_TRUE(shown("ui/hintAd"));  // the hint is not taken as paid either
+    EXPECT_EQ(SceneControl::gameStatus.get(), halted);
+    EXPECT_EQ(warnings(t, "SceneControl: Skip reward arrived "), 1u);
+    EXPECT_EQ(warnings(t, "SceneControl: hint reward arrived "), 1u);
+    EXPECT_EQ(warnings(t, "SceneControl: extra time arrived "), 1u);
+
+    if (GetParam().land) {
+        GetParam().land(*this);
+        t = since();
+        EXPECT_EQ(gameData(t), std::vector<json>{level(1, "Complete")});
+        EXPECT_EQ(storeWrites(t, "LvlNo"), std::vector<json>{2});
+        EXPECT_TRUE(shown("ui/lvlComp"));
+    }
+    runner->stepFrames(3);
+    EXPECT_EQ(storeWrites(since(), "LvlNo").size(), GetParam().land ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SessionDecided,
+    ::testing::Values(DecidedCase{"Completed", [](SessionOutcome& s) { s.doComplete(); }, {}},
+                      DecidedCase{"Failed", [](SessionOutcome& s) { s.doFail(); }, {}},
+                      DecidedCase{"Skipped", [](SessionOutcome& s) { s.doSkip(); }, {}},
+                      // A board's completion: the session halted and its LevelComplete called by name later.
+                      DecidedCase{"CompletionDue",
+                                  [](SessionOutcome& s) {
+                                      SceneControl::gameStatus = true;
+                                      s.session().invoke("LevelComplete", 1);
+                                  },
+                                  [](SessionOutcome& s) {
+                                      s.doPlay({{{"do", "waitUntil"}, {"active", "@ui/lvlComp"}, {"timeout", 1.1}}});
+                                  }},
+                      // A level script's closing seconds: it halted the level and completes by its own means.
+                      DecidedCase{"LevelClosing",
+                                  [](SessionOutcome& s) {
+                                      SceneControl::gameStatus = true;
+                                      s.step(1);
+                                  },
+                                  [](SessionOutcome& s) { s.session().LevelComplete(); }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(SessionOutcome, SkipAndHintTappedInTheClosingSecondsAskForNoAdAndTheLevelCompletes) {
+    startLevel();
+    obj("dirt")->getComponent<TestLevelScript>()->completeDelay = 1.5f;
+    play({{{"do", "tap"}, {"at", "@dirt"}}, {{"do", "wait"}, {"seconds", 0.5}}});
+    mark();
+    play({{{"do", "tap"}, {"at", "@ui/skipButton"}}, {{"do", "tap"}, {"at", "@ui/hintButton"}}});
+    obj("ui/hintAd")->setActive(false);  // a hint already paid opens free: not over a finished level
+    play({{{"do", "tap"}, {"at", "@ui/hintButton"}}});
+    EXPECT_TRUE(ads(since()).empty());
+    EXPECT_FALSE(shown("ui/hintPanel"));
+    play({{{"do", "waitUntil"}, {"active", "@ui/lvlComp"}, {"timeout", 1.1}}, {{"do", "wait"}, {"frames", 3}}});
+    EXPECT_EQ(gameData(since()), std::vector<json>{level(1, "Complete")});
+    EXPECT_EQ(world().scenes().activeSceneName(), "TestLevel");
+}
+
+TEST_F(SessionOutcome, ACompletionThatLandsUnderTheSkipAdKeepsTheLevelAndTheLateSkipIsDropped) {
+    startLevel();
+    mark();
+    play({{{"do", "tap"}, {"at", "@ui/skipButton"}}});
+    EXPECT_EQ(ads(since()), std::vector<std::string>{"Rewarded show Skip"});
+    complete();  // the level's last step lands behind the ad
+    play({{{"do", "reward"}, {"grant", "Skip"}}, {{"do", "wait"}, {"frames", 3}}});
+    const auto t = since();
+    EXPECT_EQ(gameData(t), std::vector<json>{level(1, "Complete")});
+    EXPECT_EQ(storeWrites(t, "LvlNo"), std::vector<json>{2});
+    EXPECT_TRUE(storeWrites(t, "NextLvl").empty());
+    EXPECT_EQ(ads(t).back(), "MRec show");  // no "Skip" interstitial
+    EXPECT_EQ(warnings(t, "SceneControl: Skip reward arrived after the session completed; ignored"), 1u);
+    EXPECT_EQ(world().scenes().activeSceneName(), "TestLevel");
+    EXPECT_TRUE(shown("ui/lvlComp"));
+    EXPECT_EQ(control().outcome(), SceneControl::Outcome::Completed);
+}
+
+TEST_F(SessionOutcome, ASkipGrantedFirstWinsOverACompletionThatLandsUnderItsAd) {
+    startLevel();
+    mark();
+    doSkip();
+    EXPECT_EQ(control().outcome(), SceneControl::Outcome::Skipped);
+    EXPECT_TRUE(SceneControl::gameStatus.get());
+    // The level's delayed completion fires on the next frame, while the next level loads.
+    control().invoke("LevelComplete", 0);
+    play({{{"do", "wait"}, {"frames", 1}}});
+    const auto t = since();
+    EXPECT_EQ(gameData(t), std::vector<json>{level(1, "Skip")});
+    EXPECT_EQ(storeWrites(t, "LvlNo"), std::vector<json>{2});
+    EXPECT_TRUE(storeWrites(t, "LevelNo").empty());
+    EXPECT_TRUE(storeWrites(t, "TestLevelstar").empty());
+    EXPECT_FALSE(shown("ui/lvlComp"));
+    EXPECT_EQ(warnings(t, "SceneControl: LevelComplete after the session skipped; ignored"), 1u);
+    play({{{"do", "waitUntil"}, {"scene", "TestLevelB"}, {"timeout", 1}}});
+}
+
+TEST_F(SessionOutcome, ASkipGrantedDuringTheReviewEndsItAndTheCountdownFailsNothing) {
+    startLevel();
+    play({{{"do", "tap"}, {"at", "@ui/skipButton"}}});
+    timeOut();  // the clock ran out under the skip ad
+    mark();
+    play({{{"do", "reward"}, {"grant", "Skip"}}});
+    EXPECT_FALSE(shown("ui/timeReview"));
+    EXPECT_FALSE(control().reviewRunning());
+    runner->stepSeconds(0.02);  // the old level is still up for a frame or two
+    const auto t = since();
+    EXPECT_EQ(gameData(t), std::vector<json>{level(1, "Skip")});
+    EXPECT_TRUE(storeWrites(t, "TestLevelstar").empty());
+    play({{{"do", "waitUntil"}, {"scene", "TestLevelB"}, {"timeout", 1}}});
+}
+
+TEST_F(SessionOutcome, APauseInTheLevelsClosingSecondsKeepsItHaltedWhenClosed) {
+    startLevel();
+    SceneControl::gameStatus = true;  // the level script's last step is done
+    runner->stepFrames(1);
+    const float left = control().timeToDisplay;
+    play({{{"do", "tap"}, {"at", "@ui/pauseButton"}}, {{"do", "tap"}, {"at", "@ui/resumeButton"}}});
+    EXPECT_FALSE(shown("ui/pausePanel"));
+    EXPECT_TRUE(SceneControl::gameStatus.get());
+    runner->stepSeconds(1);
+    EXPECT_FLOAT_EQ(control().timeToDisplay, left);
+    mark();
+    play({{{"do", "tap"}, {"at", "@ui/skipButton"}}});
+    EXPECT_TRUE(ads(since()).empty());
+}
+
+TEST_F(SessionOutcome, APauseWhileRunningStillResumes) {
+    startLevel();
+    play({{{"do", "tap"}, {"at", "@ui/pauseButton"}},
+          {{"do", "wait"}, {"frames", 3}},
+          {{"do", "tap"}, {"at", "@ui/resumeButton"}}});
+    EXPECT_FALSE(SceneControl::gameStatus.get());
+    mark();
+    play({{{"do", "tap"}, {"at", "@ui/skipButton"}}});
+    EXPECT_EQ(ads(since()), std::vector<std::string>{"Rewarded show Skip"});
+}
+
+TEST_F(SessionOutcome, AHintPaidWhileTheTimeRanOutOpensNoPanelUnderTheReviewAndIsFreeLater) {
+    startLevel();
+    play({{{"do", "tap"}, {"at", "@ui/hintButton"}}});
+    timeOut();  // the clock ran out under the hint ad
+    mark();
+    play({{{"do", "reward"}, {"grant", "Hint"}}});
+    EXPECT_FALSE(shown("ui/hintPanel"));
+    EXPECT_FALSE(shown("ui/hintAd"));
+    EXPECT_TRUE(shown("ui/timeReview"));
+    EXPECT_EQ(gameData(since()), std::vector<json>{level(1, "Hint")});
+    play({{{"do", "reward"}, {"grant", "TimeReview"}}});
+    EXPECT_FALSE(SceneControl::gameStatus.get());
+    mark();
+    play({{{"do", "tap"}, {"at", "@ui/hintButton"}}});
+    EXPECT_TRUE(shown("ui/hintPanel"));
+    EXPECT_TRUE(ads(since()).empty());
+}
+
+TEST_F(SessionOutcome, ExtraTimeIsAskedForOnlyWhileTheReviewRuns) {
+    startLevel();
+    mark();
+    control().TimeReview();  // the review panel is not up
+    EXPECT_TRUE(ads(since()).empty());
+    timeOut();
+    play({{{"do", "tap"}, {"at", "@ui/extraTimeButton"}}});
+    EXPECT_EQ(ads(since()), (std::vector<std::string>{"MRec show", "Rewarded show TimeReview"}));
+}
+
+// ---- rewards reach only the session that asked ------------------------------------------------------
+
+TEST_F(SessionOutcome, ARewardActsOnTheSessionThatAskedForIt) {
+    startLevel();
+    const std::function<void()> reward = control().rewardAction(&SceneControl::GrantHint);
+    mark();
+    reward();
+    EXPECT_TRUE(shown("ui/hintPanel"));
+    EXPECT_EQ(gameData(since()), std::vector<json>{level(1, "Hint")});
+}
+
+struct GoneCase {
+    std::string name;
+    std::function<void(SessionOutcome&)> leave;  // leaves the session that asked for the reward
+};
+
+class SessionGone : public SessionOutcome, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(SessionGone, ARewardForASessionThatIsGoneNeverActsOnTheNewOne) {
+    startLevel();
+    // The hint ad of the old session; a hint would open at once on a new running session.
+    const std::function<void()> reward = control().rewardAction(&SceneControl::GrantHint);
+    GetParam().leave(*this);
+    play({{{"do", "wait"}, {"frames", 2}}});
+    ASSERT_FALSE(SceneControl::gameStatus.get());  // a new session runs
+    mark();
+    reward();
+    play({{{"do", "wait"}, {"frames", 1}}});
+    EXPECT_FALSE(shown("ui/hintPanel"));
+    EXPECT_TRUE(shown("ui/hintAd"));
+    EXPECT_TRUE(gameData(since()).empty());
+    EXPECT_FALSE(SceneControl::gameStatus.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SessionGone,
+    ::testing::Values(
+        GoneCase{"Replay",
+                 [](SessionOutcome& s) {
+                     s.doComplete();
+                     s.doPlay({{{"do", "tap"}, {"at", "@ui/compReplay"}}});
+                 }},
+        // The skip's ad still up while the next level loads.
+        GoneCase{"NextLevelAfterASkip",
+                 [](SessionOutcome& s) {
+                     s.doSkip();
+                     s.doPlay({{{"do", "waitUntil"}, {"scene", "TestLevelB"}, {"timeout", 1}}});
+                 }},
+        GoneCase{"Relaunch",
+                 [](SessionOutcome& s) {
+                     s.doPlay({{{"do", "relaunch"}}, {{"do", "waitUntil"}, {"scene", "TestLevel"}, {"timeout", 2}}});
+                 }}),
+    [](const auto& info) { return info.param.name; });
+
 // ---- replay --------------------------------------------------------------------------------------
 
 struct ReplayCase {

@@ -1,7 +1,8 @@
 #pragma once
 // The sorting board's one finger: on a press it picks the top-most item under the pointer, drags
-// it, and drops it on release. Nothing is picked up while the level is halted, and a held item
-// is not dropped then either; it stays under the finger until the level goes on.
+// it, and drops it on release. Nothing is picked up while the level is halted or when the user
+// interface took the press (a button over an item, an ad's screen), and a held item is not dropped
+// while the level is halted either; it stays under the finger until the level goes on.
 #include <vector>
 
 #include "engine/core/component.hpp"

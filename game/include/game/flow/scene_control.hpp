@@ -4,6 +4,8 @@
 // replay, home and the next-level action, the complete and failed panels with their star bars,
 // the progress keys and the level analytics and ads. Level scripts only call LevelComplete and
 // read gameStatus; the session's buttons call the rest.
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -72,13 +74,25 @@ public:
     static std::string FormatTime(float seconds);
     // True while the time-out countdown is running.
     bool reviewRunning() const;
-    // True once the session has its outcome (completed or failed); it never changes after that.
-    bool ended() const { return ended_; }
-    bool completedLevel() const { return completed_; }
+
+    // How the session ended; None while it is still open. It never changes once set.
+    enum class Outcome { None, Completed, Failed, Skipped };
+    Outcome outcome() const { return outcome_; }
+    bool ended() const { return outcome_ != Outcome::None; }
+    bool completedLevel() const { return outcome_ == Outcome::Completed; }
+    // True once the session has its outcome or one is on the way: a delayed completion is due,
+    // or the level script has halted the level for its closing seconds. Skip, hint and extra time
+    // then neither ask for an ad nor act on a reward that lands late.
+    bool outcomeDecided() const;
     // True while the session itself keeps the level halted: it has ended, its time-out review or
     // hint panel is up, or its completion is on the way. Closing the pause panel resumes only
     // when this is false.
     bool holdsHalt() const;
+
+    // The action handed to the ads facade for a rewarded ad: runs `grant` on this session when
+    // the reward lands, unless this session is gone by then (the scene was left or replayed, or
+    // the app relaunched).
+    std::function<void()> rewardAction(void (SceneControl::*grant)());
 
 private:
     engine::Routine TimeOutCountdown();
@@ -86,10 +100,19 @@ private:
     void sendLevelEvent(const char* action) const;
     std::string sceneKey() const;
     void click() const;
-    // Runs `grant` on this controller when the reward arrives, unless the scene is gone by then.
     void requestRewarded(const char* placement, void (SceneControl::*grant)());
+    // The level is halted and nothing but the level script holds it: its own closing seconds.
+    bool levelClosing() const;
+    bool pauseOpen() const;
+    bool hintOpen() const;
+    // Why a button or reward of the session no longer acts ("after the session completed"), or
+    // empty while the session is open.
+    std::string decidedWhy() const;
+    void stopReview();
 
     engine::RoutineId countdown_ = 0;
-    bool ended_ = false;
-    bool completed_ = false;
+    Outcome outcome_ = Outcome::None;
+    bool closing_ = false;  // seen halted by the level script itself
+    // Lives exactly as long as this session; reward actions hold it weakly.
+    const std::shared_ptr<SceneControl*> life_ = std::make_shared<SceneControl*>(this);
 };

@@ -74,18 +74,26 @@ public:
     void DestroyBanner() override;
     bool IsCollapsible() const { return isCollapsible; }
     bool BannerFlag() const { return bannerFlag; }
+    bool HeldForAppOpen() const { return heldForAppOpen; }
 
 protected:
     void LoadBanner() override;
 
 private:
     void OnLoaded();
+    // A loaded banner finds its place: shown when wanted, held for the resume when hidden for an
+    // app-open ad, destroyed for the run when the game hid the banners.
+    void Settle();
+    // Takes the slot as a load that lands while wanted: expanded, it hides the others; otherwise
+    // it hands back to MAX after 3 s.
+    void Present();
     void OnFailed(const clients::gma::LoadAdError& error);
     void OnCollapsed();
     void HideBannerWithDelay();
     std::shared_ptr<clients::gma::BannerView> bannerView;
     bool isCollapsible = false;
     bool bannerFlag = false;
+    bool heldForAppOpen = false;  // loaded while hidden for an app-open ad; shown at the resume
 };
 
 // A plain adaptive banner; not registered by the ads manager.

@@ -14,6 +14,7 @@
 
 #include "engine/core/process.hpp"
 #include "monetization/ads/ad_network_controller.hpp"
+#include "monetization/ads/app_open_ad_unit.hpp"
 #include "monetization/ads/banner_ad_unit.hpp"
 #include "monetization/configurations/ad_units_configuration.hpp"
 
@@ -34,9 +35,14 @@ public:
     static void ShowMRec();
     static void HideMRec();
     static void DestroyMRec();
-    // Saves and hides the wanted banners and MREC around an app-open ad; resumes them after.
+    // Saves and hides the wanted banners and MREC around an app-open ad; resumes them after. A
+    // second hide before the resume (another network's app-open attempt) keeps what the first
+    // saved, adding only what the game asked for meanwhile.
     static void HideAllBanners();
     static void ResumeAllBanners();
+    // True from HideAllBanners until ResumeAllBanners when banners were wanted before the hide:
+    // a banner that finishes loading meanwhile is held for the resume rather than dropped.
+    static bool BannersHeldForAppOpen() { return bannersHidden_.get() && bannerWasActive_.get(); }
 
     static bool HasInterstitial();
     static void ShowInterstitial(const std::string& placementName);
@@ -46,16 +52,22 @@ public:
     static void ShowRewarded(const std::string& placementName, std::function<void()> UserReward);
     // Sets every app-open unit's show-on-load flag (not in the first session, not without consent).
     static void ShowAppOpenOnLoad(bool value);
+    // Asked by an app-open unit whose load has completed: true when its show-on-load flag was set
+    // and it should show "on_first_load" now. One on-load ad per launch: the flag of every unit
+    // clears here, and none shows while another full-screen ad is up.
+    static bool ClaimAppOpenOnLoad(const AppOpenAdUnit& unit);
     // AppOpenTimer = now + NextAppOpenDelay.
     static void ExtendAppOpenTime();
     // On return from pause: when due, moves the timer on and shows an app-open ad if one is ready.
     static void ShowAppOpen();
 
-    // An interstitial or rewarded ad handed to a network is on screen until its network reports
-    // it closed (or failed to show). The app resumes when such an ad closes, and that resume must
-    // not put an app-open ad straight over the game: ShowAppOpen does nothing meanwhile, and the
-    // close moves the app-open timer on.
+    // A full-screen ad (interstitial, rewarded, app-open) handed to a network is on screen until
+    // its network reports it closed (or failed to show). The app resumes when such an ad closes,
+    // and that resume must not put an app-open ad straight over the game: ShowAppOpen does nothing
+    // meanwhile, and the close moves the app-open timer on. The app-open units report their own
+    // shows; the manager marks the interstitial and rewarded ones it hands out.
     static bool FullScreenAdShowing() { return fullScreenShowing_.get(); }
+    static void OnFullScreenAdShowing() { fullScreenShowing_ = true; }
     static void OnFullScreenAdClosed();
 
     // True when the game clock is strictly past InterstitialTimer (logs the time left).
@@ -88,6 +100,7 @@ private:
     static inline engine::ProcessStatic<bool> mrecStatus_{"AdsManager.MRecStatus", false};
     static inline engine::ProcessStatic<bool> bannerWasActive_{"AdsManager.BannerWasActive", false};
     static inline engine::ProcessStatic<bool> mrecWasActive_{"AdsManager.MRecWasActive", false};
+    static inline engine::ProcessStatic<bool> bannersHidden_{"AdsManager.bannersHidden", false};
     static inline engine::ProcessStatic<std::vector<std::shared_ptr<AdNetworkController>>> adNetworks_{
         "AdsManager.adNetworks", {}};
     static inline engine::ProcessStatic<bool> flag_{"AdsManager.flag", false};

@@ -5,6 +5,7 @@
 //
 //   ConsentManager::UMP().Initialize(settings, [](const std::string& m) { ... });
 //   ConsentManager::UpdateConsentOnMainThread();  // after any change of the stored flags
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,7 +41,10 @@ public:
     virtual void ApplySettings(const ConsentInfo& consentInfo) = 0;
 };
 
-class AdmobConsentManagement : public IUserMessagingPlatformService {
+// Owned by ConsentManager (shared): the client answers on its own thread and holds this weakly,
+// so an answer that arrives after the manager has gone is dropped.
+class AdmobConsentManagement : public IUserMessagingPlatformService,
+                               public std::enable_shared_from_this<AdmobConsentManagement> {
 public:
     void Initialize(const Configurations::ConsentConfiguration& settings,
                     std::function<void(const std::string&)> onComplete) override;
@@ -55,7 +59,9 @@ public:
     void FreezeTimeScaleOnConsentShow(bool hasFocus);
 
     Configurations::ConsentConfiguration consentSettings;
-    bool tryingToLoadAndShowConsent = false;
+    // Set on the client's thread when the form is requested, taken on the main thread by the
+    // first loss of focus after it.
+    std::atomic<bool> tryingToLoadAndShowConsent{false};
     float lastTimeScale = 1;
 
 private:

@@ -14,6 +14,7 @@
 #include "game/game_types.hpp"
 #include "game/levels/Pool/pool_manager.hpp"
 #include "game/levels/Pool/pool_types.hpp"
+#include "monetization/runtime_types.hpp"
 #include "testing/shipped_assets.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -30,6 +31,7 @@ void registerAll() {
     engine::registerEngineTypes();
     registerGameTypes();
     registerPoolTypes();
+    Monetization::Runtime::registerRuntimeTypes();  // the level interface's app-open guard
     engine::setLogToStderr(false);
 }
 

@@ -14,6 +14,7 @@
 #include "game/game_types.hpp"
 #include "game/levels/Window/window_manager.hpp"
 #include "game/levels/Window/window_types.hpp"
+#include "monetization/runtime_types.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -106,6 +107,7 @@ void registerAll() {
     engine::registerEngineTypes();
     registerGameTypes();
     registerWindowTypes();
+    Monetization::Runtime::registerRuntimeTypes();  // the level interface's app-open guard
     engine::setLogToStderr(false);
 }
 
