@@ -754,8 +754,8 @@ TEST_F(WindowSmokeTest, AReturningPlayerPlaysALevelWithTheMouseAndClosesTheInter
     ASSERT_EQ(results.size(), 1u) << said();
     EXPECT_EQ(results[0].value("result", ""), "passed") << results[0].dump();
     EXPECT_EQ(rc, 0) << said();
-    // The interstitial was the "Next" one, and only the mouse closed it: the runner's player closed
-    // nothing but the app-open ad on the way in.
+    // The interstitial was the "Next" one, and only the mouse closed it: the runner's player only
+    // took ads away on the way in (the app-open ad shown on load, the collapsible banner).
     const auto requests = traceEntries(trace(), "ad_request");
     EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const nlohmann::json& e) {
         return e.value("format", "") == "Interstitial" && e.value("placement", "") == "Next";
@@ -763,7 +763,7 @@ TEST_F(WindowSmokeTest, AReturningPlayerPlaysALevelWithTheMouseAndClosesTheInter
     for (const auto& c : traceEntries(trace(), "cover"))
         if (c.value("event", "") == "dismissed") {
             EXPECT_TRUE(c.value("wayIn", false)) << c.dump();
-            EXPECT_NE(c.value("what", "").find("AppOpen"), std::string::npos) << c.dump();
+            EXPECT_EQ(c.value("what", "").find("Interstitial"), std::string::npos) << c.dump();
         }
     const auto launches = traceEntries(trace(), "launch");
     ASSERT_FALSE(launches.empty());

@@ -1,6 +1,7 @@
-// The sandbox's full-screen ads as a cover of the scenario runner: a run whose player takes ads
-// away (ScenarioOptions::dismissCovers) waits while one is up and taps its close button the way a
-// player does, through the overlay's own button.
+// The sandbox's ads as a cover of the scenario runner: a run whose player takes ads away
+// (ScenarioOptions::dismissCovers) waits while a full-screen ad is up and taps its close button,
+// and collapses an expanded collapsible banner (it covers the lower part of the game) with its
+// collapse button, the way a player does, through the overlay's own buttons.
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/object.hpp"
 #include "engine/input/ui.hpp"
@@ -23,15 +24,21 @@ void RegisterAdCover() {
     cover.up = [](engine::World& w) -> std::string {
         auto hub = hubOf(w);
         if (!hub) return {};
-        auto up = hub->adScreen().fullScreen();
-        if (!up) return {};
-        return "a full-screen " + up->format + " ad (" + up->vendor + ")";
+        if (auto up = hub->adScreen().fullScreen()) return "a full-screen " + up->format + " ad (" + up->vendor + ")";
+        for (const auto& b : hub->adScreen().banners())
+            if (b.visible && b.loaded && b.expanded) return "an expanded collapsible banner (" + b.vendor + ")";
+        return {};
     };
     cover.dismissButton = [](engine::World& w) -> engine::GameObject* {
         auto hub = hubOf(w);
         if (!hub) return nullptr;
         auto up = hub->adScreen().fullScreen();
-        if (!up) return nullptr;
+        if (!up) {
+            // The expanded banner's collapse button, once the overlay shows it.
+            for (engine::GameObject* o : w.objects())
+                if (o && o->id() == "SandboxAds/collapse" && o->activeInHierarchy()) return o;
+            return nullptr;
+        }
         // A player who asked for a rewarded ad watches it to its reward; the others are closed
         // as soon as their close button takes a tap.
         if (up->format == "Rewarded" && !up->rewardEarned) return nullptr;

@@ -135,6 +135,7 @@ SandboxAdOverlay::Strip& SandboxAdOverlay::strip(const std::string& key) {
         if (auto h = weak.lock()) h->adScreen().clickBanner(key);
     });
     s.collapse = element(w, "Collapse", &s.root->transform(), {1, 1}, {1, 1}, {1, 0}, {-10, 0}, {140, 90});
+    s.collapse->setId("SandboxAds/collapse");  // shown on the one expanded banner
     image(s.collapse, {0.2f, 0.2f, 0.24f, 1}, true);
     text(s.collapse, 48, kWhite)->text = "v";
     s.collapse->addComponent<engine::Button>()->onClick.addListener([weak, key] {

@@ -31,7 +31,7 @@ const std::map<std::string, std::string> kKnownFaults = {
     // The mop's head rests under the bottom banner.
     {"FloorClean", "waiting for @sprayLiq active"},
     // The vacuum's head rests under the bottom banner.
-    {"CarpetClean", "waiting for @shower active"},
+    {"CarpetClean", "waiting for @brush active"},
 };
 
 // The levels of the build, in order (the scenes between the map and the sample).
