@@ -35,7 +35,8 @@ struct Common {
 void fail(const std::string& message);
 // The exit code once every world of the run is gone: one line on stderr for each store file that
 // kept progress it could not write, and kUnsaved for a run that otherwise succeeded (a failure's
-// own code stands).
+// own code stands); one line for each output file that could not be written whole (the trace),
+// and kFailed for it.
 int withUnsavedProgress(int code);
 
 engine::ScenarioOptions scenarioOptions(const Common& c);

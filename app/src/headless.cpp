@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app.hpp"
+#include "backends/common/letterbox.hpp"
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "engine/core/world.hpp"
@@ -71,11 +72,14 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
     bool taken = false;
     std::string error;
     options.onLaunch = [&](engine::World& world) {
+        // From the first frame the world knows the picture's shape, so ads lie where it shows them.
+        backends::Letterbox::fitCamera(world.camera(), c.width, c.height);
         world.renderHook = [&](engine::World& w) {
             if (taken || ++framesSeen < due) return;
             renderer->drawFrame(w);
-            taken = target->savePng(file, &error);
-            if (!taken && error.empty()) error = "cannot write " + file;
+            std::string why;
+            taken = target->savePng(file, &why);
+            if (!taken) error = "cannot write the screenshot to " + file + ": " + why;
             if (!taken) framesSeen = due + 1;  // do not try every later frame
         };
     };
@@ -88,7 +92,7 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
     plan.atLeastFrames = due;
     const engine::ScenarioResult result = play(*runner, plan);
     if (result.ok && !taken) {
-        fail("no screenshot: " + (error.empty() ? std::string("the moment was not reached") : error));
+        fail(error.empty() ? std::string("no screenshot: the moment was not reached") : error);
         return kFailed;
     }
     const int code = report(result, plan.script);
@@ -159,6 +163,18 @@ int runAutoplay(const Common& c) {
         const int ia = a.buildIndex < 0 ? 1 << 30 : a.buildIndex, ib = b.buildIndex < 0 ? 1 << 30 : b.buildIndex;
         return ia != ib ? ia < ib : a.path < b.path;
     });
+    // The walkthroughs play a first install; a folder kept from an earlier run plays a returning
+    // player's (app-open ads on the first load, banners), which they were not written for.
+    if (!c.dataDir.empty()) {
+        int kept = 0;
+        for (const Walkthrough& w : list)
+            if (fs::exists(fs::path(c.dataDir) / fs::path(w.path).stem() / "prefs.sqlite", ec)) ++kept;
+        if (kept)
+            std::printf(
+                "autoplay: %d of the walkthroughs' folders under %s hold a store from an earlier run; they play "
+                "as a returning player\n",
+                kept, c.dataDir.c_str());
+    }
     int passed = 0, skipped = 0;
     for (const Walkthrough& w : list) {
         // A level whose scene file exists but is not in the build yet is not part of the game a
@@ -173,6 +189,9 @@ int runAutoplay(const Common& c) {
         Common one = c;
         one.assetsDir = assets;
         one.scene.clear();
+        // Each walkthrough plays a first install of its own: one store shared by every level
+        // would carry each run's progress (and ads) into the next.
+        if (!c.dataDir.empty()) one.dataDir = (fs::path(c.dataDir) / fs::path(w.path).stem()).string();
         engine::ScenarioResult r;
         size_t steps = 0;
         try {

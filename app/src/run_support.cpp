@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/platform/store.hpp"
@@ -23,7 +24,12 @@ int withUnsavedProgress(int code) {
         said.push_back(u.file);
         fail("progress could not be saved to " + u.file + (u.reason.empty() ? "" : ": " + u.reason));
     }
-    return said.empty() || code != kOk ? code : kUnsaved;
+    if (!said.empty() && code == kOk) code = kUnsaved;
+    // A trace cut short is a failed run: what was asked for is not all there.
+    const auto outputs = engine::failedOutputs();
+    for (const engine::FailedOutput& o : outputs) fail("cannot write " + o.what + " to " + o.file + ": " + o.reason);
+    if (!outputs.empty() && (code == kOk || code == kUnsaved)) code = kFailed;
+    return code;
 }
 
 engine::ScenarioOptions scenarioOptions(const Common& c) {

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "app.hpp"
+#include "backends/common/letterbox.hpp"
 #include "backends/web/page.hpp"
 #include "backends/web/renderer.hpp"
 #include "backends/web/web_audio.hpp"
@@ -165,7 +166,13 @@ int runScript(app::Common c, bool keepStore) {
     if (keepStore) c.dataDir = kDataDir;
     if (keepStore && !g_keepsStore) engine::logWarning(kNotKept);
     engine::ScenarioOptions options = app::scenarioOptions(c);
-    options.onLaunch = [](engine::World& world) { prepareWorld(world, false); };
+    options.onLaunch = [](engine::World& world) {
+        prepareWorld(world, false);
+        // From the first frame the world knows the canvas's shape, so ads lie where it shows them.
+        int w = 0, h = 0;
+        backends::web::canvasSize(w, h);
+        backends::Letterbox::fitCamera(world.camera(), w, h);
+    };
     std::optional<engine::ScenarioRunner> runner;
     engine::ScenarioResult result;
     if (!app::makeRunner(runner, std::move(options))) {

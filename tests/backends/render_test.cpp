@@ -18,6 +18,7 @@
 #include "backends/sdl/window.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/canvas_order.hpp"
 #include "engine/input/gui.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
@@ -147,6 +148,47 @@ TEST_F(RenderTest, TheCanvasFillsTheLetterboxedView) {
     EXPECT_TRUE(near(target.pixel(540 - 10, 120 + 10), 255, 0, 0)) << show(target.pixel(530, 130));
     EXPECT_TRUE(near(target.pixel(540 - 10, 110), 0, 0, 0)) << "nothing on the bar above";
     EXPECT_TRUE(near(target.pixel(540 - 60, 120 + 60), 0, 0, 0)) << "the image is 50 px on this output";
+}
+
+TEST(LetterboxTest, TheLogicalScreenTakesTheOutputsShape) {
+    struct Case {
+        int w, h;
+        Vec2 screen;
+    } cases[] = {
+        {540, 960, {1080, 1920}},   // 9:16: the picture is the screen
+        {540, 1170, {1080, 2340}},  // 19.5:9: 210 logical pixels of bar above and below
+        {800, 960, {1600, 1920}},   // wider: bars left and right
+        {0, 960, {1080, 1920}},     // nothing to fit
+    };
+    for (const Case& c : cases) {
+        const Vec2 got = Letterbox::logicalScreen(c.w, c.h);
+        EXPECT_NEAR(got.x, c.screen.x, 0.01) << c.w << "x" << c.h;
+        EXPECT_NEAR(got.y, c.screen.y, 0.01) << c.w << "x" << c.h;
+    }
+    // A click on the bar below the picture lands below the canvas, where a banner there lies.
+    Camera cam;
+    Letterbox::fitCamera(cam, 540, 1170);
+    const Letterbox b = Letterbox::fit(540, 1170);
+    World w{WorldOptions{.temporaryStore = true}};
+    const Vec2 canvas = w.ui().screenToCanvas(b.outputToLogical(cam, {270, 1170 - 20}), cam.screenSize());
+    EXPECT_NEAR(canvas.x, 540, 0.5);
+    EXPECT_NEAR(canvas.y, -210 + 40, 0.5);
+}
+
+// Canvases of the ad bands reach into the bars; the game's are cut at the picture's edge.
+TEST_F(RenderTest, AdCanvasesAreDrawnInTheBarsAndTheGamesAreCut) {
+    OffscreenTarget target(540, 1170);  // 105 px bars above and below
+    Renderer renderer(target.renderer());
+    auto below = [&](int order, Color color, float x) {
+        Image* img = image({x, -100}, {100, 100}, color);  // canvas y -150..-50: in the bottom bar
+        img->gameObject().transform().parent()->gameObject().getComponent<Canvas>()->sortingOrder = order;
+    };
+    below(canvas_order::kScene, kRed, 200);
+    below(canvas_order::kBanners, kBlue, 800);
+    draw(target, renderer);
+    // Canvas y -100 is 50 units (25 px) below the picture's bottom edge at 1065.
+    EXPECT_TRUE(near(target.pixel(400, 1065 + 25), 0, 0, 255)) << show(target.pixel(400, 1090));
+    EXPECT_TRUE(near(target.pixel(100, 1065 + 25), 0, 0, 0)) << "the game's canvas stays in the picture";
 }
 
 // ---- order, colour, alpha -------------------------------------------------------------------

@@ -17,44 +17,15 @@
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "store_files.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;
 using testing_support::TempDir;
+using namespace store_files;
 
 namespace {
-
-struct QuietLog {
-    QuietLog() { setLogToStderr(false); }
-    ~QuietLog() { setLogToStderr(true); }
-};
-
-std::vector<TraceEntry> logLines(World& w, const char* level) {
-    std::vector<TraceEntry> out;
-    for (auto& e : w.trace().ofKind("log"))
-        if (e.details.value("level", "") == level) out.push_back(e);
-    return out;
-}
-
-// Reads one value through a separate connection, as another process would see the file.
-std::optional<std::string> readRaw(const fs::path& file, const std::string& ns, const std::string& key) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return std::nullopt;
-    }
-    std::optional<std::string> out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE ns = ?1 AND key = ?2", -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, ns.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return out;
-}
 
 std::string journalMode(const fs::path& file) {
     sqlite3* db = nullptr;
@@ -66,16 +37,6 @@ std::string journalMode(const fs::path& file) {
     sqlite3_finalize(st);
     sqlite3_close(db);
     return mode;
-}
-
-std::vector<fs::path> corruptCopies(const fs::path& dir) {
-    std::vector<fs::path> out;
-    for (auto& e : fs::directory_iterator(dir)) {
-        const std::string name = e.path().filename().string();
-        if (name.starts_with("prefs.sqlite.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
-            out.push_back(e.path());
-    }
-    return out;
 }
 
 // ---- typed values ---------------------------------------------------------------------------------
@@ -347,91 +308,6 @@ TEST(StoreFile, TemporaryStoreIsRemovedWhenTheWorldCloses) {
     World next{WorldOptions{.temporaryStore = true}};
     EXPECT_FALSE(next.store().hasKey("x"));
     EXPECT_NE(next.store().directory(), folder);
-}
-
-struct Damage {
-    const char* name;
-    // Writes the damaged file into the folder.
-    void (*make)(const TempDir& dir);
-};
-
-void garbageFile(const TempDir& dir) {
-    std::string bytes;
-    for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xff);
-    dir.write("prefs.sqlite", bytes);
-}
-
-void shortGarbageFile(const TempDir& dir) { dir.write("prefs.sqlite", "not a database at all\n"); }
-
-// A real store whose table pages are overwritten: the header is fine, the b-tree is not.
-void damagedPages(const TempDir& dir) {
-    {
-        World w{WorldOptions{.dataDir = dir.str()}};
-        for (int i = 0; i < 400; ++i) w.store().setString("key" + std::to_string(i), std::string(200, 'v'));
-        w.store().save();
-    }
-    fs::remove(dir / "prefs.sqlite-wal");
-    fs::remove(dir / "prefs.sqlite-shm");
-    std::fstream f(dir / "prefs.sqlite", std::ios::in | std::ios::out | std::ios::binary);
-    f.seekg(16);
-    unsigned char ps[2];
-    f.read(reinterpret_cast<char*>(ps), 2);
-    const int pageSize = ps[0] << 8 | ps[1];
-    const std::string junk(static_cast<size_t>(pageSize), '\x5a');
-    for (int page = 2; page < 6; ++page) {
-        f.seekp(static_cast<std::streamoff>(page - 1) * pageSize);
-        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-    }
-}
-
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
-
-class DamagedStore : public ::testing::TestWithParam<Damage> {};
-
-TEST_P(DamagedStore, IsMovedAsideWithOneWarningAndAFreshStoreStarts) {
-    QuietLog quiet;
-    TempDir dir;
-    GetParam().make(dir);
-    const std::string damaged = TempDir::read(dir / "prefs.sqlite");
-    {
-        World world{WorldOptions{.dataDir = dir.str()}};
-        const auto warnings = logLines(world, "warning");
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_NE(warnings[0].details["message"].get<std::string>().find("prefs.sqlite"), std::string::npos);
-        // The damaged bytes are kept, untouched, under the new name.
-        const auto copies = corruptCopies(dir.path());
-        ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(TempDir::read(copies[0]), damaged);
-        // The fresh store works and persists.
-        EXPECT_FALSE(world.store().hasKey("key1"));
-        world.store().setInt("fresh", 1);
-        EXPECT_EQ(world.store().getInt("fresh"), 1);
-        EXPECT_EQ(fs::path(world.store().filePath()), dir / "prefs.sqlite");
-    }
-    World again{WorldOptions{.dataDir = dir.str()}};
-    EXPECT_EQ(again.store().getInt("fresh"), 1);
-    EXPECT_TRUE(logLines(again, "warning").empty());
-    EXPECT_EQ(corruptCopies(dir.path()).size(), 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Store, DamagedStore,
-                         ::testing::Values(Damage{"garbage", garbageFile}, Damage{"short_garbage", shortGarbageFile},
-                                           Damage{"damaged_pages", damagedPages}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(StoreFile, SecondDamagedFileDoesNotOverwriteTheFirstCopy) {
-    QuietLog quiet;
-    TempDir dir;
-    garbageFile(dir);
-    { World w{WorldOptions{.dataDir = dir.str()}}; }
-    shortGarbageFile(dir);
-    { World w{WorldOptions{.dataDir = dir.str()}}; }
-    const auto copies = corruptCopies(dir.path());
-    ASSERT_EQ(copies.size(), 2u);
-    std::vector<std::string> contents{TempDir::read(copies[0]), TempDir::read(copies[1])};
-    std::sort(contents.begin(), contents.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
-    EXPECT_EQ(contents[0], "not a database at all\n");
-    EXPECT_EQ(contents[1].size(), 4096u);
 }
 
 TEST(StoreFile, WritesFromSeveralThreadsAllLand) {

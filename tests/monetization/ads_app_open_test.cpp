@@ -36,6 +36,18 @@ protected:
     }
 };
 
+// ---- a cancel that comes before the networks ------------------------------------------------------
+
+TEST_F(AppOpenTest, ACancelBeforeTheNetworksAreBuiltStillKeepsTheOnLoadAdAway) {
+    // The player touched the menu before the ads started (the guard fired into an empty manager).
+    start({}, 2, true, [](cfg::AdUnitsConfiguration&) { AdsManager::ShowAppOpenOnLoad(false); });
+    EXPECT_FALSE(unit<AppOpenAdUnit>(0)->showAppOpenOnLoad);
+    EXPECT_FALSE(unit<AppOpenAdUnit>(1)->showAppOpenOnLoad);
+    seconds(4);
+    EXPECT_FALSE(showing());
+    EXPECT_EQ(appOpenShows(), 0);
+}
+
 // ---- one on-load ad per launch ------------------------------------------------------------------
 
 struct FirstLoadCase {

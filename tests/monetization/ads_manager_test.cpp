@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ads_fixture.hpp"
+#include "engine/core/object.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/render/camera.hpp"
 #include "monetization/ads/admob_adapters.hpp"
 #include "monetization/ads/applovin_adapters.hpp"
 
@@ -406,24 +409,66 @@ TEST_F(AdsManagerTest, EveryAdmobRequestCarriesTheNonPersonalizedFlag) {
     }
 }
 
-TEST_F(AdsManagerTest, MrecShowsAtItsFixedPlaceOnceLoaded) {
+// Where the shown MREC is, in dp from the screen's top-left corner (none: not on screen).
+std::optional<clients::sandbox::BannerAdView> shownMrec(clients::sandbox::SandboxHub& hub) {
+    for (auto& b : hub.adScreen().banners())
+        if (b.kind == "MRec" && b.visible) return b;
+    return std::nullopt;
+}
+
+// At (30, 450) dp where that fits the screen; on a 9:16 screen that runs off the bottom and over
+// the banner strip, so it sits just above the strip, in the same column.
+void expectMrecAt(clients::sandbox::SandboxHub& hub, float x, float y) {
+    const auto mrec = shownMrec(hub);
+    ASSERT_TRUE(mrec);
+    EXPECT_NEAR(mrec->x, x, 0.01f);
+    EXPECT_NEAR(mrec->y, y, 0.01f);
+}
+
+TEST_F(AdsManagerTest, MrecShowsAtTheConfiguredPlaceWhereItFits) {
+    world.camera().setScreenSize({1080, 2340});  // 19.5:9: the banner is in the bar
     start();
     AdsManager::ShowMRec();  // before the networks started: nothing to show yet
     seconds(3);
-    bool found = false;
-    for (auto& b : hub->adScreen().banners())
-        if (b.kind == "MRec") {
-            found = true;
-            EXPECT_TRUE(b.visible);
-            EXPECT_EQ(b.x, 30);
-            EXPECT_EQ(b.y, 450);
-        }
-    EXPECT_TRUE(found);
+    expectMrecAt(*hub, 30, 450);
     AdsManager::HideMRec();
-    for (auto& b : hub->adScreen().banners())
-        if (b.kind == "MRec") {
-            EXPECT_FALSE(b.visible);
-        }
+    EXPECT_FALSE(shownMrec(*hub));
+}
+
+TEST_F(AdsManagerTest, MrecOnANineBySixteenScreenSitsAboveTheBannerStrip) {
+    world.camera().setScreenSize({1080, 1920});
+    start();
+    AdsManager::ShowMRec();
+    seconds(3);
+    // The strip is 50 dp, the margin 8 dp: 640 - 50 - 8 - 250 dp from the top.
+    expectMrecAt(*hub, 30, 640 - 50 - 8 - 250);
+}
+
+// Made at start-up, the MREC moves off the buttons of the panel it is shown with.
+TEST_F(AdsManagerTest, MrecMovesOffTheButtonsOfThePanelItIsShownWith) {
+    world.camera().setScreenSize({1080, 2340});
+    start();
+    seconds(3);  // created and loaded, not shown
+    engine::GameObject* canvas = world.createObject("Panel");
+    canvas->addComponent<engine::Canvas>()->sortingOrder = 10;
+    engine::GameObject* button = world.createObject("Next", &canvas->transform());
+    auto* rt = button->addComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+    rt->anchoredPosition = {0, -300};  // canvas y 590..730, where (30, 450) dp would put the MREC
+    rt->sizeDelta = {600, 140};
+    button->addComponent<engine::Image>()->raycastTarget = true;
+    button->addComponent<engine::Button>();
+    frame();
+    AdsManager::ShowMRec();
+    seconds(0.5);
+    const auto mrec = shownMrec(*hub);
+    ASSERT_TRUE(mrec);
+    EXPECT_NEAR(mrec->x, 30, 0.01f);
+    // dp from the top of a 780 dp screen whose picture starts 70 dp down: the button's top is
+    // 70 + (1920 - 730) / 3 dp down, its bottom 70 + (1920 - 590) / 3.
+    const float buttonTop = 70 + (1920 - 730) / 3.0f, buttonBottom = 70 + (1920 - 590) / 3.0f;
+    EXPECT_TRUE(mrec->y + 250 <= buttonTop || mrec->y >= buttonBottom) << mrec->y;
+    EXPECT_EQ(count("client_call", {{"client", "max"}, {"call", "updateMRecPosition"}}), 1);
 }
 
 }  // namespace

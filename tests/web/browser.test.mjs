@@ -200,9 +200,10 @@ describe('the browser around the game', () => {
         await page.waitForFunction(() => window.spotlessFirstFrameMs !== undefined, null, { timeout: 30000 });
         const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
         const scale = input.options.deviceScaleFactor || 1;
-        // The picture is 9:16 at the screen's own density.
-        const css = Math.min(input.options.viewport.width, input.options.viewport.height * 9 / 16);
-        assert.ok(Math.abs(size[0] - css * scale) <= 2, `canvas ${size}`);
+        // The canvas is the whole window at the screen's own density (the 9:16 picture is
+        // letterboxed in it, the bars part of the screen the ads are laid out on).
+        assert.ok(Math.abs(size[0] - input.options.viewport.width * scale) <= 2 &&
+                  Math.abs(size[1] - input.options.viewport.height * scale) <= 2, `canvas ${size}`);
         await page.waitForTimeout(300);
         const at = await page.evaluate(() => Module.spotlessLocate('@playButton'));
         assert.ok(at, 'the play button is on screen');

@@ -1,5 +1,8 @@
 #include "backends/common/letterbox.hpp"
 
+#include <cmath>
+
+#include "engine/input/canvas_order.hpp"
 #include "engine/input/ui.hpp"
 
 namespace backends {
@@ -23,6 +26,26 @@ Letterbox Letterbox::fit(int outW, int outH) {
     b.x = (W - b.w) / 2;
     b.y = (H - b.h) / 2;
     return b;
+}
+
+engine::Vec2 Letterbox::logicalScreen(int outW, int outH) {
+    const float refW = engine::Canvas::kReferenceWidth, refH = engine::Canvas::kReferenceHeight;
+    if (outW <= 0 || outH <= 0) return {refW, refH};
+    const float W = static_cast<float>(outW), H = static_cast<float>(outH);
+    if (W / H > kAspect) return {refH * W / H, refH};  // wider: the bars left and right
+    return {refW, refW * H / W};
+}
+
+void Letterbox::fitCamera(engine::Camera& cam, int outW, int outH) {
+    const engine::Vec2 screen = logicalScreen(outW, outH);
+    const engine::Vec2 now = cam.screenSize();
+    if (std::fabs(now.x - screen.x) > 1e-3f || std::fabs(now.y - screen.y) > 1e-3f) cam.setScreenSize(screen);
+}
+
+bool Letterbox::reachesBars(const engine::DrawList& list, size_t index) {
+    if (index < list.worldCount || index >= list.items.size()) return false;
+    const engine::DrawItem& item = list.items[index];
+    return item.space == engine::DrawSpace::Canvas && item.sortingOrder >= engine::canvas_order::kBanners;
 }
 
 engine::Vec2 Letterbox::worldToOutput(const engine::Camera& cam, engine::Vec2 world) const {

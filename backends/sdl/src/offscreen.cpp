@@ -1,5 +1,8 @@
 #include "backends/sdl/offscreen.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -55,8 +58,25 @@ std::vector<uint8_t> OffscreenTarget::rgba() const {
 
 bool OffscreenTarget::savePng(const std::string& path, std::string* error) const {
     const std::vector<uint8_t> px = rgba();
-    if (!stbi_write_png(path.c_str(), width_, height_, 4, px.data(), width_ * 4)) {
-        if (error) *error = "cannot write " + path;
+    int size = 0;
+    unsigned char* png = stbi_write_png_to_mem(px.data(), width_ * 4, width_, height_, 4, &size);
+    if (!png) {
+        if (error) *error = "cannot encode the picture";
+        return false;
+    }
+    // Every byte and the close are checked: a full disk shows up there, not at the open.
+    std::string problem;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        problem = std::strerror(errno);
+    } else {
+        if (std::fwrite(png, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size) || std::fflush(f) != 0)
+            problem = std::strerror(errno);
+        if (std::fclose(f) != 0 && problem.empty()) problem = std::strerror(errno);
+    }
+    STBIW_FREE(png);
+    if (!problem.empty()) {
+        if (error) *error = problem;
         return false;
     }
     return true;

@@ -727,11 +727,13 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
     }
     ++frame_;
     box_ = letterbox();
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    // The world lays its ads out on the screen it is drawn on.
+    Letterbox::fitCamera(world.camera(), ow, oh);
     // Bars black, the view in the camera's background colour.
     SDL_Color bg = toSdl(world.camera().backgroundColor);
     bg.a = 255;
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     const bool bars = box_.x >= 0.5f || box_.y >= 0.5f || box_.w < ow - 0.5f || box_.h < oh - 0.5f;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     if (bars)
@@ -745,7 +747,16 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
     const SDL_Rect clip{static_cast<int>(std::lround(box_.x)), static_cast<int>(std::lround(box_.y)),
                         static_cast<int>(std::lround(box_.w)), static_cast<int>(std::lround(box_.h))};
     SDL_RenderSetClipRect(renderer_, &clip);
-    for (const engine::DrawItem& item : list.items) drawItem(world, item);
+    bool clipped = true;
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        // Banners and the other ad windows may lie in the bars.
+        if (Letterbox::reachesBars(list, i) == clipped) {
+            clipped = !clipped;
+            SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+        }
+        drawItem(world, list.items[i]);
+    }
+    if (!clipped) SDL_RenderSetClipRect(renderer_, &clip);
     drawGui(world);
     drawToasts(world);
     SDL_RenderSetClipRect(renderer_, nullptr);

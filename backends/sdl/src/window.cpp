@@ -161,10 +161,12 @@ bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WIND
 
 void Window::toggleFullscreen() { SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); }
 
-void Window::updateLayout() {
+void Window::updateLayout(engine::World& world) {
     int ow = 0, oh = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
     SDL_GetWindowSize(window_, &ww, &wh);
+    // The bars are screen too: the world lays its ads out on the window's shape.
+    Letterbox::fitCamera(world.camera(), ow, oh);
     input_.setLayout(Letterbox::fit(ow, oh), ww > 0 ? static_cast<float>(ow) / ww : 1,
                      wh > 0 ? static_cast<float>(oh) / wh : 1, ow, oh);
 }
@@ -221,7 +223,7 @@ void Window::attach(engine::World& world, AttachOptions hooks) {
     if (options_.sound) world.audio().setDevice(std::make_unique<DeferredAudioDevice>());
     hooks_ = std::move(hooks);
     frameStart_ = clock::now();
-    updateLayout();
+    updateLayout(world);
     world.renderHook = [this](engine::World& w) {
         // The scripted finger's mark moves on its own: frames with it down are always drawn.
         present(w, hooks_.overlay && hooks_.pointerTaken && hooks_.pointerTaken());
@@ -234,7 +236,7 @@ void Window::attach(engine::World& world, AttachOptions hooks) {
                                            std::chrono::duration<double>(1.0 / std::max(1, options_.targetFps)));
         if (due > workEnd) std::this_thread::sleep_until(due);
         // Input for the next frame: its input phase reads what is fed now.
-        updateLayout();
+        updateLayout(w);
         input_.setPointerBlocked(hooks_.pointerTaken && hooks_.pointerTaken());
         bool open = pumpEvents(w);
         // Nothing runs while minimised, as on a phone in the background.
@@ -268,7 +270,7 @@ void Window::run(engine::World& world) {
     quit_ = false;
     while (!quit_) {
         const auto frameStart = clock::now();
-        updateLayout();
+        updateLayout(world);
         if (!pumpEvents(world)) break;
         if (input_.minimized()) {
             // Nothing runs while minimised, as on a phone in the background.

@@ -1,6 +1,7 @@
 // WebGL drawing for backends/web/src/renderer.cpp. The C++ side builds a frame as one array of
 // vertices (x, y in canvas pixels, u, v, RGBA bytes; 20 bytes each) and a list of batches
-// (texture, mask, first vertex, vertex count) in the wasm heap; one call hands both over.
+// (texture, mask, first vertex, vertex count, whole: drawn over the bars too) in the wasm heap;
+// one call hands both over.
 // Textures are numbered; 0 is a white pixel (plain rectangles when there is no atlas), the
 // others hold atlas pages (small sprites, the labels rasterised with a 2D canvas, a white patch),
 // large sprites and erase masks (one byte per cell).
@@ -133,15 +134,22 @@ mergeInto(LibraryManager.library, {
     },
     draw: function (gl, w, h, cx, cy, cw, ch, vptr, vcount, bptr, bcount) {
       var G = SpotlessGl;
-      // The clip box is given from the top; GL counts from the bottom.
+      // The clip box is given from the top; GL counts from the bottom. A batch marked whole is
+      // drawn over the bars too (ads laid out on the whole screen).
       gl.enable(gl.SCISSOR_TEST);
       gl.scissor(cx, h - cy - ch, cw, ch);
+      var cut = true;
       gl.bindBuffer(gl.ARRAY_BUFFER, G.buffer);
       gl.bufferData(gl.ARRAY_BUFFER, HEAPU8.subarray(vptr, vptr + vcount * 20), gl.STREAM_DRAW);
       var current = null;
       var b = bptr >> 2;
-      for (var i = 0; i < bcount; i++, b += 4) {
+      for (var i = 0; i < bcount; i++, b += 5) {
         var tex = HEAP32[b], mask = HEAP32[b + 1], first = HEAP32[b + 2], count = HEAP32[b + 3];
+        var whole = HEAP32[b + 4] !== 0;
+        if (whole === cut) {
+          cut = !whole;
+          if (cut) gl.enable(gl.SCISSOR_TEST); else gl.disable(gl.SCISSOR_TEST);
+        }
         var p = mask > 0 && G.textures[mask] ? G.masked : G.plain;
         if (p !== current) {
           current = p;

@@ -105,6 +105,7 @@ struct Renderer::State {
     // Triangles [first, first + count) drawn with one texture (and the erase mask, 0: none).
     struct Batch {
         int32_t texture, mask, first, count;
+        int32_t whole;  // 1: drawn over the whole output, bars included; 0: cut at the box
     };
     // A picture on an atlas page (slot placed) or in a texture of its own (id > 0).
     struct Placed {
@@ -153,6 +154,7 @@ struct Renderer::State {
     std::unordered_map<uint64_t, TextEntry> texts;
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;
+    bool whole = false;            // what the next batches are: over the whole output or cut at the box
     std::vector<uint8_t> scratch;  // upload staging: a bordered picture, a mask's changed cells
 
     void release(int& id) {
@@ -390,10 +392,12 @@ void Renderer::State::emit(int texture, int mask, const Vertex* v, int count) {
     }
     const int added = static_cast<int>(vertices.size()) - first;
     if (added == 0) return;
-    if (!batches.empty() && batches.back().texture == texture && batches.back().mask == mask)
+    const int32_t w = whole ? 1 : 0;
+    if (!batches.empty() && batches.back().texture == texture && batches.back().mask == mask &&
+        batches.back().whole == w)
         batches.back().count += added;
     else
-        batches.push_back(Batch{texture, mask, first, added});
+        batches.push_back(Batch{texture, mask, first, added, w});
 }
 
 void Renderer::State::drawPolygon(const TexRef& texture, int mask, const Vec2 q[4], const Vec2* uv, int count,
@@ -586,6 +590,8 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list, int
     s.startAtlas();
     ++s.frame;
     s.box = letterbox(outW, outH);
+    // The world lays its ads out on the screen it is drawn on.
+    Letterbox::fitCamera(world.camera(), outW, outH);
     s.vertices.clear();
     s.batches.clear();
     // Bars black, the view in the camera's background colour.
@@ -595,10 +601,16 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list, int
     const bool bars = box.x >= 0.5f || box.y >= 0.5f || box.w < outW - 0.5f || box.h < outH - 0.5f;
     const int clear = bars ? 0 : (bg.r << 16) | (bg.g << 8) | bg.b;
     if (bars) s.drawRect(box.x, box.y, box.w, box.h, bg);
-    for (const engine::DrawItem& item : list.items) s.drawItem(world, item);
+    for (size_t i = 0; i < list.items.size(); ++i) {
+        // Banners and the other ad windows may lie in the bars.
+        s.whole = Letterbox::reachesBars(list, i);
+        s.drawItem(world, list.items[i]);
+    }
+    s.whole = false;
     s.drawGui(world);
     s.drawToasts(world);
-    // Nothing outside the box: items that stick out of the view are cut at its edges.
+    // Nothing outside the box but the ad windows: items that stick out of the view are cut at its
+    // edges.
     spotless_gl_frame(outW, outH, clear, static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y)),
                       static_cast<int>(std::lround(box.w)), static_cast<int>(std::lround(box.h)), s.vertices.data(),
                       static_cast<int>(s.vertices.size()), s.batches.data(), static_cast<int>(s.batches.size()),

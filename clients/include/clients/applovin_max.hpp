@@ -86,6 +86,7 @@ public:
 
     // MRECs, at x/y in density-independent pixels.
     virtual void createMRec(const std::string& adUnitId, float x, float y) = 0;
+    virtual void updateMRecPosition(const std::string& adUnitId, float x, float y) = 0;
     virtual void startMRecAutoRefresh(const std::string& adUnitId) = 0;
     virtual void stopMRecAutoRefresh(const std::string& adUnitId) = 0;
     virtual void showMRec(const std::string& adUnitId) = 0;

@@ -3,17 +3,27 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clients/ad_layout.hpp"
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/canvas_order.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/render/camera.hpp"
 
 namespace clients::sandbox {
 
 namespace {
 
-// Canvas units per density-independent pixel: a 1080-unit wide canvas is a 360 dp wide phone.
-constexpr float kDp = 3.0f;
+namespace layout = clients::ad_layout;
+
+// Puts `o` on `r` (canvas units, bottom-left corner and size), which may reach into the bars.
+void place(engine::GameObject* o, const layout::AdRect& r) {
+    auto* rt = o->getComponent<engine::RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+    rt->anchoredPosition = {r.x, r.y};
+    rt->sizeDelta = {r.width, r.height};
+}
 
 engine::GameObject* element(engine::World& w, const char* name, engine::Transform* parent, engine::Vec2 anchorMin,
                             engine::Vec2 anchorMax, engine::Vec2 pivot, engine::Vec2 position, engine::Vec2 size) {
@@ -41,19 +51,6 @@ engine::Image* image(engine::GameObject* o, engine::Color color, bool raycast) {
     return i;
 }
 
-struct Anchor {
-    engine::Vec2 at, pivot;
-};
-Anchor anchorOf(const std::string& position) {
-    if (position == "Top") return {{0.5f, 1}, {0.5f, 1}};
-    if (position == "TopLeft") return {{0, 1}, {0, 1}};
-    if (position == "TopRight") return {{1, 1}, {1, 1}};
-    if (position == "BottomLeft") return {{0, 0}, {0, 0}};
-    if (position == "BottomRight") return {{1, 0}, {1, 0}};
-    if (position == "Center") return {{0.5f, 0.5f}, {0.5f, 0.5f}};
-    return {{0.5f, 0}, {0.5f, 0}};
-}
-
 const engine::Color kWhite{1, 1, 1, 1}, kInk{0.12f, 0.13f, 0.16f, 1}, kMuted{0.45f, 0.47f, 0.52f, 1},
     kAccent{0.10f, 0.45f, 0.91f, 1}, kGreen{0.13f, 0.62f, 0.33f, 1};
 
@@ -67,11 +64,12 @@ SandboxAdOverlay* SandboxAdOverlay::Ensure(engine::World& world, std::weak_ptr<S
                 overlay->hub_ = std::move(hub);
                 return overlay;
             }
+    // Full-screen ads cover the game and the banners, as the ad's own window would; what the
+    // runtime asks the player to answer stays above them (engine/input/canvas_order.hpp).
     engine::GameObject* root = world.createObject("SandboxAds");
     root->dontDestroyOnLoad();
     root->setRunsWhileGameSuspended(true);  // the ad on screen is what the player meets then
-    auto* canvas = root->addComponent<engine::Canvas>();
-    canvas->sortingOrder = 32000;  // above every game canvas, as the ad's own window would be
+    root->addComponent<engine::Canvas>()->sortingOrder = engine::canvas_order::kFullScreenAds;
     auto* overlay = root->addComponent<SandboxAdOverlay>();
     overlay->hub_ = std::move(hub);
     overlay->build();
@@ -84,7 +82,12 @@ void SandboxAdOverlay::build() {
     built_ = true;
     engine::World& w = world();
     engine::Transform* root = &gameObject().transform();
-    fullScreen_ = element(w, "FullScreenAd", root, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    // Banner strips and the MREC on a canvas of their own, below the runtime's prompts.
+    banners_ = w.createObject("SandboxBanners");
+    banners_->dontDestroyOnLoad();
+    banners_->setRunsWhileGameSuspended(true);
+    banners_->addComponent<engine::Canvas>()->sortingOrder = engine::canvas_order::kBanners;
+    fullScreen_ = element(w, "FullScreenAd", root, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0});
     // The backdrop takes every touch while the ad is up.
     image(fullScreen_, {0.04f, 0.05f, 0.08f, 0.96f}, true);
     engine::GameObject* card =
@@ -127,7 +130,7 @@ SandboxAdOverlay::Strip& SandboxAdOverlay::strip(const std::string& key) {
     if (it != strips_.end()) return it->second;
     engine::World& w = world();
     Strip s;
-    s.root = element(w, "AdStrip", &gameObject().transform(), {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {960, 150});
+    s.root = element(w, "AdStrip", &banners_->transform(), {0, 0}, {0, 0}, {0, 0}, {0, 0}, {960, 150});
     image(s.root, {0.97f, 0.97f, 0.98f, 1}, true);
     s.label = text(s.root, 40, kInk);
     std::weak_ptr<SandboxHub> weak = hub_;
@@ -151,10 +154,14 @@ void SandboxAdOverlay::sync() {
     if (!hub) return;
     SandboxAdScreen& screen = hub->adScreen();
     const double now = world().time().unscaledTime;
+    // The whole screen, bars included: ads are drawn where the device would draw them.
+    const engine::Vec2 pixels = world().camera().screenSize();
+    const layout::AdRect onScreen = layout::screenBounds(pixels.x, pixels.y);
 
     const auto up = screen.fullScreen();
     fullScreen_->setActive(up.has_value());
     if (up) {
+        place(fullScreen_, onScreen);
         const bool rewarded = up->format == "Rewarded";
         network_->text = up->vendor == up->servedBy ? up->vendor : up->vendor + " - " + up->servedBy;
         format_->text = up->format == "AppOpen" ? "App Open Ad" : up->format + " Ad";
@@ -178,19 +185,11 @@ void SandboxAdOverlay::sync() {
         const bool shown = b.visible && b.loaded && !up;
         s.root->setActive(shown);
         if (!shown) continue;
-        auto* rt = s.root->getComponent<engine::RectTransform>();
         if (b.kind == "MRec") {
-            rt->anchorMin = rt->anchorMax = {0, 1};
-            rt->pivot = {0, 1};
-            rt->anchoredPosition = {b.x * kDp, -b.y * kDp};
-            rt->sizeDelta = {300 * kDp, 250 * kDp};
+            place(s.root, layout::fromScreenDp({b.x, b.y}, layout::kMrecWidthDp, layout::kMrecHeightDp, onScreen));
         } else {
-            const Anchor a = anchorOf(b.position);
-            rt->anchorMin = rt->anchorMax = a.at;
-            rt->pivot = a.pivot;
-            rt->anchoredPosition = {0, 0};
-            const float width = b.width < 0 ? engine::Canvas::kReferenceWidth : b.width * kDp;
-            rt->sizeDelta = {width, (b.expanded ? 250.0f : static_cast<float>(b.height)) * kDp};
+            const float height = b.expanded ? layout::kExpandedBannerHeightDp : static_cast<float>(b.height);
+            place(s.root, layout::bannerStrip(b.position, onScreen, static_cast<float>(b.width), height));
         }
         const char* what = b.kind == "MRec"                ? "MREC 300x250"
                            : b.kind == "CollapsibleBanner" ? "collapsible banner"

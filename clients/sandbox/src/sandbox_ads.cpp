@@ -919,6 +919,21 @@ void SandboxMax::createMRec(const std::string& adUnitId, float x, float y) {
     views_[adUnitId] = v;
 }
 
+void SandboxMax::updateMRecPosition(const std::string& adUnitId, float x, float y) {
+    hub_.record("client_call", "max", {{"call", "updateMRecPosition"}, {"adUnitId", adUnitId}, {"x", x}, {"y", y}});
+    {
+        std::lock_guard lock(mutex_);
+        auto it = views_.find(adUnitId);
+        if (it == views_.end()) return;
+        it->second.x = x;
+        it->second.y = y;
+    }
+    hub_.adScreen().updateBanner("AppLovin:" + adUnitId, [x, y](BannerAdView& b) {
+        b.x = x;
+        b.y = y;
+    });
+}
+
 void SandboxMax::startMRecAutoRefresh(const std::string& adUnitId) {
     hub_.record("client_call", "max", {{"call", "startMRecAutoRefresh"}, {"adUnitId", adUnitId}});
     uint64_t generation = 0;

@@ -465,7 +465,8 @@ void World::step(double realDelta) {
     // 9. interface pass (immediate-mode controls), then render
     gui_->pass();
     // 10. what this frame wrote reaches the store file in one transaction; the player hears once
-    // when it cannot (the writes are kept and tried again next frame).
+    // when it cannot (the writes are kept and tried again next frame), and what the store found
+    // on opening (a damaged file mended, one it can only read).
     commitStores();
     if (renderHook) renderHook(*this);
 }
@@ -473,8 +474,7 @@ void World::step(double realDelta) {
 void World::commitStores() {
     store_->commit();
     sharedPrefs_->commit();
-    if (std::string trouble = store_->takeSaveTrouble(); !trouble.empty())
-        host_->showToast("Progress cannot be saved: " + trouble, true);
+    if (std::string notice = store_->takeSaveTrouble(); !notice.empty()) host_->showToast(notice, true);
 }
 
 void World::broadcast(const std::function<void(Component&)>& f) {

@@ -5,6 +5,8 @@
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/camera.hpp"
+#include "monetization/ads/ad_placement.hpp"
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"
@@ -69,6 +71,37 @@ void MonetizationServices::Ads::ExtendAppOpenTime() { AdsManager::ExtendAppOpenT
 void MonetizationServices::Ads::ShowMREC() { AdsManager::ShowMRec(); }
 void MonetizationServices::Ads::HideMREC() { AdsManager::HideMRec(); }
 void MonetizationServices::Ads::DestroyMREC() { AdsManager::DestroyMRec(); }
+
+namespace {
+MonetizationServices::Ads::Area toArea(const clients::ad_layout::AdRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+MonetizationServices::Ads::SafeArea safeArea(engine::World* w, const clients::ad_layout::AdRect& screen) {
+    namespace layout = clients::ad_layout;
+    namespace placement = rt::Ads::Placement;
+    MonetizationServices::Ads::SafeArea area;
+    area.bannerPosition = placement::BannerPositionName();
+    const layout::AdRect strip = layout::bannerStrip(area.bannerPosition, screen);
+    const layout::AdRect banner = layout::pictureCover(strip);
+    const layout::AdRect mrec = layout::pictureCover(
+        layout::mrecRect(screen, strip, w ? placement::PressableButtons(*w) : std::vector<layout::AdRect>{}));
+    const float halfHeight = w ? w->camera().orthographicSize : engine::Camera::kDefaultHalfHeight;
+    const float cx = w ? w->camera().position.x : 0, cy = w ? w->camera().position.y : 0;
+    area.bannerCanvas = toArea(banner);
+    area.mrecCanvas = toArea(mrec);
+    area.bannerWorld = toArea(banner.empty() ? layout::AdRect{} : layout::toWorld(banner, halfHeight, cx, cy));
+    area.mrecWorld = toArea(mrec.empty() ? layout::AdRect{} : layout::toWorld(mrec, halfHeight, cx, cy));
+    return area;
+}
+}  // namespace
+
+MonetizationServices::Ads::SafeArea MonetizationServices::Ads::BannerSafeArea() {
+    engine::World* w = engine::World::current();
+    return safeArea(w, w ? rt::Ads::Placement::Screen(*w) : clients::ad_layout::kPicture);
+}
+
+MonetizationServices::Ads::SafeArea MonetizationServices::Ads::BannerSafeArea(float screenWidth, float screenHeight) {
+    return safeArea(engine::World::current(), clients::ad_layout::screenBounds(screenWidth, screenHeight));
+}
 
 // ---- Analytics --------------------------------------------------------------------------------
 

@@ -9,15 +9,11 @@
 namespace Monetization::Runtime::Ads {
 
 void RewardedAdAdapter::CallRewardedAd() {
-    // The reward may arrive after the scene changed; the handle tells whether we still exist.
-    const engine::ObjectRef self = gameObject().ref();
-    engine::World* w = &world();
-    AdsManager::ShowRewarded(PlacementName, [self, w] {
-        if (engine::World::current() != w) return;
-        engine::GameObject* o = w->resolve(self);
-        if (!o || o->isDestroyed()) return;
-        auto* adapter = o->getComponent<RewardedAdAdapter>();
-        if (adapter && !adapter->OnRewardComplete.empty()) adapter->OnRewardComplete.invoke();
+    AdsManager::ShowRewarded(PlacementName, [life = std::weak_ptr<RewardedAdAdapter*>(life_)] {
+        const std::shared_ptr<RewardedAdAdapter*> alive = life.lock();
+        if (!alive) return;
+        RewardedAdAdapter* adapter = *alive;
+        if (!adapter->isDestroyed() && !adapter->OnRewardComplete.empty()) adapter->OnRewardComplete.invoke();
     });
 }
 

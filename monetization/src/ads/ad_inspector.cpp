@@ -6,6 +6,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/canvas_order.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
 #include "monetization/ads/ad_format.hpp"
@@ -96,7 +97,7 @@ AdInspector* AdInspector::Ensure(engine::World& world) {
     engine::GameObject* root = world.createObject("AdInspector");
     root->dontDestroyOnLoad();
     root->setRunsWhileGameSuspended(true);  // it is opened over a full-screen ad too
-    root->addComponent<engine::Canvas>()->sortingOrder = 32100;
+    root->addComponent<engine::Canvas>()->sortingOrder = engine::canvas_order::kInspector;
     auto* inspector = root->addComponent<AdInspector>();
     inspector->build();
     return inspector;

@@ -111,7 +111,7 @@ void AdsManager::Initialize(const AdUnitsConfiguration& config) {
         std::make_shared<AdNetworkAdmob>(), testAds_ ? AdmobTestSet() : config.Admob);
     adNetworks_ = {maxController, admobController};
     SetBannersPosition(config.BannerSettings);
-    ShowAppOpenOnLoad(config.ShowAppopenOnLoad);
+    ShowAppOpenOnLoad(config.ShowAppopenOnLoad && !onLoadCancelledEarly_.get());
     for (auto& c : adNetworks_.get()) c->Initialize();
     ExtendInterstitialTime();
     if (auto* w = engine::World::current()) AdInspector::Ensure(*w);
@@ -311,6 +311,9 @@ void AdsManager::ShowRewarded(const std::string& placementName, std::function<vo
 void AdsManager::ShowAppOpenOnLoad(bool value) {
     if (!MonetizationPreferences::HasUserConsent.Get()) return;
     if (MonetizationPreferences::SessionCount.Get() == 1) return;
+    // A cancel that comes before the networks exist would reach no unit, and the start-up would
+    // arm the ad the player has already been spared.
+    if (!value && adNetworks_.get().empty()) onLoadCancelledEarly_ = true;
     for (auto& c : adNetworks_.get())
         if (auto* u = c->GetAdType<AppOpenAdUnit>()) u->ShowAppopenOnLoad(value);
 }

@@ -8,6 +8,7 @@
 #include "clients/client_set.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
+#include "monetization/ads/ad_placement.hpp"
 #include "monetization/ads/ad_platforms.hpp"
 #include "monetization/ads/ad_revenue_info.hpp"
 #include "monetization/ads/ads_manager.hpp"
@@ -412,13 +413,31 @@ bool ApplovinMRec::HasMRec() {
 void ApplovinMRec::LoadMRec() {
     auto sdk = client();
     if (IsAdUnitEmpty() || isCreated || !sdk) return;
-    sdk->createMRec(adUnitId, 30, 450);
+    placedAt = PlaceNow();
+    sdk->createMRec(adUnitId, placedAt.x, placedAt.y);
     sdk->startMRecAutoRefresh(adUnitId);
     isCreated = true;
 }
 
+clients::ad_layout::DpPoint ApplovinMRec::PlaceNow() {
+    // The configured place where it fits the screen, clear of the banner and the buttons on screen.
+    if (engine::World* w = engine::World::current())
+        return clients::ad_layout::toScreenDp(Placement::MRec(*w), Placement::Screen(*w));
+    return {clients::ad_layout::kMrecXDp, clients::ad_layout::kMrecYDp};
+}
+
 void ApplovinMRec::ShowMRec() {
-    if (auto sdk = client(); sdk && !IsAdUnitEmpty()) sdk->showMRec(adUnitId);
+    auto sdk = client();
+    if (!sdk || IsAdUnitEmpty()) return;
+    // Made long before, it moves off the panel it is shown with now.
+    if (isCreated) {
+        const clients::ad_layout::DpPoint at = PlaceNow();
+        if (std::fabs(at.x - placedAt.x) > 0.5f || std::fabs(at.y - placedAt.y) > 0.5f) {
+            placedAt = at;
+            sdk->updateMRecPosition(adUnitId, at.x, at.y);
+        }
+    }
+    sdk->showMRec(adUnitId);
 }
 
 void ApplovinMRec::HideMRec() {

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +10,17 @@
 #include <vector>
 
 namespace engine {
+
+// An output file that could not be written whole (the streamed trace, a screenshot): the program
+// names it and fails the run rather than leave a cut file behind without a word.
+struct FailedOutput {
+    std::string what;  // "the trace", "the screenshot"
+    std::string file;
+    std::string reason;  // the system's reason, and how far the file got
+};
+// Every one so far in this process, in order. Any thread.
+std::vector<FailedOutput> failedOutputs();
+void noteFailedOutput(FailedOutput failure);
 
 // One observable effect: {"frame", "time", "kind", ...details}.
 struct TraceEntry {
@@ -25,6 +35,10 @@ struct TraceEntry {
 // lines, events components record). Kept in memory for tests and optionally streamed to a file.
 class Trace {
 public:
+    Trace() = default;
+    ~Trace() { closeFile(); }
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
     void record(std::string kind, nlohmann::json details = nlohmann::json::object());
     // Read from the main thread between frames.
     const std::deque<TraceEntry>& entries() const { return entries_; }
@@ -44,8 +58,15 @@ public:
         counts_.clear();
     }
     // false when it cannot be opened; `append` continues an existing file (the next launch).
+    // A line that cannot be written (a full disk) ends the streaming: the failure is noted
+    // (failedOutputs, fileError) and the entries go on in memory.
     bool openFile(const std::string& path, bool append = false);
     void closeFile();
+    // Why the streamed file is not whole (empty while it is).
+    std::string fileError() const {
+        std::lock_guard l(mutex_);
+        return fileError_;
+    }
     // Frame and time stamps come from the owning world.
     void setClock(std::function<std::pair<int64_t, double>()> clock) { clock_ = std::move(clock); }
     // Keep at most this many entries in memory (oldest dropped); 0 keeps all.
@@ -55,7 +76,12 @@ private:
     mutable std::mutex mutex_;  // log lines may come from client threads
     std::deque<TraceEntry> entries_;
     std::map<std::string, size_t, std::less<>> counts_;
-    std::unique_ptr<std::ofstream> file_;
+    void writeLine(const std::string& line);
+    void fileFailed(const std::string& reason);
+
+    int fd_ = -1;
+    std::string filePath_, fileError_;
+    uint64_t fileBytes_ = 0;
     std::function<std::pair<int64_t, double>()> clock_;
     size_t limit_ = 0;
 };

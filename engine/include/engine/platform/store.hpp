@@ -53,8 +53,9 @@ public:
     // Writes what is staged in one transaction; false (everything kept) when it could not.
     bool commit();
     bool hasUnsaved() const;
-    // The reason progress could not be saved, once per spell of trouble (empty otherwise), for
-    // telling the player.
+    // What the player should hear about the store, in plain words, once per spell of trouble
+    // (empty otherwise): progress that cannot be saved, a damaged store that was mended, a store
+    // that can only be read.
     std::string takeSaveTrouble();
     // Commits, then folds the journal into the main file.
     void save();
@@ -95,9 +96,17 @@ struct UnsavedProgress {
 std::vector<UnsavedProgress> unsavedProgress();
 
 // Opens (or creates) the store of a world: `<resolveDataDir(dataDir)>/prefs.sqlite`, or a fresh
-// temporary folder removed when both stores are closed (temporaryStore). A file that is not a
-// database or fails the integrity check is renamed aside (".corrupt-<timestamp>") with one warning
-// and a fresh store starts. When no file can be opened at all, the store lives in memory.
+// temporary folder removed when both stores are closed (temporaryStore). Opening waits for other
+// processes' locks (a second game setting up the same new folder); frames never do.
+// - A file that is not a database or fails the integrity check is renamed aside
+//   (".corrupt-<timestamp>", kept) and a fresh store starts with every row that could still be
+//   read from it; one warning, and the player is told once.
+// - The file carries its layout's version (user_version; files without one are version 1). A
+//   file of a newer version, or of a layout this one does not know, is opened read-only and never
+//   written; an older one is brought up to date.
+// - A file that can only be read (a read-only disk, another game holds the folder) is shown
+//   read-only; the player hears once that new progress cannot be saved.
+// When no file can be opened at all, the store lives in memory.
 StorePair openStores(const WorldOptions& options, Trace& trace);
 
 }  // namespace engine

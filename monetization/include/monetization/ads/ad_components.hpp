@@ -2,6 +2,7 @@
 // Scene components that let scenes use ads without game code: a rewarded-ad button with a
 // scene-wired reward, and a guard that holds the app-open ad of this load back once the player
 // has started touching the screen.
+#include <memory>
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -18,6 +19,11 @@ public:
 
     std::string PlacementName;
     engine::Event OnRewardComplete;
+
+private:
+    // Lives exactly as long as this component: a reward that lands after it is gone (the next
+    // scene, the next launch, even one that reuses its address and object slot) finds it expired.
+    const std::shared_ptr<RewardedAdAdapter*> life_ = std::make_shared<RewardedAdAdapter*>(this);
 };
 
 class AvoidAppOpen : public engine::Component {

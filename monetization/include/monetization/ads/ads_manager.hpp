@@ -106,6 +106,8 @@ private:
     static inline engine::ProcessStatic<bool> flag_{"AdsManager.flag", false};
     static inline engine::ProcessStatic<std::string> lastRevenue_{"AdsManager.lastRevenue", ""};
     static inline engine::ProcessStatic<bool> fullScreenShowing_{"AdsManager.fullScreenShowing", false};
+    // The player touched the game before the networks were built: the on-load ad stays off.
+    static inline engine::ProcessStatic<bool> onLoadCancelledEarly_{"AdsManager.onLoadCancelledEarly", false};
     static inline engine::ProcessStatic<float> interstitialTimer_{"AdsManager.InterstitialTimer", 0.0f};
     static inline engine::ProcessStatic<float> appOpenTimer_{"AdsManager.AppOpenTimer", 3.0f};
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "clients/ad_layout.hpp"
 #include "clients/applovin_max.hpp"
 #include "monetization/ads/ad_network_controller.hpp"
 #include "monetization/ads/app_open_ad_unit.hpp"
@@ -97,7 +98,10 @@ public:
 
 private:
     void ListenEvents();
+    // Where the layout puts the MREC on the screen now (dp from the screen's top-left corner).
+    static clients::ad_layout::DpPoint PlaceNow();
     bool isCreated = false;
+    clients::ad_layout::DpPoint placedAt;  // where the MREC was created or last moved
 };
 
 }  // namespace Monetization::Runtime::Ads

@@ -62,6 +62,31 @@ public:
         static void ShowMREC();
         static void HideMREC();
         static void DestroyMREC();
+
+        // A rectangle of the picture, bottom-left corner and size.
+        struct Area {
+            float x = 0, y = 0, width = 0, height = 0;
+            bool empty() const { return !(width > 0) || !(height > 0); }
+            bool contains(float px, float py) const {
+                return !empty() && px >= x && px <= x + width && py >= y && py <= y + height;
+            }
+            bool operator==(const Area&) const = default;
+        };
+        // What ads can cover of the 9:16 picture, so the game keeps what the player must touch
+        // out of it. Canvas units are those of the 1080x1920 reference canvas (y up); world units
+        // those of the main camera (orthographic, 9:16, half-height 8, at its current position).
+        struct SafeArea {
+            std::string bannerPosition;  // the configured position: "Top", "Bottom", ...
+            // The collapsed banner strip's part of the picture: empty when the screen's bar
+            // holds the whole strip. An expanded collapsible banner is transient and not in it.
+            Area bannerCanvas, bannerWorld;
+            // Where the MREC would be shown now (clear of the banner and the buttons on screen).
+            Area mrecCanvas, mrecWorld;
+        };
+        // For the screen the app is drawn on now.
+        static SafeArea BannerSafeArea();
+        // For a screen of `screenWidth` x `screenHeight` pixels (the buttons on screen now).
+        static SafeArea BannerSafeArea(float screenWidth, float screenHeight);
     };
 
     class Analytics {

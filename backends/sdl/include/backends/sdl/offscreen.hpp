@@ -31,7 +31,8 @@ public:
     Rgba8 pixel(int x, int y) const;
     // Every pixel, RGBA bytes, rows top-down.
     std::vector<uint8_t> rgba() const;
-    // Writes the picture as a PNG; false with `error` filled when it cannot.
+    // Writes the picture as a PNG; false with `error` filled (the system's reason) when it
+    // cannot be written whole.
     bool savePng(const std::string& path, std::string* error = nullptr) const;
 
 private:

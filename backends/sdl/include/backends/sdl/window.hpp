@@ -104,7 +104,7 @@ public:
     static bool displayAvailable(std::string* why = nullptr);
 
 private:
-    void updateLayout();
+    void updateLayout(engine::World& world);
     // Handles every waiting event; false when the window is to close.
     bool pumpEvents(engine::World& world);
     void syncCursor(engine::World& world);

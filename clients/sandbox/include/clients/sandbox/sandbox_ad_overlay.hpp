@@ -1,9 +1,10 @@
 #pragma once
 // The sandbox ads drawn as the user interface on top of the game, the way vendors' test ads look:
 // a full-screen card (network, "Test Ad", format, countdown, reward, close, a click-through), banner
-// strips at their positions and the MREC rectangle. While a full-screen ad is up its backdrop takes
-// every touch, so nothing behind it can be pressed. The same objects exist headless, so
-// screenshots show the ads and scripts can tap them.
+// strips at their positions and the MREC rectangle, placed on the whole screen by the ad layout
+// (clients/ad_layout.hpp), so a banner goes into a letterbox bar that can hold it. While a
+// full-screen ad is up its backdrop takes every touch, so nothing behind it can be pressed. The same objects exist
+// headless, so screenshots show the ads and scripts can tap them.
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ private:
 
     std::weak_ptr<SandboxHub> hub_;
     bool built_ = false;
+    engine::GameObject* banners_ = nullptr;  // the banner canvas's root
     engine::GameObject* fullScreen_ = nullptr;
     engine::Image* card_ = nullptr;
     engine::Text* network_ = nullptr;

@@ -153,6 +153,7 @@ public:
     void hideBanner(const std::string& adUnitId) override;
     void destroyBanner(const std::string& adUnitId) override;
     void createMRec(const std::string& adUnitId, float x, float y) override;
+    void updateMRecPosition(const std::string& adUnitId, float x, float y) override;
     void startMRecAutoRefresh(const std::string& adUnitId) override;
     void stopMRecAutoRefresh(const std::string& adUnitId) override;
     void showMRec(const std::string& adUnitId) override;
