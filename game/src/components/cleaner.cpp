@@ -32,6 +32,10 @@ void Cleaner::CheckProgress(float progress) {
     if (progress == 1.0f || progress > taskPerform) {
         if (scratchCardManager) scratchCardManager->inputEnabled = false;
         startRoutine(Finish(scratchCardManager ? scratchCardManager->gameObject().ref() : engine::ObjectRef{}));
+        if (!goalMet_) {
+            goalMet_ = true;
+            OnGoalMet.invoke();
+        }
     }
 }
 

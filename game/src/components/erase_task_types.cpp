@@ -15,6 +15,7 @@ void registerEraseTaskTypes() {
             .field("scratchCardManager", &Cleaner::scratchCardManager)
             .field("taskPerform", &Cleaner::taskPerform)
             .field("OnTaskComp", &Cleaner::OnTaskComp)
+            .field("OnGoalMet", &Cleaner::OnGoalMet)
             .field("_isDone", &Cleaner::_isDone)
             .method("StartFill", &Cleaner::StartFill)
             .method("CheckProgress", &Cleaner::CheckProgress)
@@ -26,6 +27,7 @@ void registerEraseTaskTypes() {
             .field("_isStart", &Restoring::_isStart)
             .field("_isDone", &Restoring::_isDone)
             .field("OnTaskComp", &Restoring::OnTaskComp)
+            .field("OnGoalMet", &Restoring::OnGoalMet)
             .method("StartFill", &Restoring::StartFill)
             .method("CheckProgress", &Restoring::CheckProgress);
         return true;

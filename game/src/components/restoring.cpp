@@ -30,6 +30,10 @@ void Restoring::CheckProgress(float progress) {
         if (scratchCardManager) scratchCardManager->inputEnabled = false;
         engine::logInfo("This art piece is Fill");
         startRoutine(Finish(scratchCardManager ? scratchCardManager->gameObject().ref() : engine::ObjectRef{}));
+        if (!goalMet_) {
+            goalMet_ = true;
+            OnGoalMet.invoke();
+        }
     }
 }
 

@@ -123,7 +123,8 @@ void registerToolTypes() {
         r.add<TriggerAction>("TriggerAction")
             .field("layer", &TriggerAction::layer)
             .field("tagName", &TriggerAction::tagName)
-            .field("OnComplete", &TriggerAction::OnComplete);
+            .field("OnComplete", &TriggerAction::OnComplete)
+            .field("OnGoalMet", &TriggerAction::OnGoalMet);
         return true;
     }();
     (void)done;

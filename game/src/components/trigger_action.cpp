@@ -10,6 +10,7 @@ void TriggerAction::onTriggerEnter(engine::Collider& other) {
     if (started_ || !layer) return;
     started_ = true;
     fade_ = world().tweens().fade(layer, 1, kFadeSeconds).onComplete([this] { Completed(); });
+    OnGoalMet.invoke();
 }
 
 void TriggerAction::Completed() {

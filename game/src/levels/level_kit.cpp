@@ -5,9 +5,12 @@
 #include "engine/core/log.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "game/components/cleaner.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/components/erase_task_types.hpp"
+#include "game/components/restoring.hpp"
 #include "game/components/tool_types.hpp"
+#include "game/components/trigger_action.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 
@@ -72,6 +75,29 @@ void completeLevel(SceneControl* sceneControl, float delay, const std::string& w
         sceneControl->invoke("LevelComplete", delay);
     else
         engine::logError(who + ": no sceneControl set; the level cannot report its completion");
+}
+
+void finishPlay() { SceneControl::gameStatus = true; }
+
+bool onGoalMet(engine::GameObject* task, std::function<void()> f, const std::string& who) {
+    if (task) {
+        // The task sits on the layer itself or, for a layer faded in over it, on a child.
+        if (auto* cleaner = task->getComponentInChildren<Cleaner>(true)) {
+            cleaner->OnGoalMet.addListener(std::move(f));
+            return true;
+        }
+        if (auto* restoring = task->getComponentInChildren<Restoring>(true)) {
+            restoring->OnGoalMet.addListener(std::move(f));
+            return true;
+        }
+        if (auto* action = task->getComponentInChildren<TriggerAction>(true)) {
+            action->OnGoalMet.addListener(std::move(f));
+            return true;
+        }
+    }
+    engine::logError(who + ": " + (task ? "'" + task->name() + "' holds" : "no last task set, so it holds") +
+                     " no erase or fade task; the clock stops only when the level reports its end");
+    return false;
 }
 
 void requireRefs(const std::string& who, std::initializer_list<std::pair<const char*, const void*>> refs) {

@@ -87,6 +87,24 @@ TEST_F(TriggerActionTest, FadesInOverTwoSecondsFromTheFirstContactThenSwitchesOf
     EXPECT_EQ(counter.bumps, 100);
 }
 
+TEST_F(TriggerActionTest, RaisesGoalMetOnceAtTheFirstContactOfItsToolBeforeTheFade) {
+    int goals = 0;
+    action.OnGoalMet.addListener([&] {
+        ++goals;
+        EXPECT_FLOAT_EQ(layer.color.a, 0);  // the fade has not run yet
+    });
+    action.onTriggerEnter(run.component<engine::BoxCollider>("brush"));
+    EXPECT_EQ(goals, 0);
+    auto& sponge = run.component<engine::BoxCollider>("sponge");
+    action.onTriggerEnter(sponge);
+    EXPECT_EQ(goals, 1);
+    action.onTriggerEnter(sponge);
+    run.seconds(2.5);
+    EXPECT_EQ(counter.bumps, 100);
+    action.onTriggerEnter(sponge);
+    EXPECT_EQ(goals, 1);
+}
+
 TEST_F(TriggerActionTest, AScriptDestroyedMidFadeIsNotCalledBack) {
     action.onTriggerEnter(run.component<engine::BoxCollider>("sponge"));
     // The script goes, the layer stays: the fade must not reach the destroyed script.

@@ -5,9 +5,12 @@
 #include "engine/audio/audio.hpp"
 #include "engine/input/input.hpp"
 #include "engine/motion/tween.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/scene.hpp"
 #include "game/flow/scene_control.hpp"
+#include "services/monetization_services.hpp"
 #include "tool_fixture.hpp"
 
 namespace {
@@ -157,6 +160,55 @@ TEST_F(DragControlTest, DisablingAHeldToolHidesTheEffectAndShrinksItButLeavesRot
     EXPECT_NEAR(turn(), 0.0f, 1e-3f);
     EXPECT_FALSE(cursorVisible());
     EXPECT_EQ(sponge.transform().position(), at);  // a disabled tool no longer follows
+}
+
+// ---- let go where a banner can be -----------------------------------------------------------------
+
+// The sponge's collider bounds (turned 30 degrees, scale 0.8) and the strip a banner can take.
+struct Grab {
+    Vec2 min, max;
+};
+Grab restingBounds(const engine::GameObject& o) {
+    Grab g;
+    o.getComponent<engine::BoxCollider>()->worldBox().bounds(g.min, g.max);
+    return g;
+}
+
+TEST_F(DragControlTest, LetGoWhereABannerCanBeItSlidesUpJustClearOfTheStripAndIsGrabbedAgain) {
+    const auto strip = MonetizationServices::Ads::BannerSafeArea().bannerWorld;
+    ASSERT_FALSE(strip.empty()) << "a 9:16 screen has no bar for the banner";
+    const float stripTop = strip.y + strip.height;
+    grab();
+    run.runner().pointerMoveTo({0.3f, -7.6f});
+    run.frames(1);
+    run.runner().pointerUpAt({0.3f, -7.6f});
+    run.frames(1);
+    run.seconds(0.3);  // the slide, the turn and the shrink back
+    const Grab g = restingBounds(sponge);
+    EXPECT_GE(g.min.y, stripTop);
+    EXPECT_LT(g.min.y, stripTop + 0.2f) << "it moves only as far as it must";
+    EXPECT_NEAR(sponge.transform().position().x, 0, 1e-4f);  // straight up, not aside
+    expectAtRest();
+
+    // A press where it now lies picks it up again.
+    const Vec2 at = sponge.getComponent<engine::BoxCollider>()->worldBox().center;
+    run.runner().pointerDownAt(at);
+    run.frames(1);
+    EXPECT_TRUE(drag.held());
+    run.runner().pointerUpAt(at);
+    run.frames(1);
+}
+
+TEST_F(DragControlTest, OnATallerScreenTheBannerIsInTheBarAndAToolLetGoLowStaysThere) {
+    run.world().camera().setScreenSize({1080, 2340});  // 19.5:9, a bar above and below the picture
+    EXPECT_TRUE(MonetizationServices::Ads::BannerSafeArea().bannerWorld.empty());
+    grab();
+    run.runner().pointerMoveTo({0.3f, -7.6f});
+    run.frames(1);
+    run.runner().pointerUpAt({0.3f, -7.6f});
+    run.frames(1);
+    run.seconds(0.3);
+    EXPECT_NEAR(sponge.transform().position().y, -7, 1e-4f);  // where it was let go, inside its bounds
 }
 
 }  // namespace

@@ -276,6 +276,63 @@ TEST_F(TaskTest, RestoringOnASurfaceThatStartsFullyErasedFinishesWhenPaintedIn) 
     EXPECT_FLOAT_EQ(layer->progress(), 0.0f);  // the rest painted in at once
 }
 
+// ---- the goal, ahead of the report -------------------------------------------------------------
+
+// What a level needs to stop its clock at the player's last stroke: OnGoalMet on the very report
+// that meets the goal, once, a second before OnTaskComp.
+struct GoalWatch {
+    std::vector<float> reports;  // every progress report, in order
+    int goals = 0;
+    size_t goalAfter = 0;  // reports seen when OnGoalMet came
+    int64_t goalFrame = -1;
+};
+
+template <class T>
+void watchGoal(TaskTest& t, T* task, GoalWatch& g) {
+    // Added before the task starts listening, so each report reaches it first.
+    t.surface->addProgressListener([&g](float p) { g.reports.push_back(p); });
+    task->OnGoalMet.addListener([&t, &g] {
+        ++g.goals;
+        g.goalAfter = g.reports.size();
+        g.goalFrame = t.world.time().frameCount;
+    });
+}
+
+TEST_F(TaskTest, CleanerRaisesGoalMetOnceOnTheFirstReportAboveItsThresholdASecondBeforeItsReport) {
+    auto* cleaner = makeTask<Cleaner>();
+    cleaner->taskPerform = 0.5f;
+    GoalWatch g;
+    watchGoal(*this, cleaner, g);
+    for (int row = 0; row < 7; ++row) rubRow(-1.8f + 0.6f * row);  // rubbing on past the goal
+    cleaner->CheckProgress(0.9f);                                  // and a late report
+    steps(60);
+    EXPECT_EQ(g.goals, 1);
+    ASSERT_GE(g.goalAfter, 1u);
+    EXPECT_GT(g.reports[g.goalAfter - 1], 0.5f);
+    for (size_t i = 0; i + 1 < g.goalAfter; ++i) EXPECT_LE(g.reports[i], 0.5f) << i;
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(raisedFrame - g.goalFrame, 60);
+}
+
+TEST_F(TaskTest, RestoringRaisesGoalMetOnceOnTheFirstReportAtItsThresholdASecondBeforeItsReport) {
+    auto* restoring = makeTask<Restoring>(true, EraseMode::Restore);
+    restoring->cleanArea = 0.1f;
+    GoalWatch g;
+    watchGoal(*this, restoring, g);
+    rubRow(-1.8f);
+    EXPECT_EQ(g.goals, 0);  // not listening before StartFill
+    restoring->StartFill();
+    for (int row = 1; row < 8; ++row) rubRow(-1.8f + 0.6f * (row - 1));
+    restoring->CheckProgress(0);
+    steps(60);
+    EXPECT_EQ(g.goals, 1);
+    ASSERT_GE(g.goalAfter, 1u);
+    EXPECT_LE(g.reports[g.goalAfter - 1], 0.1f);
+    for (size_t i = 0; i + 1 < g.goalAfter; ++i) EXPECT_GT(g.reports[i], 0.1f) << i;
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(raisedFrame - g.goalFrame, 60);
+}
+
 // ---- teardown --------------------------------------------------------------------------------
 
 // Scene unloads free objects one by one; a task and its surface on different objects, in either

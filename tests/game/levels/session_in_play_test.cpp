@@ -31,8 +31,9 @@ struct LateCase {
     const char* name;
     const char* scene;
     const char* lastStep;  // the walkthrough's log marker of the step that finishes the level
-    float secondsLeft;     // on the clock when that step starts
-    bool reviewShows;      // the clock runs out before the level's completion is even scheduled
+    // On the clock when that step starts: enough for the player's action, not for the flights and
+    // delays before the complete panel.
+    float secondsLeft;
 };
 void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
 
@@ -49,14 +50,14 @@ TEST_P(LateFinish, TheCompletionStandsAndNothingIsFailedOrCountedTwice) {
     // Well past the end of a time-out review that may have started.
     run.seconds(9);
 
-    // The review asks for an MREC when it opens and the completion asks for one: the case's
-    // timing decides whether the review opened at all.
+    // The review would ask for an MREC when it opened and the completion asks for one: the clock
+    // stops at the player's last action, so the review never opens.
     int mrecs = 0;
     const auto trace = run.runner().trace();
     for (size_t i = before; i < trace.size(); ++i)
         mrecs += trace[i].kind == "ad_request" && trace[i].details.value("format", "") == "MRec" &&
                  trace[i].details.value("action", "") == "show";
-    EXPECT_EQ(mrecs, c.reviewShows ? 2 : 1);
+    EXPECT_EQ(mrecs, 1);
     EXPECT_TRUE(run.completed());
     EXPECT_FALSE(run.failed());
     EXPECT_FALSE(run.active("ui/timeReview"));
@@ -70,11 +71,10 @@ TEST_P(LateFinish, TheCompletionStandsAndNothingIsFailedOrCountedTwice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, LateFinish,
-    ::testing::Values(LateCase{"ToiletFlushWithThreeSecondsLeft", "ToiletClean", "flush", 3.0f, false},
-                      LateCase{"ToiletFlushInsideTheReview", "ToiletClean", "flush", 2.5f, true},
-                      LateCase{"WindowLastLayerWithThreeSecondsLeft", "WindowClean", "second window: polish", 3.0f,
-                               false},
-                      LateCase{"WindowLastLayerInsideTheReview", "WindowClean", "second window: polish", 2.0f, true}),
+    ::testing::Values(LateCase{"ToiletFlushWithThreeSecondsLeft", "ToiletClean", "flush", 3.0f},
+                      LateCase{"ToiletFlushWithTwoAndAHalfSecondsLeft", "ToiletClean", "flush", 2.5f},
+                      LateCase{"WindowLastLayerWithThreeSecondsLeft", "WindowClean", "second window: polish", 3.0f},
+                      LateCase{"WindowLastLayerWithTwoSecondsLeft", "WindowClean", "second window: polish", 2.0f}),
     [](const ::testing::TestParamInfo<LateCase>& i) { return std::string(i.param.name); });
 
 // ---- a pause over a finishing level -------------------------------------------------------------

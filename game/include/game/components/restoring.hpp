@@ -1,6 +1,8 @@
 #pragma once
 // Finishes a paint-in task: once the erased fraction of the surface has dropped to `cleanArea`
 // or below, the player is stopped, the rest is painted in at once and OnTaskComp is raised, once.
+// OnGoalMet is raised, once, the moment the goal is met: the player's part of the task ends there,
+// a second before OnTaskComp.
 #include <memory>
 
 #include "engine/core/component.hpp"
@@ -15,6 +17,7 @@ public:
     bool _isStart = false;
     bool _isDone = false;
     engine::Event OnTaskComp;
+    engine::Event OnGoalMet;
 
     void onDestroy() override;
 
@@ -28,6 +31,7 @@ private:
     void StopListening();
 
     int listener_ = 0;
+    bool goalMet_ = false;
     engine::ObjectRef listenedOn_;  // the surface's object, checked before removing
     std::shared_ptr<Restoring*> self_ = std::make_shared<Restoring*>(this);
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The contact script of a dirt layer: the tool with the right tag fades the layer in over 2 s;
 // then the layer's collider is switched off and OnComplete is raised. A layer acts only once.
+// OnGoalMet is raised at that first contact: the player's part of the task ends there, before the
+// fade.
 #include <string>
 
 #include "engine/core/component.hpp"
@@ -18,6 +20,7 @@ public:
     engine::SpriteRenderer* layer = nullptr;  // faded in; its object has a 2D box collider
     std::string tagName;
     engine::Event OnComplete;
+    engine::Event OnGoalMet;
 
     void onTriggerEnter(engine::Collider& other) override;
     void onDestroy() override;

@@ -2,10 +2,12 @@
 // What every level script needs and would otherwise copy: null-safe scene operations (a scene
 // that leaves a reference out loses that effect, not the level), checked array access for the
 // step chains, and the level's hand-over to its session.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/object.hpp"
+#include "engine/core/world.hpp"
 
 namespace engine {
 class AudioSource;
@@ -65,6 +67,31 @@ void requireChainLength(const std::string& who, const char* array, size_t entrie
 // Ends the level through its session after `delay` seconds of game time (0: next frame). A
 // missing session is named once in the log instead of leaving the level silently unfinished.
 void completeLevel(SceneControl* sceneControl, float delay, const std::string& who);
+
+// The player's part of the level is over: call it the moment the last needed action lands. The
+// session clock stops there, so the flights, celebrations and delays that play before the level
+// completes can never run it out into the time-out review over a finished level.
+void finishPlay();
+
+// Runs `f` the moment the task on the layer `task` (its Cleaner, Restoring or TriggerAction, on it
+// or a child) meets its goal: the layer rubbed or painted far enough, or touched by the right
+// tool, ahead of the fill-in or fade after which the task reports. False (and one error line
+// naming `who`) when the layer holds no such task.
+bool onGoalMet(engine::GameObject* task, std::function<void()> f, const std::string& who);
+// The same, calling `method` of the level script `self` unless it is gone by then.
+template <class T>
+bool onGoalMet(engine::GameObject* task, T& self, void (T::*method)(), const std::string& who) {
+    engine::World* w = &self.world();
+    const engine::ObjectRef ref = self.gameObject().ref();
+    return onGoalMet(
+        task,
+        [w, ref, method] {
+            engine::GameObject* o = w->resolve(ref);
+            if (!o || o->isDestroyed()) return;
+            if (T* script = o->getComponent<T>()) (script->*method)();
+        },
+        who);
+}
 
 // One error line for each required scene reference that is missing, so a broken scene says what
 // it lacks when it starts instead of stalling at the step that needs it.

@@ -33,6 +33,11 @@ void BedSetup::start() {
         engine::logError(who + "tool and cardManager need an entry for each of the " + std::to_string(dirts.size()) +
                          " dirt layers");
     kit::requireRefs("BedSetup", {{"gridCol", gridCol}, {"sceneControl", sceneControl}});
+    if (!dirts.empty()) kit::onGoalMet(dirts.back(), *this, &BedSetup::LastLayerClean, "BedSetup");
+}
+
+void BedSetup::LastLayerClean() {
+    if (stepNo == static_cast<int>(dirts.size()) - 1) kit::finishPlay();
 }
 
 void BedSetup::RemoveSet(int objNo) {
@@ -91,6 +96,7 @@ void BedSetup::Cleaning() {
     if (making_) return;
     if (kit::advanceChain(dirts, tool, stepNo)) return;
     making_ = true;
+    kit::finishPlay();
     setShown(at(tool, stepNo), false);
     engine::logInfo("Bed has been cleaned");
     std::reverse(bedSet.begin(), bedSet.end());
@@ -113,7 +119,6 @@ engine::Routine BedSetup::MakeBed() {
     }
     co_await engine::WaitForSeconds(kEndAnimWait);
     setShown(endAnim, true);
-    SceneControl::gameStatus = true;
     co_await engine::WaitForSeconds(kCompleteWait);
     LevelComplete();
 }

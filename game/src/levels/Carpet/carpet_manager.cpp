@@ -4,7 +4,6 @@
 
 #include "engine/core/log.hpp"
 #include "engine/render/erase_mask.hpp"
-#include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 
 using kit::at;
@@ -15,6 +14,11 @@ void CarpetManager::start() {
     if (dirts.empty()) engine::logError(who + "no dirt layers: the chain has no steps");
     kit::requireChainLength(who, "tool", tool.size(), dirts.size());
     kit::requireRefs("CarpetManager", {{"sceneControl", sceneControl}, {"cardManager", cardManager}});
+    if (!dirts.empty()) kit::onGoalMet(dirts.back(), *this, &CarpetManager::LastLayerDone, "CarpetManager");
+}
+
+void CarpetManager::LastLayerDone() {
+    if (!finished_ && stepNo == static_cast<int>(dirts.size()) - 1) kit::finishPlay();
 }
 
 void CarpetManager::StartShower() {
@@ -33,8 +37,6 @@ void CarpetManager::Cleaning() {
     finished_ = true;
     setShown(at(tool, stepNo), false);
     engine::logInfo("Carpet has been cleaned");
-    // The carpet is clean: the clock stops for the second before the panel, so the level cannot
-    // time out in between.
-    SceneControl::gameStatus = true;
+    kit::finishPlay();
     kit::completeLevel(sceneControl, kCompleteDelay, "CarpetManager");
 }

@@ -7,7 +7,6 @@
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
-#include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 
 using kit::hide;
@@ -110,6 +109,6 @@ void ClothManager::LevelComp() {
     completing_ = true;
     // Halt the clock for the second before the session completes, so a tap in the last second
     // cannot run out into the time-out review with a completion still pending.
-    SceneControl::gameStatus = true;
+    kit::finishPlay();
     kit::completeLevel(sceneControl, kCompleteDelay, "ClothManager");
 }

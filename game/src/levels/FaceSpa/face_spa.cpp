@@ -83,4 +83,9 @@ void FaceSpa::ApplyMask() {
     if (objCol) objCol->setEnabled(false);
 }
 
-void FaceSpa::RemoveMask() { fadeThen(kRinseSeconds, &FaceSpaManager::RemoveMask); }
+void FaceSpa::RemoveMask() {
+    // Only the contact that starts the fade counts: the level ends when that fade does.
+    if (fading_ || !objSp) return;
+    if (FaceSpaManager* level = FaceSpaManager::instance) level->RinseStarted();
+    fadeThen(kRinseSeconds, &FaceSpaManager::RemoveMask);
+}

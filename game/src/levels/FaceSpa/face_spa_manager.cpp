@@ -93,6 +93,10 @@ void FaceSpaManager::MaskComplete() {
     switchOn(maskCol);
 }
 
+void FaceSpaManager::RinseStarted() {
+    if (!finished_ && taskNo == kRinseStep) kit::finishPlay();
+}
+
 void FaceSpaManager::RemoveMask() {
     // Every finished rinse fade reports here; the level ends on the first one in the rinse step.
     if (finished_ || taskNo != kRinseStep) return;

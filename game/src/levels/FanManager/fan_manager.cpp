@@ -21,6 +21,17 @@ void FanManager::start() {
                          std::to_string(kSwapAfter + 1));
     kit::requireRefs("FanManager", {{"fan", fan}, {"wings", wings}, {"frame", frame}});
     dropped_.assign(fanWing.size(), false);
+    if (!dirts.empty()) kit::onGoalMet(dirts.back(), *this, &FanManager::LastLayerTouched, "FanManager");
+}
+
+void FanManager::LastLayerTouched() {
+    if (stepNo != static_cast<int>(dirts.size()) - 1) return;
+    layersDone_ = true;
+    partDone();
+}
+
+void FanManager::partDone() {
+    if (bladesOff_ && layersDone_) kit::finishPlay();
 }
 
 void FanManager::WingDrop(int wing) {
@@ -32,6 +43,8 @@ void FanManager::WingDrop(int wing) {
     kit::play(wingAud);
     engine::GameObject* blade = fanWing[static_cast<size_t>(wing)];
     if (wingNo == kSwapAfter) {
+        bladesOff_ = true;
+        partDone();
         // The clean blades come in once the third blade has fallen; the level script may be gone
         // by then (the scene left), so it is looked up again.
         const engine::ObjectRef self = gameObject().ref();

@@ -43,6 +43,8 @@ void HairManager::HairCut() {
 engine::Routine HairManager::WaitForComplete() {
     kit::hide(kit::at(tool, razerNo));
     if (razerNo > 0) {
+        // The last strand is cut: the player's part is over.
+        kit::finishPlay();
         co_await engine::WaitForSeconds(kCompleteWait);
         if (sceneControl)
             sceneControl->LevelComplete();

@@ -15,7 +15,14 @@ using kit::hide;
 using kit::play;
 using kit::show;
 
-void LegSpaManager::start() { instance = this; }
+void LegSpaManager::start() {
+    instance = this;
+    if (!dirts.empty()) kit::onGoalMet(dirts.back(), *this, &LegSpaManager::LastLayerDone, "LegSpaManager");
+}
+
+void LegSpaManager::LastLayerDone() {
+    if (!finished_ && stepNo == static_cast<int>(dirts.size()) - 1) kit::finishPlay();
+}
 
 void LegSpaManager::onDestroy() {
     // Oil spots of a later scene must not reach a level script that is gone.
@@ -55,6 +62,7 @@ void LegSpaManager::Cleaning() {
     }
     // The last step: a second report of it must not end the level twice.
     finished_ = true;
+    kit::finishPlay();
     hide(kit::at(tools, stepNo));
     allowErasing(stepNo, false);
     engine::logInfo("Carpet has been cleaned");

@@ -36,7 +36,7 @@ void LetterManager::Stamp() {
     stamped_ = true;
     kit::hide(stampHand);
     if (stampAnim) stampAnim->play();
-    SceneControl::gameStatus = true;
+    kit::finishPlay();
     invoke("LevelComplete", kCompleteDelay);
 }
 

@@ -17,7 +17,17 @@ using kit::hide;
 using kit::play;
 using kit::show;
 
-void LipSpaManager::start() { instance = this; }
+void LipSpaManager::start() {
+    instance = this;
+    if (engine::EraseSurface* gloss = kit::at(cardManager, kGlossLayer))
+        kit::onGoalMet(&gloss->gameObject(), *this, &LipSpaManager::GlossMet, "LipSpaManager");
+    else
+        engine::logError("LipSpaManager: no gloss surface in cardManager");
+}
+
+void LipSpaManager::GlossMet() {
+    if (!completed_) kit::finishPlay();
+}
 
 void LipSpaManager::onDestroy() {
     // Spots of a later scene must not reach a level script that is gone.
@@ -104,7 +114,7 @@ void LipSpaManager::allowErasing(int index) {
 
 void LipSpaManager::StartPeeling() { allowErasing(0); }
 
-void LipSpaManager::StartGloss() { allowErasing(1); }
+void LipSpaManager::StartGloss() { allowErasing(kGlossLayer); }
 
 void LipSpaManager::LevelComp() {
     // The level ends once: a second call would repeat the whole completion (keys, counters, event).

@@ -20,7 +20,11 @@ void LivingRoomManager::start() {
                                            {"dirtScratch", dirtScratch},
                                            {"dirtScratch1", dirtScratch1},
                                            {"sceneControl", sceneControl}});
+    if (dirtScratch)
+        kit::onGoalMet(&dirtScratch->gameObject(), *this, &LivingRoomManager::FloorMet, "LivingRoomManager");
 }
+
+void LivingRoomManager::FloorMet() { kit::finishPlay(); }
 
 void LivingRoomManager::BasketPlaced() {
     hide(objectHolder);
@@ -51,7 +55,7 @@ void LivingRoomManager::MudClean() {
         world().tweens().moveY(mop->transform(), kMopAwayY, kMopAwaySeconds);
         hide(mop);
     }
-    SceneControl::gameStatus = true;
+    kit::finishPlay();
     invoke("LevelComplete", kCompleteDelay);
 }
 

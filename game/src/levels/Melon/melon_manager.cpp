@@ -47,6 +47,11 @@ void MelonManager::start() {
                            {"dirtScratch", dirtScratch},
                            {"spongeScratch", spongeScratch},
                            {"creamScratch", creamScratch}});
+    kit::onGoalMet(lips, *this, &MelonManager::GlossMet, who);
+}
+
+void MelonManager::GlossMet() {
+    if (switches_ == kTasks - 1) kit::finishPlay();
 }
 
 engine::Routine MelonManager::SwitchTask(float wait) {
@@ -58,7 +63,7 @@ engine::Routine MelonManager::SwitchTask(float wait) {
     ++taskNo;
     co_await engine::WaitForSeconds(wait);
     if (taskNo >= kTasks) {
-        SceneControl::gameStatus = true;
+        kit::finishPlay();
         co_await engine::WaitForSeconds(kCompleteDelay);
         if (sceneControl)
             sceneControl->LevelComplete();

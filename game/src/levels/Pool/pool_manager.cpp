@@ -17,10 +17,10 @@
 
 namespace {
 
-// Where the tools come in to and go away to (world y), and how long each move takes.
-constexpr float kNetInY = -7, kNetOutY = -20;
-constexpr float kSprayInY = -6, kSprayOutY = -15;
-constexpr float kMopInY = -6, kMopOutY = -20;
+// Where the tools go away to (world y).
+constexpr float kNetOutY = -20;
+constexpr float kSprayOutY = -15;
+constexpr float kMopOutY = -20;
 constexpr float kTrashOutX = -15;
 constexpr float kTrashGrow = 1.7f;
 constexpr float kTrashGrowSeconds = 0.4f, kTrashFlySeconds = 0.4f;
@@ -252,7 +252,7 @@ void PoolManager::PlaceToy(int toyId) {
     playStar();
     engine::logInfo("Level Finish");
     // The session is over from here: dragging stops and the countdown halts during the wait.
-    SceneControl::gameStatus = true;
+    kit::finishPlay();
     invoke("LevelComplete", kCompleteDelay);
 }
 

@@ -143,7 +143,7 @@ engine::Routine SushiRoll::SushiTray() {
     // The player is done with the last piece: the session stops now rather than when the roll
     // starts for the tray, so a clock that runs out during the carry cannot raise the time-out
     // over a finished level (it would end on both the complete and the failed panel).
-    SceneControl::gameStatus = true;
+    kit::finishPlay();
     co_await engine::WaitForSeconds(0.7);
     if (roller) world().tweens().localMove(roller->transform(), kTray, 0.5f);
     co_await engine::WaitForSeconds(kCompleteDelay);

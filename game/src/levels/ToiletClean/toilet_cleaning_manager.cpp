@@ -98,6 +98,8 @@ void ToiletCleaningManager::BrushEnd() {
 }
 
 void ToiletCleaningManager::Flush() {
+    // The flush is the player's last action: the water running and the drain are the level's.
+    kit::finishPlay();
     show(flush);
     stop(brushAud);
     setSprite(flushBtn, flushOn);

@@ -71,6 +71,9 @@ void VegetableManager::ChopVege() {
     // level a second time.
     if (!kit::inRange(vegetable, vegeNo, "VegetableManager.ChopVege", "vegetable")) return;
     hide(knifeHand);
+    // The last vegetable's tap is the player's last action; its cut and the flight to the plate
+    // are the level's.
+    if (vegeNo == static_cast<int>(vegetable.size()) - 1) kit::finishPlay();
     if (engine::GameObject* v = at(vegetable, vegeNo)) {
         world().tweens().move(v->transform(), kBoard, 0.5f);
         world().tweens().rotate(v->transform(), engine::Vec3{0, 0, 0}, 0.5f);
@@ -97,7 +100,6 @@ engine::Routine VegetableManager::Cutting() {
     engine::logInfo("All object are set");
     hide(knifeHand);
     hide(knife());
-    SceneControl::gameStatus = true;
     invoke("LevelComplete", kCompleteDelay);
 }
 

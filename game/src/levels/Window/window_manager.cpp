@@ -32,7 +32,13 @@ void WindowManager::start() {
         if (tool.size() <= kFinishTool)
             engine::logError(who + "the second window needs at least " + std::to_string(kFinishTool + 1) + " tools");
         if (!sceneControl) engine::logError(who + "no sceneControl set; the level cannot report its completion");
+        if (!windDust.empty())
+            kit::onGoalMet(windDust.back(), *this, &WindowManager::LastLayerTouched, "WindowManager");
     }
+}
+
+void WindowManager::LastLayerTouched() {
+    if (stepNo == static_cast<int>(windDust.size()) - 1) kit::finishPlay();
 }
 
 void WindowManager::Cleaning() {

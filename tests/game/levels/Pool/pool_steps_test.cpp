@@ -43,7 +43,7 @@ TEST(PoolNet, IsDraggableOnlyOnceItHasComeIn) {
     EXPECT_FALSE(run.dragOn("net"));
     run.seconds(0.2);
     EXPECT_TRUE(run.dragOn("net"));
-    EXPECT_FLOAT_EQ(run.object("net").transform().position().y, -7);
+    EXPECT_FLOAT_EQ(run.object("net").transform().position().y, PoolManager::kNetInY);
 }
 
 TEST(PoolNet, ACaughtPieceSitsInTheNetAndCannotBeCaughtAgain) {
@@ -51,7 +51,7 @@ TEST(PoolNet, ACaughtPieceSitsInTheNetAndCannotBeCaughtAgain) {
     run.playUntilStep(1);
     run.play(json::parse(R"([
         {"do": "wait", "seconds": 2.1},
-        {"do": "drag", "from": "@net", "via": [[-1.9, -5], [-1.9, -0.44], [-1.9, -4.5]], "to": [-1.9, -0.44], "seconds": 1.5}
+        {"do": "drag", "from": "@net", "via": [[-1.9, -5.8], [-1.9, -0.44], [-1.9, -4.5]], "to": [-1.9, -0.44], "seconds": 1.5}
     ])"));
     PoolManager& level = run.level();
     EXPECT_EQ(level.fungusNo, 1);
@@ -136,7 +136,7 @@ TEST_F(PoolTrash, VibratesFor20msForEveryItemAndTheSprayArrivesBeforeItCanBeDrag
     EXPECT_FALSE(run.dragOn("spray"));
     run.seconds(0.15);
     EXPECT_TRUE(run.dragOn("spray"));
-    EXPECT_FLOAT_EQ(run.object("spray").transform().position().y, -6);
+    EXPECT_FLOAT_EQ(run.object("spray").transform().position().y, PoolManager::kSprayInY);
 }
 
 // ---- step 3: the stains ------------------------------------------------------------------------
@@ -168,11 +168,12 @@ TEST(PoolMop, VanishesAtOnceWhenTheMudIsCleanWhileItsMoveAwayRunsOn) {
 
     // Rub the mud with the mop held by its head, frame by frame, until the layer reports clean.
     auto& r = run.runner();
-    r.pointerDownAt({0, -7.8f});
+    const engine::Vec2 head{0, PoolManager::kMopInY - 1.8f};  // the head's collider sits 1.8 below
+    r.pointerDownAt(head);
     run.frames(1);
     std::vector<engine::Vec2> path;
     const float rows[] = {3.7f, 2.8f, 1.9f, 1.0f, 0.1f, -0.8f, -1.7f, -2.6f, -3.5f};
-    engine::Vec2 at{0, -7.8f};
+    engine::Vec2 at = head;
     for (int i = 0; i < 9; ++i) {
         for (float x : {i % 2 ? 3.2f : -3.2f, i % 2 ? -3.2f : 3.2f}) {
             const engine::Vec2 to{x, rows[i]};
@@ -322,7 +323,7 @@ TEST(PoolHalted, AFingerStillRubbingWhenTheClockRunsOutCleansNothingBehindTheRev
     PoolRun run;
     run.playUntilStep(3);
     run.play(json::array({{{"do", "wait"}, {"seconds", 1.1}}, {{"do", "press"}, {"at", "@spray"}}}));
-    run.play(rubAlong({{0, -6}, {-3.2f, 3.7f}, {3.2f, 3.7f}}, 20));
+    run.play(rubAlong({{0, PoolManager::kSprayInY}, {-3.2f, 3.7f}, {3.2f, 3.7f}}, 20));
     auto& stains = run.component<engine::EraseSurface>("stainLayer");
     ASSERT_GT(stains.progress(), 0.0f) << "the spray rubs while the level runs";
 

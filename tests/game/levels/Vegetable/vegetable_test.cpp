@@ -161,20 +161,22 @@ TEST(VegetableChop, TappingTheKnifeWhileItCutsChopsNothingMore) {
     EXPECT_TRUE(run.active("knifeHand"));
 }
 
-TEST(VegetableEnd, TheLastChopHaltsTheSessionAtOnceAndCompletesASecondLater) {
+TEST(VegetableEnd, TheLastTapHaltsTheSessionAtOnceAndTheLevelCompletesAfterTheCut) {
     LevelRun run("Vegetable");
     run.playUntil("Step 5");
     waitActive(run, "knifeHand");
     run.tap("knife");
+    // The tap is the player's last action: the clock stands while the cut plays.
+    EXPECT_TRUE(SceneControl::gameStatus.get());
+    const float left = run.timeLeft();
     run.seconds(3.95);
-    EXPECT_FALSE(SceneControl::gameStatus.get());
     EXPECT_TRUE(run.active("knife"));
+    EXPECT_FLOAT_EQ(run.timeLeft(), left);
     run.seconds(0.1);
     EXPECT_TRUE(SceneControl::gameStatus.get());
     EXPECT_FALSE(run.active("knife"));
     EXPECT_FALSE(run.active("knifeHand"));
     EXPECT_EQ(run.logLines("All object are set"), 1);
-    const float left = run.timeLeft();
     run.seconds(0.85);
     EXPECT_FALSE(run.completed());
     EXPECT_FLOAT_EQ(run.timeLeft(), left);

@@ -72,6 +72,8 @@ public:
     bool making() const { return making_; }
 
 private:
+    // The last layer is rubbed clean: the player's part is over (the bed making is the level's).
+    void LastLayerClean();
     engine::Routine WoodDrop();
     engine::Routine MakeBed();
     bool making_ = false;

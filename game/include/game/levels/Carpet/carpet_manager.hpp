@@ -37,6 +37,9 @@ public:
     bool finished() const { return finished_; }
 
 private:
+    // The dryer has reached the last layer: the player's last task is done.
+    void LastLayerDone();
+
     // The last step ends the level once: a second report of it (two layers wired to the same
     // step, a late event) would schedule a second completion.
     bool finished_ = false;

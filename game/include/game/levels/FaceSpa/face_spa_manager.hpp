@@ -55,6 +55,9 @@ public:
     void LipComplete();
     void CreamComplete();
     void MaskComplete();
+    // The water has reached the mask: in the rinse step that is the player's last action, and the
+    // clock stops while the mask fades off.
+    void RinseStarted();
     // The rinsed mask ends the level, once, and only in the rinse step.
     void RemoveMask();
 

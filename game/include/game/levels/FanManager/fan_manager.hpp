@@ -3,7 +3,9 @@
 // other: the blade removal (WingDrop, once per dirty blade: the blade falls; the third brings in
 // the clean blades and sends the dirty hub away) and the cleaning chain (Cleaning, once per step:
 // step k shows dirts[k] and tool[k]; after the last one the front frame is put back). It never
-// ends the level: the scene does that once the frame is back.
+// ends the level: the scene does that once the frame is back. It does stop the session clock the
+// moment the later of the two parts gets its last action (the third blade's tap, the last layer's
+// touch), ahead of the fall, the fade and the frame.
 //
 // The scene starts with dirts[0] and tool[0] shown, the later entries, `wings` and `frame` hidden.
 #include <vector>
@@ -18,7 +20,9 @@ class SpriteRenderer;
 
 class FanManager : public engine::Component {
 public:
-    static constexpr float kDropY = -10;  // where a removed blade falls to
+    // Where a removed blade falls to: wholly below the picture (the blade reaches 2.3 units above
+    // its pivot), so nothing of it is left lying where a banner can be.
+    static constexpr float kDropY = -12;
     static constexpr float kDropSeconds = 0.5f;
     static constexpr float kWingsInSeconds = 0.3f;  // the clean blades to x = 0
     static constexpr float kFanOutX = 8;            // the dirty hub off to the right
@@ -50,9 +54,14 @@ public:
 
 private:
     void SwapWings();
+    void LastLayerTouched();
+    // One of the two parts has had its last action; once both have, the player's part is over.
+    void partDone();
 
     // A blade falls once: a second tap while it is still falling would count it again and bring
     // the clean blades in with a dirty one still on.
     std::vector<bool> dropped_;
     bool swapped_ = false;
+    bool bladesOff_ = false;   // the third blade has been tapped
+    bool layersDone_ = false;  // the last layer has had its tool
 };

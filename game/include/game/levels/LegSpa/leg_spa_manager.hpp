@@ -50,6 +50,8 @@ public:
     bool finished() const { return finished_; }
 
 private:
+    // The last layer is rolled in far enough: the player's last task is done.
+    void LastLayerDone();
     void Oiled();
     void allowErasing(int step, bool on);
 

@@ -25,6 +25,7 @@ public:
     static constexpr float kMaskSetSeconds = 1;     // face cream done -> the mask has set
     static constexpr float kCleanFaceSeconds = 2;   // the fresh skin under the mask
     static constexpr int kWipeCount = 3;            // counted wipes that end the wipe step
+    static constexpr int kGlossLayer = 1;           // the last step's entry of cardManager
 
     // The level script of the running scene, set when it starts.
     static inline engine::ProcessStatic<LipSpaManager*> instance{"LipSpaManager.instance", nullptr};
@@ -32,7 +33,7 @@ public:
     std::vector<engine::GameObject*> tools;  // in step order, one more than the switches
     std::vector<engine::BoxCollider*> lipCreamCol;
     std::vector<engine::BoxCollider*> faceCreamCol;
-    // 0: the dry skin on the lips, 1: the gloss, 2: the set face mask.
+    // 0: the dry skin on the lips, 1 (kGlossLayer): the gloss, 2: the set face mask.
     std::vector<engine::EraseSurface*> cardManager;
     engine::GameObject* faceCream = nullptr;  // the dabs of mask cream
     engine::GameObject* creamRev = nullptr;   // makes toolCh the right tool once the pimples are gone
@@ -65,6 +66,8 @@ public:
     bool levelCompleted() const { return completed_; }
 
 private:
+    // The gloss is painted on far enough: the player's last task is done.
+    void GlossMet();
     void ActiveFace();
     void MaskSet();
     void allowErasing(int index);

@@ -44,6 +44,8 @@ public:
 
 private:
     friend void registerLivingRoomTypes();
+    // The floor is mopped clean enough: the player's last task is done.
+    void FloorMet();
     engine::Routine MopSetUp();
     void LevelComplete();
 };

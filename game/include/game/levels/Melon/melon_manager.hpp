@@ -98,6 +98,8 @@ private:
     void Blush();
     void Lipstick();
     void SetMakeup();
+    // The gloss is painted on far enough: the player's last task is done.
+    void GlossMet();
     engine::Routine SwitchTask(float wait);
     engine::Routine KitShift();
 

@@ -27,6 +27,13 @@ class SceneControl;
 
 class PoolManager : public engine::Component {
 public:
+    // Where each tool comes to rest (world y): what the player grabs (the net's pole, the spray,
+    // the mop's head) lies clear of the bottom strip a banner can take, and the net's head stays
+    // below the lowest fungus piece so it catches nothing before it is moved.
+    static constexpr float kNetInY = -5.8f;
+    static constexpr float kSprayInY = -5.75f;
+    static constexpr float kMopInY = -4.0f;
+
     // Step 1: the net and the fungus pieces it catches.
     std::vector<engine::GameObject*> fungus;  // each has a 2D box collider
     engine::GameObject* net = nullptr;

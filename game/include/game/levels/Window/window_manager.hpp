@@ -49,6 +49,8 @@ public:
     void Cleaning();
 
 private:
+    // The second window's last layer has its tool's touch: the player's part is over.
+    void LastLayerTouched();
     engine::Routine WindowChange();
     engine::Routine WindowChange1();
 };
