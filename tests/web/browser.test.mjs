@@ -68,9 +68,6 @@ describe('the walkthroughs in the browser', () => {
   // menu (the app-open ad shown on load closed), the banner up, the ads met closed. The levels
   // listed fail for a fault of the game until it is mended, the same way on both.
   const knownFaults = new Map([
-    ['PoolClean', 'the net\'s handle rests under the banner'],
-    ['FloorClean', 'the mop\'s head rests under the banner'],
-    ['CarpetClean', 'the vacuum\'s head rests under the banner'],
     // The map's button for the level, shown at the bottom of the map, is under the banner: the tap
     // clicks the banner.
     ['FaceSpa', 'its map button is under the banner'],

@@ -4,7 +4,6 @@
 // frame, and the player closes every full-screen ad they meet through its close button.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -22,17 +21,6 @@
 using nlohmann::json;
 
 namespace {
-
-// Levels whose walkthrough a returning player cannot finish yet because of a fault of the game
-// (not of the walkthrough), with what the run meets. When one passes, take it off.
-const std::map<std::string, std::string> kKnownFaults = {
-    // The net's handle rests under the bottom banner: the press lands on the banner.
-    {"PoolClean", "waiting for @trashBottleHand active"},
-    // The mop's head rests under the bottom banner.
-    {"FloorClean", "waiting for @sprayLiq active"},
-    // The vacuum's head rests under the bottom banner.
-    {"CarpetClean", "waiting for @brush active"},
-};
 
 // The levels of the build, in order (the scenes between the map and the sample).
 std::vector<std::string> levels() {
@@ -108,13 +96,6 @@ TEST_P(ReturningPlayer, TheWalkthroughEndsOnTheCompletePanelWithTheAdsFilling) {
     // Every full-screen ad that came up was taken away.
     EXPECT_EQ(covers(runner, "up").size(), covers(runner, "dismissed").size()) << scene;
 
-    if (auto known = kKnownFaults.find(scene); known != kKnownFaults.end()) {
-        EXPECT_FALSE(r.ok) << scene << " passes now as a returning player: take it off kKnownFaults";
-        if (!r.ok) {
-            EXPECT_NE(r.error.find(known->second), std::string::npos) << scene << ": " << r.error;
-        }
-        return;
-    }
     ASSERT_TRUE(r.ok) << scene << ": " << r.error;
     engine::World& w = runner.world();
     EXPECT_TRUE(w.findById("ui/lvlComp")->activeInHierarchy()) << scene;
