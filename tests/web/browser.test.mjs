@@ -65,27 +65,12 @@ describe('the walkthroughs in the browser', () => {
   }
 
   // As a returning player: the first launch played before, the way in through the splash and the
-  // menu (the app-open ad shown on load closed), the banner up, the ads met closed. The levels
-  // listed fail for a fault of the game until it is mended, the same way on both.
-  const knownFaults = new Map([
-    // The map's button for the level, shown at the bottom of the map, is under the banner: the tap
-    // clicks the banner.
-    ['FaceSpa', 'its map button is under the banner'],
-    ['LipSpa', 'its map button is under the banner'],
-    ['LivingRoom', 'its map button is under the banner'],
-  ]);
+  // menu (the app-open ad shown on load closed), the banner up, the ads met closed.
   for (const [index, scene] of levels.entries()) {
     test(`${scene} plays from the map to its complete panel as a returning player, as on the desktop`, async () => {
       const { web, native } = await playBoth('returning-' + scene, fromTheMap(index, scene, walkthrough(scene)),
                                              { returning: true });
       assert.equal(web.ok, native.code === 0, `web: ${web.error}\ndesktop: ${native.stderr}`);
-      if (knownFaults.has(scene)) {
-        assert.notEqual(native.code, 0, `${scene} passes now as a returning player (${knownFaults.get(scene)}): take it off knownFaults`);
-        // The same step fails in the same way.
-        const where = (text) => (text.match(/step \d+ \(\w+\): .*?(?= \(\d+ of |$)/m) || [''])[0];
-        assert.equal(where(web.error), where(native.stderr));
-        return;
-      }
       assert.deepEqual(web.trace, traceKinds(native.stdout));
       assert.equal(native.code, 0, native.stderr);
       assert.equal(web.scene, scene);
