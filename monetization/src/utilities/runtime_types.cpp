@@ -46,7 +46,7 @@ void registerRuntimeTypes() {
 void registerRuntimeSteps() {
     engine::ScenarioRunner::registerStep("adInspector", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({"open"});
-        const bool open = !a.has("open") || a.fields()["open"].get<bool>();
+        const bool open = a.boolean("open", true);
         return [open](engine::StepContext& ctx) {
             Ads::AdInspector::Ensure(ctx.world())->setOpen(open);
             return engine::StepStatus::Done;
