@@ -71,11 +71,15 @@ std::string numberText(double v) {
     return buf;
 }
 
-void checkRange(const Range& r, bool whole, double v) {
-    if (!(v >= r.lo && v <= r.hi))
+void checkRange(const Range& r, NumberKind kind, double v) {
+    auto held = [kind](double bound) {
+        return kind == NumberKind::Float ? static_cast<double>(static_cast<float>(bound)) : bound;
+    };
+    const bool whole = kind == NumberKind::Whole;
+    if (!(v >= held(r.lo) && v <= held(r.hi)))
         throw FieldError(std::string(whole ? "expected a whole number" : "expected a number") + " from " +
                          numberText(r.lo) + " to " + numberText(r.hi) + ", got " + numberText(v));
-    if (!whole && v != 0 && std::fabs(v) < kSmallestNumber)
+    if (!whole && v != 0 && std::fabs(v) < held(kSmallestNumber))
         throw FieldError("expected 0 or a number at least " + numberText(kSmallestNumber) +
                          " from it either way, got " + numberText(v));
 }
@@ -317,8 +321,9 @@ void FieldCodec<Event>::read(Event& v, const json& j, const FieldContext& ctx) {
         try {
             call.arg = argFromJson(arg);
             // An argument is a number of the scene like any field's.
-            if (const int* n = std::get_if<int>(&call.arg)) checkRange(defaultRange<int>(), true, *n);
-            if (const float* n = std::get_if<float>(&call.arg)) checkRange(defaultRange<float>(), false, *n);
+            if (const int* n = std::get_if<int>(&call.arg)) checkRange(defaultRange<int>(), NumberKind::Whole, *n);
+            if (const float* n = std::get_if<float>(&call.arg))
+                checkRange(defaultRange<float>(), NumberKind::Float, *n);
         } catch (const FieldError& e) {
             throw FieldError(where + "\"arg\": " + e.what());
         }

@@ -24,9 +24,9 @@ void registerRuntimeTypes() {
         .field("m_EventSystem", &EventSystemEnabler::m_EventSystem)
         .field("m_InputModule", &EventSystemEnabler::m_InputModule);
     r.add<MonetizationDebugger>("MonetizationDebugger")
-        .field("logsCount", &MonetizationDebugger::logsCount)
-        .field("width", &MonetizationDebugger::width)
-        .field("height", &MonetizationDebugger::height)
+        .field("logsCount", &MonetizationDebugger::logsCount, {0, 1000})
+        .field("width", &MonetizationDebugger::width, {0, 1})
+        .field("height", &MonetizationDebugger::height, {0, 1})
         .field("transparent", &MonetizationDebugger::transparent);
     r.add<Consent::PrivacyPolicyPanel>("PrivacyPolicyPanel")
         .field("m_Canvas", &Consent::PrivacyPolicyPanel::m_Canvas)

@@ -64,9 +64,13 @@ inline constexpr double kLargestNumber = 1e6;
 // float precision, and dividing by it overflows what it divides.
 inline constexpr double kSmallestNumber = 1e-6;
 
+// How a number is held: the bounds are compared at the precision of the value (0.01 as a float
+// is slightly below 0.01 as a double, and must still be 0.01).
+enum class NumberKind { Whole, Float, Double };
+
 // Throws FieldError unless `v` is inside `r` (and, for a floating point value, 0 or at least
 // kSmallestNumber from it).
-void checkRange(const Range& r, bool whole, double v);
+void checkRange(const Range& r, NumberKind kind, double v);
 // How messages write a number: whole numbers in full, others to six significant digits.
 std::string numberText(double v);
 
@@ -276,8 +280,8 @@ struct FieldCodec<std::vector<T>> {
 
 // ---- numbers in a field -----------------------------------------------------------------------
 
-// The numbers a decoded value holds, each with where it sits ("", "\"x\"", "[2]") and whether it
-// is a whole number; `any` says whether the type can hold a number at all. Enumerations are
+// The numbers a decoded value holds, each with where it sits ("", "\"x\"", "[2]") and how it is
+// held; `any` says whether the type can hold a number at all. Enumerations are
 // checked by name and count, not by range.
 template <class T, class = void>
 struct NumberParts {
@@ -291,7 +295,10 @@ struct NumberParts<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
     using Element = T;
     template <class F>
     static void each(const T& v, F&& f) {
-        f(std::string(), std::is_integral_v<T>, static_cast<double>(v));
+        constexpr NumberKind kind = std::is_integral_v<T>         ? NumberKind::Whole
+                                    : std::is_same_v<T, float> ? NumberKind::Float
+                                                               : NumberKind::Double;
+        f(std::string(), kind, static_cast<double>(v));
     }
 };
 template <>
@@ -300,8 +307,8 @@ struct NumberParts<Vec2> {
     using Element = float;
     template <class F>
     static void each(const Vec2& v, F&& f) {
-        f("\"x\"", false, v.x);
-        f("\"y\"", false, v.y);
+        f("\"x\"", NumberKind::Float, v.x);
+        f("\"y\"", NumberKind::Float, v.y);
     }
 };
 template <>
@@ -310,9 +317,9 @@ struct NumberParts<Vec3> {
     using Element = float;
     template <class F>
     static void each(const Vec3& v, F&& f) {
-        f("\"x\"", false, v.x);
-        f("\"y\"", false, v.y);
-        f("\"z\"", false, v.z);
+        f("\"x\"", NumberKind::Float, v.x);
+        f("\"y\"", NumberKind::Float, v.y);
+        f("\"z\"", NumberKind::Float, v.z);
     }
 };
 template <>
@@ -321,10 +328,10 @@ struct NumberParts<Color> {
     using Element = float;
     template <class F>
     static void each(const Color& v, F&& f) {
-        f("\"r\"", false, v.r);
-        f("\"g\"", false, v.g);
-        f("\"b\"", false, v.b);
-        f("\"a\"", false, v.a);
+        f("\"r\"", NumberKind::Float, v.r);
+        f("\"g\"", NumberKind::Float, v.g);
+        f("\"b\"", NumberKind::Float, v.b);
+        f("\"a\"", NumberKind::Float, v.a);
     }
 };
 template <class T>
@@ -334,8 +341,8 @@ struct NumberParts<std::vector<T>, std::enable_if_t<NumberParts<T>::any>> {
     template <class F>
     static void each(const std::vector<T>& v, F&& f) {
         for (size_t i = 0; i < v.size(); ++i)
-            NumberParts<T>::each(v[i], [&](const std::string& at, bool whole, double n) {
-                f("[" + std::to_string(i) + "]" + (at.empty() ? "" : " " + at), whole, n);
+            NumberParts<T>::each(v[i], [&](const std::string& at, NumberKind kind, double n) {
+                f("[" + std::to_string(i) + "]" + (at.empty() ? "" : " " + at), kind, n);
             });
     }
 };
@@ -354,9 +361,9 @@ constexpr Range defaultRange() {
 // Every number of `v` inside `r`; FieldError names the part that is not.
 template <class T>
 void checkNumbers(const T& v, const Range& r) {
-    NumberParts<T>::each(v, [&](const std::string& at, bool whole, double n) {
+    NumberParts<T>::each(v, [&](const std::string& at, NumberKind kind, double n) {
         try {
-            checkRange(r, whole, n);
+            checkRange(r, kind, n);
         } catch (const FieldError& e) {
             throw FieldError(at.empty() ? std::string(e.what()) : at + ": " + e.what());
         }
