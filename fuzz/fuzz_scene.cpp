@@ -13,7 +13,6 @@
 #include "engine/core/engine_types.hpp"
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/reflection.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
@@ -85,18 +84,6 @@ void play(engine::World& w) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     registerOnce();
-    if (getenv("DUMP_FIELDS")) {
-        engine::json out;
-        for (auto& n : engine::TypeRegistry::instance().names()) {
-            auto* t = engine::TypeRegistry::instance().find(n);
-            for (const engine::TypeInfo* p = t; p; p = p->base)
-                for (auto& f : p->fields)
-                    if (f.range) out[n][f.name] = {f.range->lo, f.range->hi};
-        }
-        printf("%s\n", out.dump().c_str());
-        fflush(stdout);
-        _exit(0);
-    }
     const std::string text(reinterpret_cast<const char*>(data), size);
     auto doc = engine::tryParseJsonDocument(text, "scenes/Fuzz.json");
     if (!doc) return 0;

@@ -119,7 +119,8 @@ TEST(SandboxProfileText, ANameTheClientsDoNotReadIsRefusedWithTheNameAndTheKnown
          "consent.geo: unknown field (known: geography, formRequired, answer, purposes, updateDelay, formDelay, "
          "answerDelay)"},
         {R"({"review": {"delays": 1}})", "review.delays: unknown field (known: request, launch, delay)"},
-        {R"({"ads": {"countDown": 1}})", "ads.countDown: unknown field (known: countdown, rewardedCountdown, autoClose)"},
+        {R"({"ads": {"countDown": 1}})",
+         "ads.countDown: unknown field (known: countdown, rewardedCountdown, autoClose)"},
         {R"({"max": {"intersitial": {"fill": 0}}})",
          "max.intersitial: unknown field (known: start, startDelay, networkName, interstitial, rewarded, appOpen, "
          "banner, mrec)"},

@@ -68,19 +68,39 @@ TEST(SceneNumberRanges, ValuesOutsideAFieldsRangeAreRefusedNamingTheFileObjectAn
     };
     const Case cases[] = {
         // Explicit ranges, where a value decides whether the game can go on.
-        {"EraseSurface", {{"brushRadius", 1e-30}}, "field \"brushRadius\": expected a number from 0.01 to 10, got 1e-30"},
+        {"EraseSurface",
+         {{"brushRadius", 1e-30}},
+         "field \"brushRadius\": expected a number from 0.01 to 10, got 1e-30"},
         {"EraseSurface", {{"brushRadius", 0}}, "field \"brushRadius\": expected a number from 0.01 to 10, got 0"},
-        {"ParticleSystem", {{"rateOverTime", 1e38}}, "field \"rateOverTime\": expected a number from 0 to 10000, got 1e+38"},
-        {"ParticleSystem", {{"color", json::array({1, 1, 2, 1})}}, "field \"color\": \"b\": expected a number from 0 to 1, got 2"},
-        {"SampleSpinner", {{"pulseSeconds", 1e-30}}, "field \"pulseSeconds\": expected 0 or a number at least 1e-06 from it either way, got 1e-30"},
-        {"KitchenManager", {{"brushNo", -2147483648LL}}, "field \"brushNo\": expected a whole number from 1 to 1000, got -2147483648"},
+        {"ParticleSystem",
+         {{"rateOverTime", 1e38}},
+         "field \"rateOverTime\": expected a number from 0 to 10000, got 1e+38"},
+        {"ParticleSystem",
+         {{"color", json::array({1, 1, 2, 1})}},
+         "field \"color\": \"b\": expected a number from 0 to 1, got 2"},
+        {"SampleSpinner",
+         {{"pulseSeconds", 1e-30}},
+         "field \"pulseSeconds\": expected 0 or a number at least 1e-06 from it either way, got 1e-30"},
+        {"KitchenManager",
+         {{"brushNo", -2147483648LL}},
+         "field \"brushNo\": expected a whole number from 1 to 1000, got -2147483648"},
         {"ToiletCleaningManager", {{"brushNo", 0}}, "field \"brushNo\": expected a whole number from 1 to 1000, got 0"},
-        {"EraseLayer", {{"maskResolution", 1000000}}, "field \"maskResolution\": expected a whole number from 1 to 4096, got 1000000"},
+        {"EraseLayer",
+         {{"maskResolution", 1000000}},
+         "field \"maskResolution\": expected a whole number from 1 to 4096, got 1000000"},
         // The default ranges of the types.
-        {"SpriteRenderer", {{"sortingOrder", 1e7}}, "field \"sortingOrder\": expected a whole number from -32768 to 32767, got 10000000"},
-        {"BoxCollider", {{"size", json::array({1, 1e7})}}, "field \"size\": \"y\": expected a number from -1000000 to 1000000, got 10000000"},
-        {"BoxCollider", {{"offset", json::array({1e-9, 0})}}, "field \"offset\": \"x\": expected 0 or a number at least 1e-06 from it either way, got 1e-09"},
-        {"LevelOrder", {{"sequence", json::array({0, 1, -5000000})}}, "field \"sequence\": [2]: expected a whole number from -1000000 to 1000000, got -5000000"},
+        {"SpriteRenderer",
+         {{"sortingOrder", 1e7}},
+         "field \"sortingOrder\": expected a whole number from -32768 to 32767, got 10000000"},
+        {"BoxCollider",
+         {{"size", json::array({1, 1e7})}},
+         "field \"size\": \"y\": expected a number from -1000000 to 1000000, got 10000000"},
+        {"BoxCollider",
+         {{"offset", json::array({1e-9, 0})}},
+         "field \"offset\": \"x\": expected 0 or a number at least 1e-06 from it either way, got 1e-09"},
+        {"LevelOrder",
+         {{"sequence", json::array({0, 1, -5000000})}},
+         "field \"sequence\": [2]: expected a whole number from -1000000 to 1000000, got -5000000"},
         {"Animator", {{"speed", -3e6}}, "field \"speed\": expected a number from -1000000 to 1000000, got -3000000"},
     };
     for (const Case& c : cases) {
@@ -89,22 +109,25 @@ TEST(SceneNumberRanges, ValuesOutsideAFieldsRangeAreRefusedNamingTheFileObjectAn
                   std::string("scenes/Range.json: object \"thing\" component \"") + c.type + "\" " + c.message);
     }
     // An object's transform and a wired call's argument are numbers of the scene too.
-    EXPECT_EQ(loadError(world, {{"objects", json::array({{{"id", "o"}, {"position", json::array({0, 2e6})}}})}}),
-              "scenes/Range.json: object \"o\" field \"position\": \"y\": expected a number from -1000000 to 1000000, got "
-              "2000000");
+    EXPECT_EQ(
+        loadError(world, {{"objects", json::array({{{"id", "o"}, {"position", json::array({0, 2e6})}}})}}),
+        "scenes/Range.json: object \"o\" field \"position\": \"y\": expected a number from -1000000 to 1000000, got "
+        "2000000");
     EXPECT_EQ(loadError(world, {{"objects", json::array({{{"id", "o"}, {"scale", 1e-20}}})}}),
               "scenes/Range.json: object \"o\" field \"scale\": \"x\": expected 0 or a number at least 1e-06 from it "
               "either way, got 1e-20");
-    EXPECT_EQ(loadError(world, {{"objects", json::array({{{"id", "spot"}, {"components", json::array({{{"type", "SampleSpot"}}})}},
-                                                         {{"id", "b"},
-                                                          {"components",
-                                                           json::array({{{"type", "RectTransform"}},
-                                                                        {{"type", "Button"},
-                                                                         {"onClick", json::array({{{"target", "@spot"},
-                                                                                                   {"method", "Bump"},
-                                                                                                   {"arg", 1e9}}})}}})}}})}}),
-              "scenes/Range.json: object \"b\" component \"Button\" field \"onClick\": call [0]: \"arg\": expected a "
-              "number from -1000000 to 1000000, got 1000000000");
+    EXPECT_EQ(
+        loadError(world,
+                  {{"objects",
+                    json::array({{{"id", "spot"}, {"components", json::array({{{"type", "SampleSpot"}}})}},
+                                 {{"id", "b"},
+                                  {"components", json::array({{{"type", "RectTransform"}},
+                                                              {{"type", "Button"},
+                                                               {"onClick", json::array({{{"target", "@spot"},
+                                                                                         {"method", "Bump"},
+                                                                                         {"arg", 1e9}}})}}})}}})}}),
+        "scenes/Range.json: object \"b\" component \"Button\" field \"onClick\": call [0]: \"arg\": expected a "
+        "number from -1000000 to 1000000, got 1000000000");
 }
 
 // The shipped scenes and prefabs, each as a scene document.
@@ -242,7 +265,8 @@ TEST(SceneNumberRanges, EveryNumericFieldRefusesTheNumbersJustOutsideItsRange) {
                 const double step = std::max(1.0, std::fabs(f.range->hi) * 0.01);
                 for (double v : {f.range->lo - step, f.range->hi + step}) {
                     SCOPED_TRACE(typeName + "." + f.name + " = " + engine::numberText(v));
-                    const std::string m = loadError(world, oneComponent(typeName, {{f.name, withNumbers(shape, v, false)}}));
+                    const std::string m =
+                        loadError(world, oneComponent(typeName, {{f.name, withNumbers(shape, v, false)}}));
                     EXPECT_EQ(m.rfind("scenes/Range.json: object \"thing\" component \"" + typeName + "\" field \"" +
                                           f.name + "\": ",
                                       0),

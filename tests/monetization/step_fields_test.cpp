@@ -36,7 +36,10 @@ const std::map<std::string, StepCase>& stepCases() {
         {"tap", {{{"at", "@a"}}, {{{"at", json::array({-1.5, 2})}}}}},
         {"drag",
          {{{"from", "@a"}, {"to", "@b"}},
-          {{{"from", "@a"}, {"to", json::array({0, 1})}, {"via", json::array({"@c", json::array({1, 1})})}, {"seconds", 1}}}}},
+          {{{"from", "@a"},
+            {"to", json::array({0, 1})},
+            {"via", json::array({"@c", json::array({1, 1})})},
+            {"seconds", 1}}}}},
         {"wait", {{{"frames", 1}}, {{{"frames", 2}}, {{"seconds", 0.5}}}}},
         {"waitUntil",
          {{{"active", "@a"}},
@@ -54,7 +57,8 @@ const std::map<std::string, StepCase>& stepCases() {
            {{"store", "k"}, {"equals", 3}},
            {{"trace", "note"}, {"with", json::object()}, {"count", 1}}}}},
         {"set",
-         {{{"network", "wifi"}}, {{{"network", "offline"}, {"memory", 512}, {"language", "German"}, {"timeScale", 2}}}}},
+         {{{"network", "wifi"}},
+          {{{"network", "offline"}, {"memory", 512}, {"language", "German"}, {"timeScale", 2}}}}},
         {"app", {{{"event", "pause"}}, {{{"event", "blur"}}}}},
         {"relaunch", {json::object(), {json::object()}}},
         {"log", {{{"message", "m"}}, {{{"message", ""}}}}},
@@ -69,8 +73,7 @@ const std::map<std::string, StepCase>& stepCases() {
            {{"banner", "Banner"}, {"visible", false}}}}},
         {"adInspector", {json::object(), {{{"open", false}}}}},
         {"acceptPrivacyPolicy", {json::object(), {json::object()}}},
-        {"answerConsent",
-         {{{"choice", "acceptAll"}}, {{{"choice", "custom"}, {"purposes", "1010"}, {"timeout", 4}}}}},
+        {"answerConsent", {{{"choice", "acceptAll"}}, {{{"choice", "custom"}, {"purposes", "1010"}, {"timeout", 4}}}}},
     };
     return cases;
 }

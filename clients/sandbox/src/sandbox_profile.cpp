@@ -36,7 +36,7 @@ enum class Kind {
 };
 
 // What the Adjust client takes from `adjust.attribution`.
-constexpr const char* kAttributionFields[] = {"trackerToken", "trackerName", "network", "campaign",
+constexpr const char* kAttributionFields[] = {"trackerToken", "trackerName", "network",   "campaign",
                                               "adgroup",      "creative",    "clickLabel"};
 
 // The calls `errors` can refuse ("client.Call"), as the clients ask for them.
@@ -49,8 +49,8 @@ constexpr const char* kInjectableCalls[] = {"remoteconfig.SetDefaults",
                                             "ump.LoadAndShowConsentFormIfRequired"};
 
 // The sections of a profile; "comment" is for the reader of the file.
-constexpr const char* kSections[] = {"comment", "device", "user",   "firebase", "remoteConfig", "adjust",
-                                     "consent", "review", "max",    "admob",    "ads",          "errors"};
+constexpr const char* kSections[] = {"comment", "device", "user", "firebase", "remoteConfig", "adjust",
+                                     "consent", "review", "max",  "admob",    "ads",          "errors"};
 
 constexpr const char* kAdFormats[] = {"interstitial", "rewarded", "appOpen", "banner", "mrec"};
 
@@ -133,8 +133,8 @@ std::string listed(const Names& names) {
 }
 
 // A name the readers do not know is a slip (a misspelt field would be silently ignored).
-void refuseUnknown(const json& object, const std::string& path, const std::vector<std::string>& known,
-                   const char* what, const std::string& where) {
+void refuseUnknown(const json& object, const std::string& path, const std::vector<std::string>& known, const char* what,
+                   const std::string& where) {
     for (auto it = object.begin(); it != object.end(); ++it)
         if (std::find(known.begin(), known.end(), it.key()) == known.end())
             refuse(where, path.empty() ? it.key() : path + "." + it.key(),

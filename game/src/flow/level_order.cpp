@@ -15,7 +15,7 @@ std::string OrderStructure::toJson() const {
 }
 
 std::optional<OrderStructure> OrderStructure::fromJson(std::string_view text, std::string* error,
-                                                      const std::string& source) {
+                                                       const std::string& source) {
     auto fail = [&](std::string why) -> std::optional<OrderStructure> {
         if (error) *error = source + ": " + why;
         return std::nullopt;

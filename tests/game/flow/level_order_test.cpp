@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>

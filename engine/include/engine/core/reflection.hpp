@@ -295,7 +295,7 @@ struct NumberParts<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
     using Element = T;
     template <class F>
     static void each(const T& v, F&& f) {
-        constexpr NumberKind kind = std::is_integral_v<T>         ? NumberKind::Whole
+        constexpr NumberKind kind = std::is_integral_v<T>      ? NumberKind::Whole
                                     : std::is_same_v<T, float> ? NumberKind::Float
                                                                : NumberKind::Double;
         f(std::string(), kind, static_cast<double>(v));
