@@ -1,8 +1,8 @@
 // Scene and prefab documents, taken the way the game takes a scene: every component type of the
 // game and its runtime registered, a fresh launch (new world, the runtime's bootstrap before the
 // first scene), the scene's events wired and its objects woken by the load, then a few frames with
-// a tap on every button the scene shows, so the wired calls run. A load either builds the scene or
-// throws one SceneLoadError naming the file.
+// a tap on each button the scene shows (up to eight), so the wired calls run, and a rub across the
+// middle. A load either builds the scene or throws one SceneLoadError naming the file.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>

@@ -128,14 +128,6 @@ double StepArgs::number(std::string_view field) const {
 
 double StepArgs::number(std::string_view field, double fallback) const { return has(field) ? number(field) : fallback; }
 
-double StepArgs::number(std::string_view field, double fallback, double lo, double hi) const {
-    if (!has(field)) return fallback;
-    const double v = number(field);
-    if (v < lo || v > hi)
-        fail(field, "expected a number from " + json(lo).dump() + " to " + json(hi).dump() + ", got " + json(v).dump());
-    return v;
-}
-
 double StepArgs::seconds(std::string_view field, double fallback) const {
     if (!has(field)) return fallback;
     const double v = number(field);

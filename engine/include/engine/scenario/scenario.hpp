@@ -79,8 +79,6 @@ public:
     // when the field is absent.
     double number(std::string_view field) const;
     double number(std::string_view field, double fallback) const;
-    // A number from lo to hi.
-    double number(std::string_view field, double fallback, double lo, double hi) const;
     // A duration in seconds, from 0 to a day.
     double seconds(std::string_view field, double fallback) const;
     int64_t integer(std::string_view field) const;
