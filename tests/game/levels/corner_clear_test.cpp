@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,10 @@ class CornerClearAsLoaded : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CornerClearAsLoaded, NothingNeededLiesUnderTheButtonsOrTheBanner) {
     LevelRun run(GetParam());
+    // The rectangles are on the picture: a layout that moved them away would check nothing.
+    const engine::Camera& cam = run.world().camera();
+    const Box view{-cam.halfWidth(), -cam.orthographicSize, cam.halfWidth(), cam.orthographicSize};
+    for (const Area& a : keepOut(run.world())) EXPECT_TRUE(a.box.overlaps(view)) << a.name << " " << a.box;
     const std::vector<std::string> covered = coveredAsLoaded(run.world(), GetParam());
     EXPECT_TRUE(covered.empty()) << GetParam() << ":" << joined(covered);
 }
