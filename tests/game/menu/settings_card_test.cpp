@@ -77,8 +77,8 @@ void expectLabelsClearOfIcons(engine::World& w, const std::string& rootId) {
         if (!own || !overlap(label.rect, own->getComponent<engine::RectTransform>()->canvasRect())) continue;
         const std::string picture = spriteName(w, own->getComponent<engine::Image>()->sprite);
         const auto room = kLabelRoom.find(picture);
-        ASSERT_NE(room, kLabelRoom.end()) << label.id << " is drawn over " << own->id() << ", " << picture
-                                          << " with no room for a label";
+        ASSERT_NE(room, kLabelRoom.end())
+            << label.id << " is drawn over " << own->id() << ", " << picture << " with no room for a label";
         const engine::Rect b = own->getComponent<engine::RectTransform>()->canvasRect();
         EXPECT_GE(label.rect.x, b.x + room->second) << label.id << " over the icon of " << own->id();
     }
@@ -155,11 +155,26 @@ std::set<std::string> progressKeys() {
 // A player some way in: levels played, stars earned, the map scrolled, sound switched off, the
 // game rated, the privacy policy accepted and consent given.
 json playedStore() {
-    return {{"ToiletClean", 2}, {"ToiletCleanstar", 2}, {"PoolClean", 2}, {"PoolCleanstar", 1},
-            {"WindowClean", 1}, {"Sushi", 1},           {"Sushistar", 0},   {"LvlNo", 6},
-            {"Level", 7},       {"LevelNo", 2},         {"firstAd", 1},     {"NextLvl", 2},
-            {"Rect", 240.0},    {"Sound", 0},           {"CanSHow", 1},     {"Rating", 4}, {"QMPrefs_PrivacyPolicy", 1},
-            {"QMPrefs_HasUserConsent", 1}, {"QMPrefs_PersonalizedAds", 1},  {"UseLogs", 0}};
+    return {{"ToiletClean", 2},
+            {"ToiletCleanstar", 2},
+            {"PoolClean", 2},
+            {"PoolCleanstar", 1},
+            {"WindowClean", 1},
+            {"Sushi", 1},
+            {"Sushistar", 0},
+            {"LvlNo", 6},
+            {"Level", 7},
+            {"LevelNo", 2},
+            {"firstAd", 1},
+            {"NextLvl", 2},
+            {"Rect", 240.0},
+            {"Sound", 0},
+            {"CanSHow", 1},
+            {"Rating", 4},
+            {"QMPrefs_PrivacyPolicy", 1},
+            {"QMPrefs_HasUserConsent", 1},
+            {"QMPrefs_PersonalizedAds", 1},
+            {"UseLogs", 0}};
 }
 
 // The records outside the game's progress.
@@ -268,8 +283,9 @@ TEST(ResetProgressKeys, ClearsCountersPlaceAndEachLevelsKeysAndNothingElse) {
     s.setInt("Letter", 1);  // a level outside the list given
     const int cleared = ResetProgress::ClearProgress(s, {"ToiletClean", "PoolClean", "WindowClean", "Sushi"});
     EXPECT_EQ(cleared, 13);  // 7 level keys and 6 counters; "Scrol" was never written
-    EXPECT_EQ(s.keys(), (std::vector<std::string>{"CanSHow", "Letter", "QMPrefs_HasUserConsent", "QMPrefs_PersonalizedAds",
-                                                  "QMPrefs_PrivacyPolicy", "Rating", "Sound", "UseLogs"}));
+    EXPECT_EQ(s.keys(),
+              (std::vector<std::string>{"CanSHow", "Letter", "QMPrefs_HasUserConsent", "QMPrefs_PersonalizedAds",
+                                        "QMPrefs_PrivacyPolicy", "Rating", "Sound", "UseLogs"}));
     EXPECT_EQ(ResetProgress::ClearProgress(s, {"ToiletClean"}), 0);
 }
 
