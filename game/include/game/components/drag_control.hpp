@@ -4,7 +4,8 @@
 // sound while held, and is kept inside a rectangle of the play area every frame, held or not.
 // Let go where a banner can be or under the hint and skip buttons, it slides back into reach.
 // Presses are ignored while the level is halted; releases are not, so a tool always comes back
-// to rest.
+// to rest. On the desktop the cursor is hidden while a tool is held; it comes back however the
+// hold ends (a release, the tool hidden or destroyed mid-drag, a press the system ended).
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 
@@ -32,6 +33,7 @@ public:
     void start() override;
     void update() override;
     void onDisable() override;
+    void onDestroy() override;
     void onPointerDown() override;
     void onPointerDrag() override;
     void onPointerUp() override;
@@ -53,5 +55,9 @@ private:
     // leave the strip a banner can take; 0 when they lie clear of it.
     float bannerClearance() const;
 
+    // Shows the cursor again if this tool hid it.
+    void showCursor();
+
     bool held_ = false;
+    bool hidCursor_ = false;  // this tool hid the cursor and has not shown it again
 };
