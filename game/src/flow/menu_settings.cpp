@@ -14,6 +14,7 @@
 #include "game/flow/progress_keys.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "game/flow/vibration.hpp"
+#include "services/monetization_services.hpp"
 
 namespace {
 
@@ -91,12 +92,16 @@ void ResetProgress::Ask() {
     Vibration::Vibrate(Vibration::kButtonMs);
     SoundManager::Click();
     if (confirmPanel) confirmPanel->setActive(true);
+    // The card's MREC makes room for the buttons the player can reach, which leaves it over the
+    // question: it goes while the question is asked.
+    MonetizationServices::Ads::DestroyMREC();
 }
 
 void ResetProgress::Cancel() {
     Vibration::Vibrate(Vibration::kButtonMs);
     SoundManager::Click();
     if (confirmPanel) confirmPanel->setActive(false);
+    MonetizationServices::Ads::ShowMREC();
 }
 
 void ResetProgress::Confirm() {

@@ -246,10 +246,14 @@ TEST_F(SettingsCard, NoTheBackKeyAndClosingTheCardChangeNothing) {
     const Dump before = dump(d->world().store());
     const Dump sharedBefore = dump(d->world().sharedPreferences());
 
+    d->mark();
     d->tap("resetProgress");
     ASSERT_TRUE(d->obj("resetConfirm").activeInHierarchy());
+    // The card's MREC would make room for Yes and No only and lie over the question.
+    EXPECT_EQ(menu_test::adRequests(d->sinceMark()), (std::vector<std::string>{"MRec destroy"}));
     d->mark();
     d->tap("resetNo");
+    EXPECT_EQ(menu_test::adRequests(d->sinceMark()), (std::vector<std::string>{"MRec show"}));
     EXPECT_FALSE(d->obj("resetConfirm").activeSelf());
     EXPECT_TRUE(d->obj("settingCard").activeInHierarchy());
     EXPECT_EQ(dump(d->world().store()), before);

@@ -33,7 +33,8 @@ struct GameLinks {
     static bool Open(engine::World& world, const std::string& url, const char* what);
 };
 
-// The settings card's "Reset progress": it asks first (confirmPanel, with Yes and No). Yes clears
+// The settings card's "Reset progress": it asks first (confirmPanel, with Yes and No; the card's
+// MREC is taken down while it asks, and No brings it back). Yes clears
 // the game's progress, so the map shows a first install's, and opens the main menu afresh; No,
 // or the card closing, changes nothing. The settings (sound, vibration), the rating prompt's
 // state and the runtime's records (privacy policy, consent, session count, log switch, the
