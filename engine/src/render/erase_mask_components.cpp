@@ -309,8 +309,8 @@ void EraseSurface::ClearInstantly() {
 void registerEraseTypes(TypeRegistry& r) {
     r.add<EraseLayer>("EraseLayer")
         .field("inputEnabled", &EraseLayer::inputEnabled)
-        .field("maskResolution", &EraseLayer::maskResolution)
-        .field("opaqueAlpha", &EraseLayer::opaqueAlpha)
+        .field("maskResolution", &EraseLayer::maskResolution, {1, 4096})
+        .field("opaqueAlpha", &EraseLayer::opaqueAlpha, {0, 1})
         .field("startErased", &EraseLayer::startErased)
         .method("FillInstantly", &EraseLayer::FillInstantly)
         .method("ClearInstantly", &EraseLayer::ClearInstantly)
@@ -319,7 +319,7 @@ void registerEraseTypes(TypeRegistry& r) {
         .field("layer", &EraseSurface::layer)
         .field("inputEnabled", &EraseSurface::inputEnabled)
         .field("mode", &EraseSurface::mode)
-        .field("brushRadius", &EraseSurface::brushRadius)
+        .field("brushRadius", &EraseSurface::brushRadius, {0.01, 10})
         .method("FillInstantly", &EraseSurface::FillInstantly)
         .method("ClearInstantly", &EraseSurface::ClearInstantly)
         .method("SetInputEnabled", &EraseSurface::SetInputEnabled);

@@ -74,11 +74,20 @@ public:
 
     // Fails on a field the step does not know ("do" is always allowed), so typos are caught.
     void allowOnly(std::initializer_list<std::string_view> fields) const;
+    // Every reader takes only its own kind of value and refuses anything else naming the step
+    // and the field; none lets a library exception through. The forms with a fallback answer it
+    // when the field is absent.
     double number(std::string_view field) const;
     double number(std::string_view field, double fallback) const;
+    // A duration in seconds, from 0 to a day.
+    double seconds(std::string_view field, double fallback) const;
     int64_t integer(std::string_view field) const;
+    bool boolean(std::string_view field) const;
+    bool boolean(std::string_view field, bool fallback) const;
     std::string string(std::string_view field) const;
     std::string string(std::string_view field, std::string fallback) const;
+    // An object, as it is written.
+    const nlohmann::json& object(std::string_view field) const;
     // One of the listed strings.
     std::string choice(std::string_view field, std::initializer_list<std::string_view> options) const;
     ScenarioTarget target(std::string_view field) const;
