@@ -47,6 +47,7 @@ void DragControl::onPointerDown() {
     offset = transform().position() - pointerWorld();
     world().tweens().rotate(transform(), engine::Vec3{0, 0, 0}, kGrabSeconds);
     world().input().setCursorVisible(false);
+    hidCursor_ = true;
     held_ = true;
 }
 
@@ -70,7 +71,7 @@ void DragControl::onPointerUp() {
         world().tweens().scale(transform(), restSize, kGrabSeconds);
     }
     world().tweens().rotate(transform(), originalRotation, kRestoreTurnSeconds);
-    world().input().setCursorVisible(true);
+    showCursor();
     if (held_) keepClearOfInterface();
     held_ = false;
 }
@@ -84,9 +85,19 @@ void DragControl::keepClearOfInterface() {
     tools::slideClear(world(), gameObject(), grab, {minX, maxX, minY, maxY});
 }
 
+void DragControl::showCursor() {
+    if (!hidCursor_) return;
+    hidCursor_ = false;
+    world().input().setCursorVisible(true);
+}
+
 void DragControl::onDisable() {
     held_ = false;
+    // A step that hides the tool mid-drag, or a scene that goes, gives the cursor back too.
+    showCursor();
     if (tools::tearingDown(gameObject())) return;
     if (layerCh) world().tweens().scale(transform(), restSize, kGrabSeconds);
     if (water) water->setActive(false);
 }
+
+void DragControl::onDestroy() { showCursor(); }

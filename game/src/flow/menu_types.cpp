@@ -7,6 +7,7 @@
 #include "game/flow/main_menu.hpp"
 #include "game/flow/main_scroll.hpp"
 #include "game/flow/map_layout.hpp"
+#include "game/flow/menu_settings.hpp"
 #include "game/flow/rate_us.hpp"
 #include "game/flow/scene_unlock.hpp"
 #include "game/flow/scroll.hpp"
@@ -37,6 +38,11 @@ void registerMenuTypes() {
         .method("UnlockCheck", &MainMenu::UnlockCheck)
         .method("sceeme", &MainMenu::sceeme)
         .method("Grid", &MainMenu::Grid);
+    r.add<ResetProgress>("ResetProgress")
+        .field("confirmPanel", &ResetProgress::confirmPanel)
+        .method("Ask", &ResetProgress::Ask)
+        .method("Cancel", &ResetProgress::Cancel)
+        .method("Confirm", &ResetProgress::Confirm);
     r.add<SceneUnlock>("SceneUnlock")
         .field("sceneLock", &SceneUnlock::sceneLock)
         .field("sceneSp", &SceneUnlock::sceneSp)

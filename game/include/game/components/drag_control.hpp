@@ -5,7 +5,8 @@
 // Let go where a banner can be or under the level's buttons and labels, it slides back into the
 // open.
 // Presses are ignored while the level is halted; releases are not, so a tool always comes back
-// to rest.
+// to rest. On the desktop the cursor is hidden while a tool is held; it comes back however the
+// hold ends (a release, the tool hidden or destroyed mid-drag, a press the system ended).
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 
@@ -33,6 +34,7 @@ public:
     void start() override;
     void update() override;
     void onDisable() override;
+    void onDestroy() override;
     void onPointerDown() override;
     void onPointerDrag() override;
     void onPointerUp() override;
@@ -48,5 +50,9 @@ private:
     // into the open.
     void keepClearOfInterface();
 
+    // Shows the cursor again if this tool hid it.
+    void showCursor();
+
     bool held_ = false;
+    bool hidCursor_ = false;  // this tool hid the cursor and has not shown it again
 };

@@ -26,6 +26,7 @@ void registerFanTypes() {
             .field("cleanSp", &M::cleanSp)
             .field("wingAud", &M::wingAud)
             .field("fanWing", &M::fanWing)
+            .field("wingHand", &M::wingHand)
             .field("dirts", &M::dirts)
             .field("tool", &M::tool)
             .field("stepNo", &M::stepNo, {0, 1000})
