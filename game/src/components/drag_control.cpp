@@ -10,6 +10,7 @@
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/scene_control.hpp"
@@ -74,7 +75,7 @@ void DragControl::onPointerDown() {
     offset = transform().position() - pointerWorld();
     world().tweens().rotate(transform(), engine::Vec3{0, 0, 0}, kGrabSeconds);
     world().input().setCursorVisible(false);
-    held_ = true;
+    setHeld(true);
 }
 
 void DragControl::onPointerDrag() {
@@ -99,7 +100,13 @@ void DragControl::onPointerUp() {
     world().tweens().rotate(transform(), originalRotation, kRestoreTurnSeconds);
     world().input().setCursorVisible(true);
     if (held_) keepClearOfInterface();
-    held_ = false;
+    setHeld(false);
+}
+
+void DragControl::setHeld(bool on) {
+    held_ = on;
+    // A tool that erases or paints works at its working end while the player holds it.
+    if (auto* tool = gameObject().getComponent<engine::EraseTool>()) tool->setHeld(on);
 }
 
 // Where a press will take the tool once it has turned and shrunk back to rest where it was let
@@ -168,6 +175,7 @@ void DragControl::keepClearOfInterface() {
 void DragControl::onDisable() {
     held_ = false;
     if (tools::tearingDown(gameObject())) return;
+    setHeld(false);
     if (layerCh) world().tweens().scale(transform(), restSize, kGrabSeconds);
     if (water) water->setActive(false);
 }

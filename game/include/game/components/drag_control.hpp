@@ -53,5 +53,8 @@ private:
     // leave the strip a banner can take; 0 when they lie clear of it.
     float bannerClearance() const;
 
+    // The hold, passed on to the tool's EraseTool if it has one.
+    void setHeld(bool on);
+
     bool held_ = false;
 };
