@@ -275,6 +275,28 @@ TEST_P(ToolWorkingEnd, ABareFingerRubsNothing) {
     EXPECT_EQ(progress, -1.0f) << "a progress report went out";
 }
 
+// Once a finger rubs nothing, a tool let go mid-task must come up again: pressed where it lies,
+// it is held and works.
+TEST_P(ToolWorkingEnd, AToolLetGoMidTaskCanBeTakenUpAgain) {
+    ToolRun t(GetParam());
+    const auto* box = t.tool->gameObject().getComponent<engine::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    const Vec2 grip = box->worldBox().center;
+    t.run.play(json::array({{{"do", "drag"}, {"from", at(grip)}, {"to", at(grip + Vec2{0, 1})}, {"seconds", 0.3}},
+                            {{"do", "wait"}, {"seconds", 0.5}}}));
+    ASSERT_FALSE(t.drag->held());
+    ASSERT_TRUE(t.tool->gameObject().activeInHierarchy());
+    // Pressed where it lies now, on any of its colliders that takes a press.
+    Vec2 at2 = grip;
+    for (const auto* c : t.tool->gameObject().getComponents<engine::BoxCollider>())
+        if (c->enabled()) at2 = c->worldBox().center;
+    t.run.play(json::array({{{"do", "press"}, {"at", at(at2)}}}));
+    t.run.frames(2);
+    EXPECT_TRUE(t.drag->held()) << "the tool cannot be taken up again";
+    EXPECT_TRUE(t.tool->working());
+    t.run.play(json::array({{{"do", "release"}, {"at", at(at2)}}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryTool, ToolWorkingEnd, ::testing::ValuesIn(kTools),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -289,9 +311,14 @@ struct LevelData : ::testing::TestWithParam<std::string> {
 // its drag bounds), so nothing the player must clean is out of reach.
 TEST_P(LevelData, EveryToolWorkedLayerCanBeReachedWhole) {
     LevelRun run(GetParam());
+    int surfaces = 0;
     for (engine::GameObject* o : run.world().objects()) {
         const auto* surface = o->getComponent<EraseSurface>();
-        if (!surface || surface->tools.empty() || !surface->layer) continue;
+        if (!surface || surface->tools.empty()) continue;
+        // A surface hidden at load has not looked for its layer yet.
+        const EraseLayer* card = surface->layer ? surface->layer : o->getComponentInChildren<EraseLayer>(true);
+        ASSERT_NE(card, nullptr) << o->id();
+        ++surfaces;
         struct Reach {
             Vec2 lo, hi;
         };
@@ -307,7 +334,7 @@ TEST_P(LevelData, EveryToolWorkedLayerCanBeReachedWhole) {
             const engine::Vec3 off = parent ? parent->localToWorld().applyVector(local) : local;
             reaches.push_back({{drag->minX + off.x, drag->minY + off.y}, {drag->maxX + off.x, drag->maxY + off.y}});
         }
-        const EraseLayer& layer = *surface->layer;
+        const EraseLayer& layer = *card;
         const CoverageMask& m = layer.mask();
         const float r = surface->brushRadius - cellSize(layer);
         int out = 0, total = 0;
@@ -330,6 +357,10 @@ TEST_P(LevelData, EveryToolWorkedLayerCanBeReachedWhole) {
         EXPECT_EQ(out, 0) << o->id() << ": " << out << " of " << total
                           << " counted cells lie beyond the reach of its tools, e.g. at " << worst.x << "," << worst.y;
     }
+    // Every layer the tool table drives was looked at.
+    const int listed = static_cast<int>(std::count_if(std::begin(kTools), std::end(kTools),
+                                                      [&](const ToolCase& c) { return GetParam() == c.scene; }));
+    EXPECT_GE(surfaces, listed);
 }
 
 // The working end lies on the tool's picture (its own sprite, or one it shows while working such
