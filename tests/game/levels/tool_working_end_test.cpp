@@ -153,9 +153,9 @@ struct ToolWorkingEnd : ::testing::TestWithParam<ToolCase> {
 };
 
 // The tool is held by the far end of its grip (as far from its working end as its collider
-// allows) and carried so that its working end crosses the middle of what is left on the layer.
-// Every cell that stroke changed lies under the working end's path; under the finger's path
-// nothing changed.
+// allows) and carried so that its working end crosses what is left on the layer. Every cell that
+// stroke changed lies under the working end's path, every cell on that path changed, and under the
+// finger's path nothing changed.
 TEST_P(ToolWorkingEnd, TheStrokeFollowsTheWorkingEndNotTheFinger) {
     ToolRun t(GetParam());
     ASSERT_TRUE(t.drag->isActiveAndEnabled()) << "the tool cannot be dragged yet";
@@ -212,7 +212,8 @@ TEST_P(ToolWorkingEnd, TheStrokeFollowsTheWorkingEndNotTheFinger) {
     // the line; the line starts a fresh stroke within the same hold.
     t.surface->SetInputEnabled(false);
     json approach = json::array();
-    for (int i = 1; i <= 20; ++i) approach.push_back({{"do", "move"}, {"at", at(grip + (from - reach - grip) * (i / 20.0f))}});
+    for (int i = 1; i <= 20; ++i)
+        approach.push_back({{"do", "move"}, {"at", at(grip + (from - reach - grip) * (i / 20.0f))}});
     t.run.play(approach);
     t.surface->SetInputEnabled(true);
     t.surface->layer->SetInputEnabled(true);
@@ -220,7 +221,8 @@ TEST_P(ToolWorkingEnd, TheStrokeFollowsTheWorkingEndNotTheFinger) {
     const std::vector<uint8_t> before = cells(layer);
     const Vec2 endFrom = t.tool->workingEndWorld();
     json line = json::array();
-    for (int i = 1; i <= 30; ++i) line.push_back({{"do", "move"}, {"at", at(from + (to - from) * (i / 30.0f) - reach)}});
+    for (int i = 1; i <= 30; ++i)
+        line.push_back({{"do", "move"}, {"at", at(from + (to - from) * (i / 30.0f) - reach)}});
     t.run.play(line);
     const Vec2 endTo = t.tool->workingEndWorld();
     t.run.play(json::array({{{"do", "release"}, {"at", at(to - reach)}}}));
@@ -358,8 +360,8 @@ TEST_P(LevelData, EveryToolWorkedLayerCanBeReachedWhole) {
                           << " counted cells lie beyond the reach of its tools, e.g. at " << worst.x << "," << worst.y;
     }
     // Every layer the tool table drives was looked at.
-    const int listed = static_cast<int>(std::count_if(std::begin(kTools), std::end(kTools),
-                                                      [&](const ToolCase& c) { return GetParam() == c.scene; }));
+    const int listed = static_cast<int>(
+        std::count_if(std::begin(kTools), std::end(kTools), [&](const ToolCase& c) { return GetParam() == c.scene; }));
     EXPECT_GE(surfaces, listed);
 }
 
@@ -393,12 +395,12 @@ TEST_P(LevelData, EveryWorkingEndIsOnTheToolsPicture) {
 
 std::vector<std::string> levels() {
     std::vector<std::string> out = level_test::shippedBuild();
-    std::erase_if(out, [](const std::string& s) { return s == "Splash" || s == "MainMenu" || s == "Selection" || s == "Sample";
+    std::erase_if(out, [](const std::string& s) {
+        return s == "Splash" || s == "MainMenu" || s == "Selection" || s == "Sample";
     });
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelData, ::testing::ValuesIn(levels()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Levels, LevelData, ::testing::ValuesIn(levels()), [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -13,9 +13,10 @@
 // erases wherever it passes over it). A surface worked with a tool lists its tools instead: an
 // EraseTool marks the working end of a tool as drawn (a razor's blade, a pen's nib, a sponge's
 // face), and while one of them is held the strokes follow that point, wherever on the tool the
-// finger holds it; a bare finger then erases nothing. Stamps fall every quarter of the brush diameter along the
-// path, the distance left over at the end of a frame carried into the next, so a fast swipe
-// leaves no gap; lifting the finger stamps where it left. A press the user interface took is no
+// finger holds it; a bare finger then erases nothing. Stamps fall every quarter of the brush
+// diameter along the path, the distance left over at the end of a frame carried into the next,
+// so a fast swipe leaves no gap; lifting the finger (or letting go of the tool) stamps where it
+// left. A press the user interface took is no
 // stroke, and a hidden layer is not rubbed. In Erase mode strokes erase, in Restore mode they
 // paint the picture back. The progress event (erased fraction 0..1) goes out from the surface's
 // update once per frame in which the mask changed (a change made later in a frame, such as a

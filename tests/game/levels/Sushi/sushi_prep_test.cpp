@@ -42,12 +42,11 @@ constexpr double kBlade = 0.77;
 // peeler back where it rests.
 json peelDrag(float fromX, float toX) {
     const double y[] = {-0.62 - kBlade, -0.78 - kBlade, -0.66 - kBlade};
-    return json::array(
-        {{{"do", "drag"},
-          {"from", "@peeler"},
-          {"via", {{fromX, y[0]}, {toX, y[0]}, {toX, y[1]}, {fromX, y[1]}, {fromX, y[2]}, {toX, y[2]}}},
-          {"to", {-1.0, -2.75}},
-          {"seconds", 2.5}}});
+    return json::array({{{"do", "drag"},
+                         {"from", "@peeler"},
+                         {"via", {{fromX, y[0]}, {toX, y[0]}, {toX, y[1]}, {fromX, y[1]}, {fromX, y[2]}, {toX, y[2]}}},
+                         {"to", {-1.0, -2.75}},
+                         {"seconds", 2.5}}});
 }
 
 json tapThenWait(const std::string& id, double seconds) {
