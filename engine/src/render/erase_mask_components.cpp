@@ -361,8 +361,8 @@ void registerEraseTypes(TypeRegistry& r) {
     r.add<EraseTool>("EraseTool").field("workingEnd", &EraseTool::workingEnd);
     r.add<EraseLayer>("EraseLayer")
         .field("inputEnabled", &EraseLayer::inputEnabled)
-        .field("maskResolution", &EraseLayer::maskResolution)
-        .field("opaqueAlpha", &EraseLayer::opaqueAlpha)
+        .field("maskResolution", &EraseLayer::maskResolution, {1, 4096})
+        .field("opaqueAlpha", &EraseLayer::opaqueAlpha, {0, 1})
         .field("startErased", &EraseLayer::startErased)
         .method("FillInstantly", &EraseLayer::FillInstantly)
         .method("ClearInstantly", &EraseLayer::ClearInstantly)
@@ -372,7 +372,7 @@ void registerEraseTypes(TypeRegistry& r) {
         .field("tools", &EraseSurface::tools)
         .field("inputEnabled", &EraseSurface::inputEnabled)
         .field("mode", &EraseSurface::mode)
-        .field("brushRadius", &EraseSurface::brushRadius)
+        .field("brushRadius", &EraseSurface::brushRadius, {0.01, 10})
         .method("FillInstantly", &EraseSurface::FillInstantly)
         .method("ClearInstantly", &EraseSurface::ClearInstantly)
         .method("SetInputEnabled", &EraseSurface::SetInputEnabled);

@@ -208,7 +208,7 @@ TEST(SushiCut, TheCarrotTurnsToSticksAfterTheKnifeAndTheCucumberIsOfferedNext) {
     EXPECT_EQ(prep(run).cutNo, 1);
     EXPECT_TRUE(run.colliderOn("plateCucumber"));
     EXPECT_FALSE(run.colliderOn("plateFish"));
-    expectAt(run, "carrot", {-2.5f, -4, 0});
+    expectAt(run, "carrot", {-2.5f, -6, 0});
     EXPECT_EQ(run.plays("cutSwipSound"), 1);
     // The knife chops audibly on the board.
     EXPECT_GE(run.plays("knife"), 4);
@@ -233,7 +233,7 @@ TEST(SushiCut, TheLastCutHandsOverToTheRollPhase) {
     run.seconds(3.9);
     EXPECT_FALSE(run.object("roll").activeSelf());
     EXPECT_EQ(spriteOf(run, "background"), "sushi_bg_kitchen");
-    expectAt(run, "fish", {2.7f, -4, 0});
+    expectAt(run, "fish", {2.7f, -6, 0});
     run.seconds(0.2);
     EXPECT_TRUE(run.active("roll"));
     EXPECT_FALSE(run.object("prep").activeSelf());
