@@ -5,6 +5,7 @@
 #include "engine/input/input.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "game/components/keep_clear.hpp"
 #include "game/components/tool_types.hpp"
@@ -48,7 +49,7 @@ void DragControl::onPointerDown() {
     world().tweens().rotate(transform(), engine::Vec3{0, 0, 0}, kGrabSeconds);
     world().input().setCursorVisible(false);
     hidCursor_ = true;
-    held_ = true;
+    setHeld(true);
 }
 
 void DragControl::onPointerDrag() {
@@ -73,7 +74,13 @@ void DragControl::onPointerUp() {
     world().tweens().rotate(transform(), originalRotation, kRestoreTurnSeconds);
     showCursor();
     if (held_) keepClearOfInterface();
-    held_ = false;
+    setHeld(false);
+}
+
+void DragControl::setHeld(bool on) {
+    held_ = on;
+    // A tool that erases or paints works at its working end while the player holds it.
+    if (auto* tool = gameObject().getComponent<engine::EraseTool>()) tool->setHeld(on);
 }
 
 void DragControl::keepClearOfInterface() {
@@ -96,6 +103,7 @@ void DragControl::onDisable() {
     // A step that hides the tool mid-drag, or a scene that goes, gives the cursor back too.
     showCursor();
     if (tools::tearingDown(gameObject())) return;
+    setHeld(false);
     if (layerCh) world().tweens().scale(transform(), restSize, kGrabSeconds);
     if (water) water->setActive(false);
 }

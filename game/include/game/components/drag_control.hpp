@@ -52,6 +52,8 @@ private:
 
     // Shows the cursor again if this tool hid it.
     void showCursor();
+    // The hold, passed on to the tool's EraseTool if it has one.
+    void setHeld(bool on);
 
     bool held_ = false;
     bool hidCursor_ = false;  // this tool hid the cursor and has not shown it again

@@ -35,15 +35,18 @@ void expectAt(LevelRun& run, const std::string& id, engine::Vec3 at) {
     EXPECT_NEAR(p.y, at.y, kEps) << id;
 }
 
-// Rubs along the ingredient on the board with the peeler, from `fromX` to `toX`, and puts the
+// The peeler's blade above where it is held (its working end, grown as it is while dragged).
+constexpr double kBlade = 0.77;
+
+// Runs the peeler's blade along the ingredient on the board, from `fromX` to `toX`, and puts the
 // peeler back where it rests.
 json peelDrag(float fromX, float toX) {
-    return json::array(
-        {{{"do", "drag"},
-          {"from", "@peeler"},
-          {"via", {{fromX, -0.62}, {toX, -0.62}, {toX, -0.78}, {fromX, -0.78}, {fromX, -0.66}, {toX, -0.66}}},
-          {"to", {-1.0, -2.75}},
-          {"seconds", 2.5}}});
+    const double y[] = {-0.62 - kBlade, -0.78 - kBlade, -0.66 - kBlade};
+    return json::array({{{"do", "drag"},
+                         {"from", "@peeler"},
+                         {"via", {{fromX, y[0]}, {toX, y[0]}, {toX, y[1]}, {fromX, y[1]}, {fromX, y[2]}, {toX, y[2]}}},
+                         {"to", {-1.0, -2.75}},
+                         {"seconds", 2.5}}});
 }
 
 json tapThenWait(const std::string& id, double seconds) {
