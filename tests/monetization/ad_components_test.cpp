@@ -152,7 +152,9 @@ void expectRowsHoldTheLines(const std::vector<AdInspector::Row>& rows, const std
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];
         EXPECT_LE(AdInspector::TextWidth(r.text, r.fontSize), r.width) << "row " << i << ": " << r.text;
-        if (i > 0) EXPECT_GE(r.y, rows[i - 1].y + rows[i - 1].height) << "row " << i << " over row " << i - 1;
+        if (i > 0) {
+            EXPECT_GE(r.y, rows[i - 1].y + rows[i - 1].height) << "row " << i << " over row " << i - 1;
+        }
         EXPECT_GE(r.height, r.fontSize * 1.164f) << "row " << i << " is lower than the font's line";
         if (r.x == left)
             joined.push_back(r.text);
