@@ -150,11 +150,17 @@ int main(int argc, char** argv) {
                    "Assets folder (default: $SPOTLESS_ASSETS or the one found near the program)")
         ->type_name("DIR");
     cli.add_option("--seed", c.seed, "Seed of the world's random generator")->type_name("N");
+    cli.add_flag("--returning", c.returning,
+                 "Play as a returning player with the ads filling: a first launch (privacy policy accepted, consent "
+                 "stored) is played silently on the run's store first, every launch comes in through the splash and "
+                 "the menu while the ads come up, and the player closes the full-screen ads they meet (with "
+                 "--script, --headless, --autoplay or --screenshot; sandbox profile \"default\" unless given)");
     std::string sandboxProfile;
     cli.add_option("--sandbox", sandboxProfile,
                    "Sandbox profile of the vendor clients: a name under assets/sandbox/ or a JSON file (default: "
                    "\"default\", a first install, for a run that starts on the splash as a player's does; "
-                   "\"policy_accepted\", a returning player, for one that starts on another scene)")
+                   "\"policy_accepted\", the policy taken as accepted, for one that starts on another scene; "
+                   "\"default\" with --returning)")
         ->type_name("PROFILE");
     auto* shotOpt = cli.add_option("--screenshot", screenshot,
                                    "Draw the scene offscreen (no display needed) and write this PNG file")
@@ -229,11 +235,24 @@ int main(int argc, char** argv) {
     // Every mode plays from the assets folder, the clients' profiles included: a folder that is
     // not there is said as exactly that before anything else.
     if (app::checkedAssets(c.assetsDir).empty()) return kFailed;
+    // A returning player's first launch answers the privacy panel itself, as the player did.
     if (sandboxProfile.empty())
-        sandboxProfile = autoplay || !screenshotsDir.empty() || !startsOnSplash(c, headless || !screenshot.empty())
-                             ? "policy_accepted"
-                             : "default";
+        sandboxProfile =
+            !c.returning && (autoplay || !screenshotsDir.empty() || !startsOnSplash(c, headless || !screenshot.empty()))
+                ? "policy_accepted"
+                : "default";
+    if (c.returning && !headless && !autoplay && screenshot.empty() && c.scriptFile.empty()) {
+        app::fail(
+            "--returning goes with --script, --headless, --autoplay or --screenshot: the window's own play keeps "
+            "the player's store, which is a returning player's after their first launch");
+        return kBadArguments;
+    }
+    if (c.returning && (!screenshotsDir.empty() || listScenes)) {
+        app::fail("--returning plays a run; it takes no --screenshots or --list-scenes");
+        return kBadArguments;
+    }
     if (!registerRuntimeClients(c.assetsDir, sandboxProfile)) return kBadArguments;
+    if (c.returning && !app::loadReturning(c)) return kFailed;
 
     // Every world of the mode is gone when it returns; what their stores could not write is
     // said then, and changes the exit code of a run that otherwise succeeded.

@@ -1,9 +1,10 @@
 // Erase-mask stamping: one brush stamp with its incremental progress update against a full
 // recount of the mask (the baseline), and a whole frame of rubbing through the world.
 //
-// Targets: BM_StampIncremental at least 20x faster than BM_FullRecount on the same 512x512 mask
-// with a brush of radius 32 cells; BM_RubbingFrame (the stamps of one fast pointer move plus the
-// rest of the frame) under 50 microseconds, with no heap allocation per frame.
+// Targets: BM_StampIncremental (a 512x512 mask, a brush of radius 32 cells with the soft edge) at
+// most 1 microsecond, and at least 20x faster than BM_FullRecount; BM_RubbingFrame (the stamps
+// of one fast pointer move plus the rest of the frame) under 15 microseconds, with no heap
+// allocation per frame.
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.hpp"

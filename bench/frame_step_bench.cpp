@@ -1,5 +1,5 @@
 // One frame step of a busy scene: 200 objects with sprites and a small behaviour, 100 of them
-// with colliders (5 moving bodies), 50 running tweens. Budget: 20 microseconds on one core.
+// with colliders (5 moving bodies), 50 running tweens. Budget: 3 microseconds on one core.
 #include <benchmark/benchmark.h>
 
 #include "engine/core/world.hpp"

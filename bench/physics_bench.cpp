@@ -1,5 +1,6 @@
 // Contact detection: a few moving bodies among many resting colliders. The cost should grow about
-// linearly with the number of colliders (bodies x colliders, never colliders squared).
+// linearly with the number of colliders (never colliders squared): at most 8 ns per collider at
+// 3,200 (the step's time over the collider count).
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -6,6 +6,7 @@
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "json_mutator.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
@@ -22,4 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::string(e.what()).rfind("walk.json", 0) != 0) std::abort();
     }
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) {
+    return fuzz_json::mutate(data, size, maxSize, seed);
 }

@@ -24,6 +24,11 @@ struct Common {
     std::optional<long long> frames;
     uint64_t seed = 1;
     int width = 540, height = 960;
+    // A returning player (--returning): the first launch played silently on the run's store
+    // before it, and the way in through the splash and the menu at every launch.
+    bool returning = false;
+    std::vector<engine::ScenarioScript> earlierLaunches;
+    std::optional<engine::ScenarioScript> wayIn;
 };
 
 // "spotless: <message>" on stderr.
@@ -35,6 +40,9 @@ void fail(const std::string& message);
 int withUnsavedProgress(int code);
 
 engine::ScenarioOptions scenarioOptions(const Common& c);
+// Reads the returning player's scripts (assets/returning/) into `c`; false with the message on
+// stderr. Needs the runtime's steps registered.
+bool loadReturning(Common& c);
 bool loadScript(const Common& c, engine::ScenarioScript& script);
 // Builds the runner in place (its options may throw while checking the assets); false, with the
 // message on stderr, when it cannot be made.

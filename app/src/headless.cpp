@@ -28,8 +28,9 @@ int runHeadless(const Common& c) {
     Common start = c;
     start.assetsDir = checkedAssets(c.assetsDir);
     if (start.assetsDir.empty()) return kFailed;
-    // Without a scene the run starts where a player lands: on the main menu.
-    if (start.scene.empty() && script.scene.empty()) start.scene = "MainMenu";
+    // Without a scene the run starts where a player lands: on the main menu (a returning player's
+    // way in ends there).
+    if (start.scene.empty() && script.scene.empty() && !c.returning) start.scene = "MainMenu";
     if (!checkSceneInBuild(start.assetsDir, startScene(start, script))) return kFailed;
     std::optional<engine::ScenarioRunner> runner;
     engine::ScenarioOptions options = scenarioOptions(start);

@@ -15,23 +15,26 @@ namespace app {
 // rectangle; any other target's is its world point seen through the world's camera as it is at
 // that moment, so a camera that moved or zoomed is accounted for.
 void registerLocateStep() {
-    engine::ScenarioRunner::registerStep("locate", [](const engine::StepArgs& a) -> engine::StepFunction {
-        a.allowOnly({"at"});
-        const engine::ScenarioTarget at = a.target("at");
-        return [at](engine::StepContext& ctx) {
-            engine::World& w = ctx.world();
-            const engine::Vec2 p = ctx.runner().resolveWorld(at);
-            engine::RectTransform* rt = nullptr;
-            if (!at.id.empty())
-                if (engine::GameObject* o = w.findById(at.id)) rt = o->getComponent<engine::RectTransform>();
-            const engine::Vec2 canvas =
-                rt ? rt->canvasRect().center()
-                   : w.ui().screenToCanvas(w.camera().worldToScreen({p.x, p.y, 0}), w.camera().screenSize());
-            w.trace().record("locate",
-                             {{"at", at.describe()}, {"world", {p.x, p.y}}, {"canvas", {canvas.x, canvas.y}}});
-            return engine::StepStatus::Done;
-        };
-    });
+    engine::ScenarioRunner::registerStep(
+        "locate",
+        [](const engine::StepArgs& a) -> engine::StepFunction {
+            a.allowOnly({"at"});
+            const engine::ScenarioTarget at = a.target("at");
+            return [at](engine::StepContext& ctx) {
+                engine::World& w = ctx.world();
+                const engine::Vec2 p = ctx.runner().resolveWorld(at);
+                engine::RectTransform* rt = nullptr;
+                if (!at.id.empty())
+                    if (engine::GameObject* o = w.findById(at.id)) rt = o->getComponent<engine::RectTransform>();
+                const engine::Vec2 canvas =
+                    rt ? rt->canvasRect().center()
+                       : w.ui().screenToCanvas(w.camera().worldToScreen({p.x, p.y, 0}), w.camera().screenSize());
+                w.trace().record("locate",
+                                 {{"at", at.describe()}, {"world", {p.x, p.y}}, {"canvas", {canvas.x, canvas.y}}});
+                return engine::StepStatus::Done;
+            };
+        },
+        {.looksThroughCovers = true});  // it finds an ad's close button while the ad is up
 }
 
 }  // namespace app

@@ -45,7 +45,28 @@ engine::ScenarioOptions scenarioOptions(const Common& c) {
     options.traceFile = c.traceFile;
     // A streamed trace is on disk: memory keeps only the latest entries, however long the run.
     if (!c.traceFile.empty()) options.traceMemoryLimit = 10000;
+    if (c.returning) {
+        options.earlierLaunches = c.earlierLaunches;
+        options.wayIn = c.wayIn;
+        // The player closes the ads they meet, as on a phone.
+        options.dismissCovers = true;
+    }
     return options;
+}
+
+bool loadReturning(Common& c) {
+    c.returning = true;
+    const std::string root = checkedAssets(c.assetsDir);
+    if (root.empty()) return false;
+    const std::string dir = (fs::path(root) / "returning").string();
+    try {
+        c.earlierLaunches = {engine::ScenarioScript::load(dir + "/first_launch.json")};
+        c.wayIn = engine::ScenarioScript::load(dir + "/way_in.json");
+        return true;
+    } catch (const engine::ScenarioError& e) {
+        fail(std::string("--returning: ") + e.what());
+        return false;
+    }
 }
 
 bool loadScript(const Common& c, engine::ScenarioScript& script) {

@@ -54,7 +54,8 @@ int runWindowScript(const Common& c, bool fullscreen) {
     engine::ScenarioOptions options = scenarioOptions(start);
     options.frameSeconds = 1.0 / opt.targetFps;
     options.maxFrames = 0;  // someone is watching; closing the window ends it
-    const bool firstOfBuild = c.scene.empty() && script.scene.empty();
+    // A returning player's way in starts on the first scene itself.
+    const bool firstOfBuild = c.scene.empty() && script.scene.empty() && !c.wayIn;
     engine::ScenarioRunner* running = nullptr;
     backends::sdl::AttachOptions hooks;
     hooks.pointerTaken = [&running] { return running && running->pointerIsDown(); };

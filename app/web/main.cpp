@@ -13,6 +13,8 @@
 //                                  (the default when playing) or the profile's (the default
 //                                  for scripts, so they play as on the desktop)
 //   &store=keep                    a script's run uses the kept store instead of a fresh one
+//   &returning=1                   a script's run as a returning player with the ads filling, as
+//                                  the desktop's --returning (sandbox "default" unless given)
 //   &trace=1                       a script's trace is streamed to /trace.jsonl (FS.readFile)
 //   &log=info|warning|error        what reaches the browser's console (default: warning)
 #include <emscripten.h>
@@ -300,9 +302,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start(int ownsStore) {
                                               : engine::NetworkReachability::NotReachable;
     });
     engine::setMemoryProbe([] { return backends::web::deviceMemoryMb(); });
-    // As on the desktop: the consent already given unless the game starts on its splash.
+    c.returning = backends::web::pageParam("returning") == "1";
+    if (c.returning && script.empty()) {
+        app::fail("the page parameter returning=1 goes with script=: the game itself plays on the kept store");
+        backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", "returning=1 needs script="}}.dump());
+        return app::kBadArguments;
+    }
+    // As on the desktop: the consent already given unless the game starts on its splash (or a
+    // returning player's first launch gives it).
     std::string profile = backends::web::pageParam("sandbox");
-    if (profile.empty()) profile = (c.scene.empty() && script.empty()) ? "default" : "policy_accepted";
+    if (profile.empty()) profile = (c.returning || (c.scene.empty() && script.empty())) ? "default" : "policy_accepted";
     const std::string network = backends::web::pageParam("network");
     if (network != "" && network != "real" && network != "profile")
         app::fail("the page parameter network must be real or profile, not " + network);
@@ -310,6 +319,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start(int ownsStore) {
     if (!registerRuntimeClients(kAssets, profile)) {
         backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", "unusable sandbox profile"}}.dump());
         return app::kBadArguments;
+    }
+    if (c.returning && !app::loadReturning(c)) {
+        backends::web::publishResult(
+            nlohmann::json{{"ok", false}, {"error", "the returning player's scripts could not be loaded"}}.dump());
+        return app::kFailed;
     }
     if (!script.empty()) return runScript(c, backends::web::pageParam("store") == "keep");
     return startGame(c.scene, c.seed, c.frames);

@@ -731,6 +731,92 @@ TEST_P(WindowMouseLevelTest, TheRealMousePlaysTheLevelToItsCompletePanel) {
     EXPECT_EQ(rc, 0) << said();
 }
 
+// A returning player in the real window: the first launch was played before (policy accepted,
+// consent stored), the launch comes in through the splash and the menu, where the runner's player
+// closes the app-open ad shown on load, and the banner is up. The real mouse plays the fan level
+// to its complete panel, taps Next and closes the interstitial that comes up with its own close
+// button; the next level of the list opens behind it (the second: one level was completed).
+TEST_F(WindowSmokeTest, AReturningPlayerPlaysALevelWithTheMouseAndClosesTheInterstitialWithItsCloseButton) {
+    const nlohmann::json walkthrough =
+        nlohmann::json::parse(readFile(assetsDir() + "/walkthroughs/FanClean.json"), nullptr, false);
+    ASSERT_TRUE(walkthrough.is_object() && walkthrough["steps"].is_array()) << "walkthroughs/FanClean.json";
+    MouseScript m = mouseScript(walkthrough["steps"]);
+    // On the complete panel long enough for the interstitials' pause to have run out, then Next by
+    // the mouse. The script's ad steps leave the ad to the mouse: the runner's player only closes
+    // ads while other steps run.
+    for (const nlohmann::json& s : nlohmann::json::array({
+             {{"do", "wait"}, {"seconds", 12}},
+             {{"do", "locate"}, {"at", "@ui/compNext"}},
+             {{"do", "expectAd"}, {"showing", "Interstitial"}, {"timeout", 20}},
+             {{"do", "locate"}, {"at", "@SandboxAds/close"}},
+             {{"do", "expectAd"}, {"showing", "none"}, {"timeout", 30}},
+             {{"do", "waitUntil"}, {"scene", "PoolClean"}, {"timeout", 10}},
+         }))
+        m.steps.push_back(s);
+    const fs::path script = dir_ / "returning.json";
+    std::ofstream(script) << nlohmann::json{{"scene", "FanClean"}, {"steps", m.steps}}.dump(1);
+
+    ASSERT_NO_FATAL_FAILURE(startGame({"--returning", "--script", script.string(), "--seconds", "0"}));
+    ASSERT_NO_FATAL_FAILURE(findWindow());
+    ASSERT_NO_FATAL_FAILURE(playMouse(m));
+
+    const auto located = [&](const std::string& id) {
+        return waitForTrace(
+            "locate", [&](const nlohmann::json& e) { return e.value("at", "") == id; }, std::chrono::seconds(60));
+    };
+    const auto canvasPoint = [](const nlohmann::json& e) {
+        return engine::Vec2{e["canvas"][0].get<float>(), e["canvas"][1].get<float>()};
+    };
+    const nlohmann::json next = located("@ui/compNext");
+    ASSERT_TRUE(next.is_object()) << "the complete panel's Next button:\n" << said();
+    ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(next))));
+    const nlohmann::json close = located("@SandboxAds/close");
+    ASSERT_TRUE(close.is_object()) << "no interstitial came up after Next:\n" << said();
+    // The close button takes a tap once the ad's countdown is over: the player taps it until the
+    // ad goes (a tap before that does nothing). The script's wait for no ad then ends, and the next
+    // step starts; nothing else closes the ad (it never closes itself, and the runner's player
+    // leaves it to the script's ad steps).
+    const auto closed = [&] {
+        return waitForTrace(
+                   "step",
+                   [&](const nlohmann::json& e) {
+                       return e.value("index", size_t{0}) == m.steps.size() - 1 &&
+                              e.value("frame", 0) > close.value("frame", 0);
+                   },
+                   std::chrono::seconds(1))
+            .is_object();
+    };
+    int clicks = 0;
+    while (!closed() && clicks < 12 && game_->running()) {
+        ASSERT_NO_FATAL_FAILURE(clickAt(box_.canvasToOutput(canvasPoint(close))));
+        ++clicks;
+    }
+    EXPECT_TRUE(closed()) << "the interstitial did not close after " << clicks << " clicks on its close button:\n"
+                          << said();
+    EXPECT_GE(clicks, 1);
+
+    const int rc = game_->wait(std::chrono::seconds(60));
+    ASSERT_NE(rc, -1) << "still running after the interstitial:\n" << said();
+    const auto results = traceEntries(trace(), "scenario");
+    ASSERT_EQ(results.size(), 1u) << said();
+    EXPECT_EQ(results[0].value("result", ""), "passed") << results[0].dump();
+    EXPECT_EQ(rc, 0) << said();
+    // The interstitial was the "Next" one, and only the mouse closed it: the runner's player only
+    // took ads away on the way in (the app-open ad shown on load, the collapsible banner).
+    const auto requests = traceEntries(trace(), "ad_request");
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const nlohmann::json& e) {
+        return e.value("format", "") == "Interstitial" && e.value("placement", "") == "Next";
+    }));
+    for (const auto& c : traceEntries(trace(), "cover"))
+        if (c.value("event", "") == "dismissed") {
+            EXPECT_TRUE(c.value("wayIn", false)) << c.dump();
+            EXPECT_EQ(c.value("what", "").find("Interstitial"), std::string::npos) << c.dump();
+        }
+    const auto launches = traceEntries(trace(), "launch");
+    ASSERT_FALSE(launches.empty());
+    EXPECT_EQ(launches[0].value("earlierLaunches", 0), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowMouse, WindowMouseLevelTest,
                          ::testing::Values("Vegetable", "FaceSpa", "Letter", "FanClean"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -83,8 +83,10 @@ TEST(SandboxProfileText, AFieldItsClientCannotReadIsRefusedWithTheFieldNamed) {
         // Taken: the edges of each range, null for "not set", fields the clients do not read.
         {R"({"device": {"network": "real", "memoryMB": 1}, "max": {"banner": {"fill": 0}, "mrec": {"fill": 1}}})", ""},
         {R"({"ads": {"autoClose": null, "countdown": 0}, "firebase": {"readyDelay": 86400}})", ""},
-        {R"({"remoteConfig": {"fetchTimeBase": 0, "values": {"n": 1, "o": {"a": [1]}}}, "notes": "x"})", ""},
-        {R"({"consent": {"answer": "custom", "purposes": "10100000001"}, "errors": {"ump.X": {"code": 1}}})", ""},
+        {R"({"remoteConfig": {"fetchTimeBase": 0, "values": {"n": 1, "o": {"a": [1]}}}, "comment": "x"})", ""},
+        {R"({"consent": {"answer": "custom", "purposes": "10100000001"},
+             "errors": {"ump.RequestConsentInfoUpdate": {"code": 1}}})",
+         ""},
     };
     for (const auto& c : cases) {
         const std::string message = refusal(c.text);
@@ -97,6 +99,56 @@ TEST(SandboxProfileText, AFieldItsClientCannotReadIsRefusedWithTheFieldNamed) {
     }
 }
 
+// A misspelt name used to be taken and ignored, so the profile quietly played something else.
+TEST(SandboxProfileText, ANameTheClientsDoNotReadIsRefusedWithTheNameAndTheKnownOnes) {
+    struct Case {
+        const char* text;
+        const char* message;  // after "sandbox profile p.json: "
+    };
+    const Case cases[] = {
+        {R"({"devise": {"network": "none"}})",
+         "devise: unknown section (known: comment, device, user, firebase, remoteConfig, adjust, consent, review, "
+         "max, admob, ads, errors)"},
+        {R"({"device": {"netwrok": "none"}})", "device.netwrok: unknown field (known: network, memoryMB)"},
+        {R"({"user": {"acceptPrivacyPolicy": true}})",
+         "user.acceptPrivacyPolicy: unknown field (known: acceptsPrivacyPolicy)"},
+        {R"({"remoteConfig": {"fetchDelays": 1}})",
+         "remoteConfig.fetchDelays: unknown field (known: setDefaultsDelay, fetchDelay, activateDelay, fetch, values, "
+         "fetchTimeBase)"},
+        {R"({"consent": {"geo": "eea"}})",
+         "consent.geo: unknown field (known: geography, formRequired, answer, purposes, updateDelay, formDelay, "
+         "answerDelay)"},
+        {R"({"review": {"delays": 1}})", "review.delays: unknown field (known: request, launch, delay)"},
+        {R"({"ads": {"countDown": 1}})",
+         "ads.countDown: unknown field (known: countdown, rewardedCountdown, autoClose)"},
+        {R"({"max": {"intersitial": {"fill": 0}}})",
+         "max.intersitial: unknown field (known: start, startDelay, networkName, interstitial, rewarded, appOpen, "
+         "banner, mrec)"},
+        {R"({"admob": {"banner": {"fil": 0}}})",
+         "admob.banner.fil: unknown field (known: fill, latency, revenue, errorCode, errorMessage, showError, refresh, "
+         "collapsible)"},
+        {R"({"adjust": {"attribution": {"tracker": "t"}}})",
+         "adjust.attribution.tracker: unknown field (known: trackerToken, trackerName, network, campaign, adgroup, "
+         "creative, clickLabel)"},
+        {R"({"errors": {"ump.RequestConsentUpdate": "offline"}})",
+         "errors.ump.RequestConsentUpdate: unknown call (known: remoteconfig.SetDefaults, appmetrica.ReportEvent, "
+         "appmetrica.ReportAdRevenue, appmetrica.ReportExternalAttribution, appmetrica.ReportUnhandledException, "
+         "ump.RequestConsentInfoUpdate, ump.LoadAndShowConsentFormIfRequired)"},
+        {R"({"comment": 3})", "comment: expected text"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.text), std::string("sandbox profile p.json: ") + c.message);
+    // Every name of the tables is taken, with every call `errors` can refuse.
+    EXPECT_EQ(refusal(R"({"comment": "all of it", "user": {"acceptsPrivacyPolicy": true},
+        "adjust": {"attribution": {"trackerToken": "a", "trackerName": "b", "network": "c", "campaign": "d",
+                                   "adgroup": "e", "creative": "f", "clickLabel": "g"}},
+        "max": {"mrec": {"fill": 1, "latency": 1, "revenue": 0, "errorCode": 2, "errorMessage": "m", "showError": "s",
+                         "refresh": 5, "collapsible": false}},
+        "errors": {"remoteconfig.SetDefaults": "a", "appmetrica.ReportEvent": "b", "appmetrica.ReportAdRevenue": "c",
+                   "appmetrica.ReportExternalAttribution": "d", "appmetrica.ReportUnhandledException": "e",
+                   "ump.RequestConsentInfoUpdate": "f", "ump.LoadAndShowConsentFormIfRequired": "g"}})"),
+              "");
+}
+
 TEST(SandboxProfileText, TheMergedProfileIsCheckedSoABadShippedDefaultIsNamedToo) {
     const json base = {{"consent", {{"formRequired", "sometimes"}}}};
     EXPECT_NE(refusal(R"({"review": {"delay": 1}})", base).find("consent.formRequired"), std::string::npos);
@@ -107,11 +159,19 @@ TEST(SandboxProfileText, TheMergedProfileIsCheckedSoABadShippedDefaultIsNamedToo
 TEST(SandboxProfileHub, AHubRefusesAProfileItsClientsCannotRead) {
     engine::setLogToStderr(false);
     engine::World world{engine::WorldOptions{.temporaryStore = true}};
-    try {
-        clients::sandbox::SandboxHub::Create(world, {{"device", {{"network", 5}}}});
-        FAIL() << "a hub must not run on a profile its clients cannot read";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("device.network"), std::string::npos) << e.what();
+    const std::pair<json, const char*> cases[] = {
+        {{{"device", {{"network", 5}}}}, "device.network"},
+        // A profile handed over whole keeps its nulls; the Adjust client would read this one as text.
+        {{{"adjust", {{"attribution", {{"network", nullptr}}}}}}, "adjust.attribution.network"},
+        {{{"devices", json::object()}}, "devices: unknown section"},
+    };
+    for (const auto& [profile, field] : cases) {
+        try {
+            clients::sandbox::SandboxHub::Create(world, profile);
+            ADD_FAILURE() << "a hub must not run on a profile its clients cannot read: " << profile.dump();
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(field), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -624,6 +624,163 @@ TEST_F(EraseTest, TheMaskHasFixedResolutionOnTheLongSideAndSquareCells) {
     EXPECT_EQ(l->mask().width(), 256);
 }
 
+// ---- tools -----------------------------------------------------------------------------------
+
+// A tool of its own object; the tests hold it and carry it, as a drag component would.
+struct ToolTest : EraseTest {
+    GameObject* toolObj = nullptr;
+    EraseTool* tool = nullptr;
+
+    void makeTool(Vec2 workingEnd, Transform* parent = nullptr) {
+        toolObj = world.createObject("razor", parent);
+        tool = toolObj->addComponent<EraseTool>();
+        tool->workingEnd = workingEnd;
+        surface->tools = {tool};
+    }
+    // The tool held and carried from a to b over `frames` frames, the finger on it all along.
+    void carry(Vec2 a, Vec2 b, int frames) {
+        toolObj->transform().setPosition({a.x, a.y, 0});
+        tool->setHeld(true);
+        press(a);
+        for (int i = 1; i <= frames; ++i) {
+            const Vec2 p = a + (b - a) * (static_cast<float>(i) / frames);
+            toolObj->transform().setPosition({p.x, p.y, 0});
+            moveTo(p);
+        }
+        tool->setHeld(false);
+        release(b);
+    }
+    bool erasedAt(Vec2 world) {
+        const Vec2 c = layer->mapping().toCell(world);
+        const CoverageMask& m = layer->mask();
+        const int x = static_cast<int>(std::floor(c.x)), y = static_cast<int>(std::floor(c.y));
+        EXPECT_TRUE(x >= 0 && y >= 0 && x < m.width() && y < m.height())
+            << world.x << "," << world.y << " is off the layer";
+        return x >= 0 && y >= 0 && x < m.width() && y < m.height() && m.erased(x, y);
+    }
+};
+
+struct ToolPoseCase {
+    const char* name;
+    float rotation;
+    float scale;
+    float parentScale;
+    Vec2 workingEnd;
+    Vec2 offset;  // where the working end lies from the tool's position, worked out by hand (off
+                  // the carrying direction, so its path and the finger's part)
+};
+
+struct ToolPoseTest : ToolTest, ::testing::WithParamInterface<ToolPoseCase> {};
+
+// The stroke runs under the working end, turned, grown and carried with the tool; under the
+// finger holding the tool nothing is erased.
+TEST_P(ToolPoseTest, TheStrokeRunsUnderTheWorkingEndNotUnderTheFinger) {
+    const ToolPoseCase& c = GetParam();
+    makeLayer(nullptr, {8, 8}, 0.2f);
+    auto* parent = world.createObject("hand");
+    parent->transform().setLocalScale({c.parentScale, c.parentScale, 1});
+    makeTool(c.workingEnd, &parent->transform());
+    toolObj->transform().setLocalEulerAngles({0, 0, c.rotation});
+    toolObj->transform().setLocalScale({c.scale, c.scale, 1});
+    toolObj->transform().setPosition({-3, -1, 0});
+    const Vec2 end = tool->workingEndWorld();
+    EXPECT_NEAR(end.x, -3 + c.offset.x, 1e-4f);
+    EXPECT_NEAR(end.y, -1 + c.offset.y, 1e-4f);
+
+    carry({-3, -1}, {1.5f, -1}, 12);
+    for (float x = -2.8f; x <= 1.3f; x += 0.1f) {
+        EXPECT_TRUE(erasedAt(Vec2{x, -1} + c.offset)) << "under the working end at x " << x;
+        EXPECT_FALSE(erasedAt({x, -1})) << "under the finger at x " << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, ToolPoseTest,
+                         ::testing::Values(ToolPoseCase{"Upright", 0, 1, 1, {0, 1}, {0, 1}},
+                                           ToolPoseCase{"Turned", 90, 1, 1, {1, 1}, {-1, 1}},
+                                           ToolPoseCase{"TurnedAndGrown", -90, 1.5f, 1, {0.5f, 1}, {1.5f, -0.75f}},
+                                           ToolPoseCase{"InAScaledParent", 0, 1, 2, {0, -0.75f}, {0, -1.5f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ToolTest, ABareFingerRubsNothingOnALayerWorkedWithATool) {
+    makeLayer(nullptr, {4, 4}, 0.3f);
+    makeTool({0, 1});
+    toolObj->transform().setPosition({0, -3, 0});
+    swipe({-1.5f, 0}, {1.5f, 0}, 6);
+    EXPECT_FLOAT_EQ(layer->progress(), 0.0f);
+    EXPECT_TRUE(reports.empty());
+    // Held but carried nowhere: one dab under the working end, nothing under the finger.
+    tool->setHeld(true);
+    toolObj->transform().setPosition({0, -1, 0});
+    swipe({-1.5f, 0}, {1.5f, 0}, 6);
+    tool->setHeld(false);
+    world.step(kDt);
+    EXPECT_TRUE(erasedAt({0, 0}));
+    EXPECT_FALSE(erasedAt({-1.2f, 0}));
+    EXPECT_FALSE(erasedAt({1.2f, 0}));
+}
+
+// A fast carry keeps the stamp spacing (no gap), letting go ends the stroke, and a tool carried
+// while not held erases nothing more.
+TEST_F(ToolTest, AToolStrokeKeepsItsSpacingAndEndsWhenLetGo) {
+    makeLayer(nullptr, {8, 8}, 0.15f);
+    makeTool({0, 0.5f});
+    carry({-3.5f, -0.5f}, {3.5f, -0.5f}, 1);  // the whole width in one frame
+    const CoverageMask& m = layer->mask();
+    for (float x = -3.4f; x <= 3.4f; x += 0.05f) EXPECT_TRUE(erasedAt({x, 0})) << x;
+    const float done = layer->progress();
+    toolObj->transform().setPosition({0, 2, 0});
+    world.step(kDt);
+    toolObj->transform().setPosition({2, 2, 0});
+    world.step(kDt);
+    EXPECT_FLOAT_EQ(layer->progress(), done);
+    EXPECT_FALSE(m.erased(m.width() / 2, m.height() / 8));
+}
+
+TEST_F(ToolTest, AHiddenOrDestroyedToolStrokesNothing) {
+    makeLayer(nullptr, {4, 4}, 0.3f);
+    makeTool({0, 0});
+    toolObj->setActive(false);
+    tool->setHeld(true);  // whatever drags it says so, but it is not there to work
+    carry({-1.5f, 0}, {1.5f, 0}, 4);
+    EXPECT_FLOAT_EQ(layer->progress(), 0.0f);
+    // Destroyed while held: the surface no longer reaches it, and the finger still rubs nothing.
+    toolObj->setActive(true);
+    tool->setHeld(true);
+    world.destroy(toolObj);
+    world.step(kDt);  // its last frame: a dab where it lay
+    const float before = layer->progress();
+    swipe({-1.5f, 1}, {1.5f, 1}, 4);
+    EXPECT_FLOAT_EQ(layer->progress(), before);
+}
+
+TEST_F(ToolTest, AClosedPlayerGateStopsAToolStrokeAndReopeningStartsAFreshOne) {
+    makeLayer(nullptr, {8, 8}, 0.2f);
+    makeTool({0, 1});
+    bool open = true;
+    EraseSurface::setPlayerInputGate([&open] { return open; });
+    tool->setHeld(true);
+    for (float x : {-3.0f, -2.5f}) {
+        toolObj->transform().setPosition({x, -1, 0});
+        world.step(kDt);
+    }
+    open = false;
+    for (float x : {-1.0f, 0.0f}) {
+        toolObj->transform().setPosition({x, -1, 0});
+        world.step(kDt);
+    }
+    open = true;
+    for (float x : {1.0f, 2.0f}) {
+        toolObj->transform().setPosition({x, -1, 0});
+        world.step(kDt);
+    }
+    tool->setHeld(false);
+    world.step(kDt);
+    EraseSurface::setPlayerInputGate({});
+    EXPECT_TRUE(erasedAt({-2.75f, 0}));  // before the halt
+    EXPECT_FALSE(erasedAt({-0.5f, 0}));  // while halted, and no line joined across it
+    EXPECT_TRUE(erasedAt({1.5f, 0}));    // after it
+}
+
 // ---- drawing ---------------------------------------------------------------------------------
 
 TEST_F(EraseTest, TheDrawListCarriesTheMaskAndWhatChangedOncePerFrame) {

@@ -687,4 +687,51 @@ TEST_F(SceneTest, BadSceneDataFailsWithTheFileAndThePlaceAndLeavesThePreviousSce
     EXPECT_EQ(world.trace().count("scene"), 1u);
 }
 
+// A button's call with a target that names no object used to be followed as a null object while
+// the scene loaded (a crash for null). Every malformed call is refused with the call and key named.
+TEST_F(SceneTest, AWiredCallThatNamesNoTargetOrMethodIsRefusedAndTheSceneKept) {
+    struct Case {
+        const char* call;
+        const char* message;  // after "... field \"onClick\": call [0]: "
+    };
+    const Case cases[] = {
+        {R"({"target": null, "method": "Bump"})", "\"target\": expected a reference \"@id\", got null"},
+        {R"({"target": "", "method": "Bump"})", "\"target\": expected a reference \"@id\", got \"\""},
+        {R"({"target": 0, "method": "Bump"})", "\"target\": expected a reference \"@id\", got 0"},
+        {R"({"target": [], "method": "Bump"})", "\"target\": expected a reference \"@id\", got []"},
+        {R"({"target": {}, "method": "Bump"})", "\"target\": expected a reference \"@id\", got {}"},
+        {R"({"target": "@", "method": "Bump"})", "\"target\": expected a reference \"@id\", got \"@\""},
+        {R"({"target": "@nosuch", "method": "Bump"})", "\"target\": no object with id 'nosuch'"},
+        {R"({"target": "@counter", "method": null})", "\"method\": expected a method name, got null"},
+        {R"({"target": "@counter", "method": 5})", "\"method\": expected a method name, got 5"},
+        {R"({"target": "@counter", "method": "Bump", "component": 3})",
+         "\"component\": expected a component type, got 3"},
+        {R"({"target": "@counter", "method": "BumpBy", "arg": {}})",
+         "\"arg\": an argument must be a number, string or bool, got {}"},
+        {R"({"target": "@counter", "method": "Bump", "args": 1})",
+         "unknown key \"args\" (a call has \"target\", \"component\", \"method\", \"arg\")"},
+        {R"({"target": "@counter", "method": "Bump", "component": "Counting"})", nullptr},
+    };
+    scenes().loadNow("Plain");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        const std::string scene = std::string(R"({"objects": [{"id": "counter", "components": [{"type": "Counting"}]},
+            {"id": "b", "components": [{"type": "RectTransform"}, {"type": "Button", "onClick": [)") +
+                                  c.call + "]}]}]}";
+        const std::string got = loadError(scene);
+        if (!c.message) {
+            EXPECT_EQ(got, "(no error)");
+            scenes().loadNow("Plain");
+            continue;
+        }
+        EXPECT_EQ(got,
+                  std::string("scenes/Snippet.json: object \"b\" component \"Button\" field \"onClick\": call [0]: ") +
+                      c.message);
+        EXPECT_EQ(scenes().activeSceneName(), "Plain");
+    }
+    frame();
+    // Plain, the well-formed call's scene, Plain again: no refused load counted as one.
+    EXPECT_EQ(world.trace().count("scene"), 3u);
+}
+
 }  // namespace

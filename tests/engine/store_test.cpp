@@ -27,6 +27,20 @@ using namespace store_files;
 
 namespace {
 
+// The one toast of a world, in the player's words: no path of the data folder or any file, no
+// database words; the path is in the log.
+void expectToldPlainly(World& world, const fs::path& dir) {
+    const auto told = toasts(world);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].find('/'), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find(dir.filename().string()), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("sqlite"), std::string::npos) << told[0];
+    bool logged = false;
+    for (const auto& e : world.trace().ofKind("log"))
+        if (e.details.value("message", "").find(dir.string()) != std::string::npos) logged = true;
+    EXPECT_TRUE(logged) << "the log names the folder";
+}
+
 std::string journalMode(const fs::path& file) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -262,7 +276,7 @@ TEST(StoreFile, AFailedCommitKeepsTheWritesRetriesAndTellsThePlayerOnce) {
     for (int i = 0; i < 10; ++i) world.step(1.0 / 60);
     EXPECT_TRUE(world.store().hasUnsaved());
     EXPECT_EQ(world.store().getInt("LvlNo"), 5);
-    EXPECT_EQ(world.trace().count("toast"), 1u);
+    expectToldPlainly(world, dir.path());
     EXPECT_EQ(logLines(world, "warning").size(), 1u);
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
@@ -287,7 +301,7 @@ TEST(StoreFile, ASecondGameOnTheSameDataFolderOpensItReadOnlyWithAWarning) {
         second.store().setInt("LvlNo", 9);
         second.step(1.0 / 60);
         EXPECT_TRUE(second.store().hasUnsaved());
-        EXPECT_EQ(second.trace().count("toast"), 1u);
+        expectToldPlainly(second, dir.path());
     }
     EXPECT_EQ(readRaw(dir / "prefs.sqlite", "prefs", "LvlNo"), "4");
     EXPECT_EQ(first.store().getInt("LvlNo"), 4);
@@ -348,7 +362,7 @@ TEST(StoreFile, UnusableDataFolderFallsBackToMemoryWithAnError) {
     // The player is told once that progress will not be kept.
     world.step(1.0 / 60);
     world.step(1.0 / 60);
-    ASSERT_EQ(world.trace().count("toast"), 1u);
+    expectToldPlainly(world, dir.path());
     EXPECT_TRUE(logLines(world, "info").empty());
     EXPECT_NE(world.trace().ofKind("toast")[0].details.value("text", "").find("Progress cannot be saved"),
               std::string::npos);

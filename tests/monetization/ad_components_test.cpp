@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ads_fixture.hpp"
 #include "engine/core/object.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/ui.hpp"
 #include "monetization/ads/ad_inspector.hpp"
 #include "monetization/ads/app_open_ad_unit.hpp"
 
@@ -129,6 +132,100 @@ TEST_F(AdInspectorTest, ListsNetworksUnitsTimersAndRevenueAndClosesWithoutChangi
     inspector->setOpen(false);
     EXPECT_EQ(world.trace().ofKind("ad_inspector").back().details["open"], false);
     EXPECT_EQ(AdsManager::InterstitialTimer(), timer);
+}
+
+// A text without its spaces: what rows must keep of their line, whether they broke it at a space
+// or cut a word.
+std::string letters(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+
+// Rows that fit their width by the font, each below the one before, and together every letter
+// of the lines in order: a wrapped line's later rows are indented, so a line starts at the left edge.
+void expectRowsHoldTheLines(const std::vector<AdInspector::Row>& rows, const std::vector<std::string>& lines) {
+    ASSERT_FALSE(rows.empty());
+    std::vector<std::string> joined;
+    const float left = rows[0].x;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        EXPECT_LE(AdInspector::TextWidth(r.text, r.fontSize), r.width) << "row " << i << ": " << r.text;
+        if (i > 0) {
+            EXPECT_GE(r.y, rows[i - 1].y + rows[i - 1].height) << "row " << i << " over row " << i - 1;
+        }
+        EXPECT_GE(r.height, r.fontSize * 1.164f) << "row " << i << " is lower than the font's line";
+        if (r.x == left)
+            joined.push_back(r.text);
+        else
+            joined.back() += r.text;
+    }
+    ASSERT_EQ(joined.size(), lines.size());
+    for (size_t l = 0; l < lines.size(); ++l) EXPECT_EQ(letters(joined[l]), letters(lines[l]));
+}
+
+TEST(AdInspectorLayout, LongLinesWrapIntoRowsThatFitAndTheNextLineStartsBelowTheirLastRow) {
+    const std::string revenue =
+        "Last revenue: AdFormat : Rewarded Platform : AppLovin AdSource : AppLovin AdUnitName : "
+        "sandbox-max-rewarded Currency : USD Revenue : 0.02 AdPlacement : Hint";
+    const std::vector<std::vector<std::string>> cases = {
+        {"Ad inspector  (F9 or tap to close)", revenue, "Next interstitial in 7.8 s, app-open in 0.0 s"},
+        // A word wider than a row, digits (the widest letters after W and M), capitals.
+        {"Title", std::string(120, 'W'), std::string(200, '0'), "  Interstitial  " + std::string(90, 'M') + "  ready"},
+        // Text outside ASCII counts at a full em, whole characters to a row.
+        {"Title", std::string("\xC3\xA9") + std::string(80, 'x') + " " +
+                      [] {
+                          std::string e;
+                          for (int i = 0; i < 60; ++i) e += "\xE2\x82\xAC";
+                          return e;
+                      }()},
+    };
+    for (const auto& lines : cases) {
+        SCOPED_TRACE(lines[1].substr(0, 20));
+        const auto rows = AdInspector::Layout(lines);
+        expectRowsHoldTheLines(rows, lines);
+        EXPECT_GT(rows.size(), lines.size()) << "nothing was wrapped";
+        for (const auto& r : rows) {
+            // No row starts with the tail of a character.
+            ASSERT_FALSE(r.text.empty());
+            EXPECT_NE(static_cast<unsigned char>(r.text[0]) & 0xC0, 0x80) << r.text;
+        }
+    }
+    // The revenue record breaks between its fields, never between a name and its value.
+    const auto rows = AdInspector::Layout({"Title", revenue});
+    for (const auto& r : rows) {
+        EXPECT_NE(r.text.front(), ':') << r.text;
+        EXPECT_NE(r.text.back(), ':') << r.text;
+    }
+    // The line's own indentation stays on its first row.
+    EXPECT_EQ(AdInspector::Layout({"T", "  Rewarded  id  ready"})[1].text, "  Rewarded  id  ready");
+}
+
+TEST_F(AdInspectorTest, TheOverlaysRowsLieOneBelowAnotherWithTheLastRevenueWrapped) {
+    start({{"max", {{"start", "never"}}}});
+    seconds(3);
+    AdsManager::ShowRewarded("Hint", [] {});
+    seconds(0.2);
+    hub->adScreen().close();
+    seconds(0.2);
+    auto* inspector = AdInspector::Ensure(world);
+    inspector->setOpen(true);
+    frame();
+    std::vector<AdInspector::Row> shown;
+    for (engine::GameObject* o : world.objects()) {
+        if (!o || o->name() != "Line" || !o->activeInHierarchy()) continue;
+        const auto* t = o->getComponent<engine::Text>();
+        if (t->text.empty()) continue;
+        const engine::Rect r = o->getComponent<engine::RectTransform>()->canvasRect();
+        shown.push_back({t->text, t->fontSize, r.x, 1920 - (r.y + r.h), r.w, r.h});
+    }
+    std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+    const auto lines = AdInspector::Lines(AdInspector::Snapshot());
+    ASSERT_NE(lines.back().find("AdUnitName : sandbox-admob-rewarded"), std::string::npos) << lines.back();
+    expectRowsHoldTheLines(shown, lines);
+    EXPECT_GT(shown.size(), lines.size());
+    EXPECT_LE(shown.back().y + shown.back().height, 1920.0f);
 }
 
 }  // namespace

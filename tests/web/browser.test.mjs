@@ -25,14 +25,17 @@ after(async () => {
   if (tmp) rmSync(tmp, { recursive: true, force: true });
 });
 
-// The script played in a fresh browser context (its own storage) and by the desktop program.
-async function playBoth(name, script, { desktopArgs = [] } = {}) {
+// The script played in a fresh browser context (its own storage) and by the desktop program; as a
+// returning player with the ads filling (returning=1, --returning) when asked.
+async function playBoth(name, script, { desktopArgs = [], returning = false } = {}) {
   const file = path.join(tmp, name + '.json');
   writeFileSync(file, JSON.stringify(script));
   const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
   try {
-    const web = await runPage(context, server.url, `script=/scripts/${name}.json`, { scripts: { [name + '.json']: script } });
-    const native = await desktop(['--headless', '--assets', assetsDir, '--script', file, '--sandbox', 'policy_accepted', ...desktopArgs]);
+    const query = `script=/scripts/${name}.json` + (returning ? '&returning=1' : '');
+    const web = await runPage(context, server.url, query, { scripts: { [name + '.json']: script } });
+    const mode = returning ? ['--returning'] : ['--sandbox', 'policy_accepted'];
+    const native = await desktop(['--headless', '--assets', assetsDir, '--script', file, ...mode, ...desktopArgs]);
     return { web: web.result, errors: web.errors, native };
   } finally {
     await context.close();
@@ -58,6 +61,20 @@ describe('the walkthroughs in the browser', () => {
       assert.equal(web.ok, true, web.error);
       assert.equal(web.scene, scene);
       assert.deepEqual(web.trace, traceKinds(native.stdout));
+    });
+  }
+
+  // As a returning player: the first launch played before, the way in through the splash and the
+  // menu (the app-open ad shown on load closed), the banner up, the ads met closed.
+  for (const [index, scene] of levels.entries()) {
+    test(`${scene} plays from the map to its complete panel as a returning player, as on the desktop`, async () => {
+      const { web, native } = await playBoth('returning-' + scene, fromTheMap(index, scene, walkthrough(scene)),
+                                             { returning: true });
+      assert.equal(web.ok, native.code === 0, `web: ${web.error}\ndesktop: ${native.stderr}`);
+      assert.deepEqual(web.trace, traceKinds(native.stdout));
+      assert.equal(native.code, 0, native.stderr);
+      assert.equal(web.scene, scene);
+      assert.ok(web.trace.cover >= 2, `the app-open ad on the way in was not met and closed: ${JSON.stringify(web.trace)}`);
     });
   }
 

@@ -94,12 +94,19 @@ export function traceKinds(stdout) {
 // A level played from the map: the map's button for it (the first level's, or a locked one's,
 // which unlocks and opens it), then the level's own walkthrough to its complete panel.
 export function fromTheMap(levelIndex, scene, walkthrough) {
+  // The map shows three rows of three buttons; a player scrolls a later row up into view (one
+  // drag moves the map a row) before tapping it, clear of the bottom edge and a banner there.
+  const row = Math.floor(levelIndex / 3);
+  const scroll = [];
+  for (let i = 2; i < row; ++i)
+    scroll.push({ do: 'drag', from: [0, -3], to: [0, 1], seconds: 0.5 }, { do: 'wait', frames: 10 });
   return {
     scene: 'Selection',
     description: `From the map into ${scene} and through it to its complete panel.`,
     steps: [
       { do: 'waitUntil', scene: 'Selection', timeout: 5 },
       { do: 'wait', frames: 2 },
+      ...scroll,
       { do: 'tap', at: levelIndex === 0 ? '@level0' : `@level${levelIndex}Locked` },
       { do: 'waitUntil', scene, timeout: 3 },
       ...walkthrough.steps,

@@ -233,8 +233,10 @@ bool Window::pumpEvents(engine::World& world) {
     return !quit_;
 }
 
+bool cursorWanted(engine::World& world) { return world.input().cursorVisible() || world.gameSuspended(); }
+
 void Window::syncCursor(engine::World& world) {
-    const bool wantCursor = world.input().cursorVisible();
+    const bool wantCursor = cursorWanted(world);
     if (wantCursor != cursorShown_) {
         SDL_ShowCursor(wantCursor ? SDL_ENABLE : SDL_DISABLE);
         cursorShown_ = wantCursor;

@@ -116,6 +116,7 @@ void SandboxAdOverlay::build() {
         if (auto h = weak.lock()) h->adScreen().click();
     });
     auto* close = element(w, "Close", &fullScreen_->transform(), {1, 1}, {1, 1}, {1, 1}, {-30, -30}, {170, 170});
+    close->setId("SandboxAds/close");  // scripts and window tests find the close button by it
     image(close, {1, 1, 1, 0.92f}, true);
     closeLabel_ = text(close, 70, kInk);
     close_ = close->addComponent<engine::Button>();
@@ -137,6 +138,7 @@ SandboxAdOverlay::Strip& SandboxAdOverlay::strip(const std::string& key) {
         if (auto h = weak.lock()) h->adScreen().clickBanner(key);
     });
     s.collapse = element(w, "Collapse", &s.root->transform(), {1, 1}, {1, 1}, {1, 0}, {-10, 0}, {140, 90});
+    s.collapse->setId("SandboxAds/collapse");  // shown on the one expanded banner
     image(s.collapse, {0.2f, 0.2f, 0.24f, 1}, true);
     text(s.collapse, 48, kWhite)->text = "v";
     s.collapse->addComponent<engine::Button>()->onClick.addListener([weak, key] {

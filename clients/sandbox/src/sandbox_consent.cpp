@@ -322,7 +322,7 @@ void RegisterConsentTypes() {
         const std::string purposes = a.string("purposes", "");
         if (choice == "custom" && !validPurposes(purposes))
             a.fail("purposes", "expected a text of '0' and '1', one per purpose");
-        const double timeout = a.number("timeout", 10);
+        const double timeout = a.seconds("timeout", 10);
         return [choice, purposes, timeout](engine::StepContext& ctx) {
             auto* c = currentConsent();
             if (c && c->formShown()) {

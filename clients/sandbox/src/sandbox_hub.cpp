@@ -215,14 +215,14 @@ void SandboxHub::postToMain(std::function<void()> action) {
 // ---- the scenario step ------------------------------------------------------------------------
 
 void RegisterAdSteps();
+void RegisterAdCover();
 
 void RegisterSandboxStep() {
     RegisterAdSteps();
+    RegisterAdCover();
     engine::ScenarioRunner::registerStep("sandbox", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({"set"});
-        if (!a.has("set") || !a.fields()["set"].is_object())
-            a.fail("set", "expected an object (a patch of the profile)");
-        nlohmann::json patch = a.fields()["set"];
+        nlohmann::json patch = a.object("set");  // a patch of the profile
         return [patch](engine::StepContext& ctx) {
             auto hub = SandboxHub::Current();
             if (!hub) ctx.fail("no sandbox clients are bound in this launch");
@@ -273,11 +273,12 @@ void RegisterAdSteps() {
     using engine::StepStatus;
     engine::ScenarioRunner::registerStep("closeAd", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({"reward", "timeout", "within"});
-        const bool reward = !a.has("reward") || a.fields()["reward"].get<bool>();
-        const double timeout = a.number("timeout", 30);
+        const bool reward = a.boolean("reward", true);
+        const double timeout = a.seconds("timeout", 30);
         // "within": the player closes the full-screen ad that comes up in that many seconds, if
         // one does (a walkthrough that plays on with ads filling or not, or with no clients).
-        const std::optional<double> within = a.has("within") ? std::optional<double>(a.number("within")) : std::nullopt;
+        const std::optional<double> within =
+            a.has("within") ? std::optional<double>(a.seconds("within", 0)) : std::nullopt;
         return [reward, timeout, within](engine::StepContext& ctx) {
             if (within && !SandboxHub::Current()) return StepStatus::Done;
             auto hub = requireHub(ctx);
@@ -323,8 +324,8 @@ void RegisterAdSteps() {
         const std::string showing = a.string("showing", "");
         const std::string network = a.string("network", "");
         const std::string banner = a.string("banner", "");
-        const bool visible = !a.has("visible") || a.fields()["visible"].get<bool>();
-        const double timeout = a.number("timeout", 0);
+        const bool visible = a.boolean("visible", true);
+        const double timeout = a.seconds("timeout", 0);
         if (showing.empty() && banner.empty()) a.fail("showing", "name a full-screen format, \"none\", or a banner");
         return [=](engine::StepContext& ctx) {
             auto hub = requireHub(ctx);

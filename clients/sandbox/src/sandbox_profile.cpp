@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/json_input.hpp"
@@ -33,6 +34,25 @@ enum class Kind {
     Purposes,     // '0'/'1' per purpose
     Attribution,  // an object of texts
 };
+
+// What the Adjust client takes from `adjust.attribution`.
+constexpr const char* kAttributionFields[] = {"trackerToken", "trackerName", "network",   "campaign",
+                                              "adgroup",      "creative",    "clickLabel"};
+
+// The calls `errors` can refuse ("client.Call"), as the clients ask for them.
+constexpr const char* kInjectableCalls[] = {"remoteconfig.SetDefaults",
+                                            "appmetrica.ReportEvent",
+                                            "appmetrica.ReportAdRevenue",
+                                            "appmetrica.ReportExternalAttribution",
+                                            "appmetrica.ReportUnhandledException",
+                                            "ump.RequestConsentInfoUpdate",
+                                            "ump.LoadAndShowConsentFormIfRequired"};
+
+// The sections of a profile; "comment" is for the reader of the file.
+constexpr const char* kSections[] = {"comment", "device", "user", "firebase", "remoteConfig", "adjust",
+                                     "consent", "review", "max",  "admob",    "ads",          "errors"};
+
+constexpr const char* kAdFormats[] = {"interstitial", "rewarded", "appOpen", "banner", "mrec"};
 
 struct Field {
     const char* name;
@@ -104,17 +124,42 @@ std::string problem(const Field& f, const json& v) {
     throw std::runtime_error(where + ": " + field + ": " + reason);
 }
 
-// The fields of one section (or of an ad format's object inside a vendor's section).
+// "a, b, c"
+template <class Names>
+std::string listed(const Names& names) {
+    std::string s;
+    for (const auto& n : names) s += (s.empty() ? "" : ", ") + std::string(n);
+    return s;
+}
+
+// A name the readers do not know is a slip (a misspelt field would be silently ignored).
+void refuseUnknown(const json& object, const std::string& path, const std::vector<std::string>& known, const char* what,
+                   const std::string& where) {
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (std::find(known.begin(), known.end(), it.key()) == known.end())
+            refuse(where, path.empty() ? it.key() : path + "." + it.key(),
+                   std::string("unknown ") + what + " (known: " + listed(known) + ")");
+}
+
+// The fields of one section (or of an ad format's object inside a vendor's section); `more` are
+// the names of members checked apart (a vendor's ad formats).
 void checkFields(const json& section, const std::string& path, std::initializer_list<Field> fields,
-                 const std::string& where) {
+                 const std::string& where, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> known;
+    for (const Field& f : fields) known.emplace_back(f.name);
+    known.insert(known.end(), more.begin(), more.end());
+    refuseUnknown(section, path, known, "field", where);
     for (const Field& f : fields) {
         auto it = section.find(f.name);
         if (it == section.end() || it->is_null()) continue;
         const std::string name = path + "." + f.name;
         if (std::string reason = problem(f, *it); !reason.empty()) refuse(where, name, reason);
-        if (f.kind == Kind::Attribution)
+        if (f.kind == Kind::Attribution) {
+            refuseUnknown(*it, name, {std::begin(kAttributionFields), std::end(kAttributionFields)}, "field", where);
+            // The client reads each as text; null included, which would end it.
             for (auto a = it->begin(); a != it->end(); ++a)
-                if (!a->is_null() && !a->is_string()) refuse(where, name + "." + a.key(), "expected text");
+                if (!a->is_string()) refuse(where, name + "." + a.key(), "expected text");
+        }
     }
 }
 
@@ -132,8 +177,8 @@ void checkVendor(const json& profile, const char* vendor, const std::string& whe
     checkFields(
         *s, vendor,
         {{"start", Kind::Name, {"success", "never"}}, {"startDelay", Kind::Seconds}, {"networkName", Kind::Text}},
-        where);
-    for (const char* format : {"interstitial", "rewarded", "appOpen", "banner", "mrec"}) {
+        where, {std::begin(kAdFormats), std::end(kAdFormats)});
+    for (const char* format : kAdFormats) {
         auto it = s->find(format);
         if (it == s->end() || it->is_null()) continue;
         const std::string path = std::string(vendor) + "." + format;
@@ -161,6 +206,9 @@ std::string readProfileFile(const std::filesystem::path& file) {
 
 void CheckProfile(const nlohmann::json& profile, const std::string& where) {
     if (!profile.is_object()) throw std::runtime_error(where + ": expected an object");
+    refuseUnknown(profile, "", {std::begin(kSections), std::end(kSections)}, "section", where);
+    if (auto c = profile.find("comment"); c != profile.end() && !c->is_null() && !c->is_string())
+        refuse(where, "comment", "expected text");
     if (const json* s = section(profile, "device", where))
         checkFields(*s, "device",
                     {{"network", Kind::Name, {"wifi", "carrier", "none", "real"}},
@@ -210,7 +258,8 @@ void CheckProfile(const nlohmann::json& profile, const std::string& where) {
         checkFields(*s, "ads",
                     {{"countdown", Kind::Seconds}, {"rewardedCountdown", Kind::Seconds}, {"autoClose", Kind::Seconds}},
                     where);
-    (void)section(profile, "errors", where);
+    if (const json* s = section(profile, "errors", where))
+        refuseUnknown(*s, "errors", {std::begin(kInjectableCalls), std::end(kInjectableCalls)}, "call", where);
 }
 
 nlohmann::json ParseProfile(const nlohmann::json& base, std::string_view text, const std::string& file) {

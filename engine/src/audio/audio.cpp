@@ -216,7 +216,7 @@ void AudioSystem::setDevice(std::unique_ptr<AudioDevice> device) {
 void registerAudioTypes(TypeRegistry& r) {
     r.add<AudioSource>("AudioSource")
         .field("clip", &AudioSource::clip)
-        .field("volume", &AudioSource::volume)
+        .field("volume", &AudioSource::volume, {0, 1})
         .field("loop", &AudioSource::loop)
         .field("mute", &AudioSource::mute)
         .field("playOnAwake", &AudioSource::playOnAwake)

@@ -12,6 +12,8 @@ void Component::setEnabled(bool on) {
     if (owner_) owner_->world().onComponentEnabledChanged(*this);
 }
 
+void Component::onGui() { noGui_ = true; }
+
 std::string_view Component::typeName() const {
     return type_ ? std::string_view(type_->name) : std::string_view("Component");
 }

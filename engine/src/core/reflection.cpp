@@ -1,5 +1,7 @@
 #include "engine/core/reflection.hpp"
 
+#include <cstdio>
+
 #include "engine/core/log.hpp"
 
 namespace engine {
@@ -58,6 +60,28 @@ std::vector<std::string> TypeRegistry::names() const {
     std::vector<std::string> out;
     for (auto& [n, t] : byName_) out.push_back(n);
     return out;
+}
+
+// ---- ranges ----------------------------------------------------------------------------------
+
+std::string numberText(double v) {
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+void checkRange(const Range& r, NumberKind kind, double v) {
+    auto held = [kind](double bound) {
+        return kind == NumberKind::Float ? static_cast<double>(static_cast<float>(bound)) : bound;
+    };
+    const bool whole = kind == NumberKind::Whole;
+    if (!(v >= held(r.lo) && v <= held(r.hi)))
+        throw FieldError(std::string(whole ? "expected a whole number" : "expected a number") + " from " +
+                         numberText(r.lo) + " to " + numberText(r.hi) + ", got " + numberText(v));
+    if (!whole && v != 0 && std::fabs(v) < held(kSmallestNumber))
+        throw FieldError("expected 0 or a number at least " + numberText(kSmallestNumber) +
+                         " from it either way, got " + numberText(v));
 }
 
 // ---- arguments -------------------------------------------------------------------------------
@@ -273,16 +297,35 @@ void FieldCodec<Event>::read(Event& v, const json& j, const FieldContext& ctx) {
         const std::string where = "call [" + std::to_string(i) + "]: ";
         if (!c.is_object() || !c.contains("target") || !c.contains("method"))
             throw FieldError(where + "expected {\"target\", \"component\", \"method\", \"arg\"}, got " + c.dump());
+        for (auto it = c.begin(); it != c.end(); ++it)
+            if (it.key() != "target" && it.key() != "component" && it.key() != "method" && it.key() != "arg")
+                throw FieldError(where + "unknown key \"" + it.key() +
+                                 "\" (a call has \"target\", \"component\", \"method\", \"arg\")");
         EventCall call;
         try {
+            // A call always needs an object: null is an empty reference elsewhere, not here.
+            if (c["target"].is_null()) throw FieldError("expected a reference \"@id\", got null");
             call.target = readObjectRef(c["target"], ctx);
-            call.method = c["method"].get<std::string>();
-            call.component = c.value("component", std::string());
-            call.arg = argFromJson(c.value("arg", json()));
         } catch (const FieldError& e) {
-            throw FieldError(where + e.what());
-        } catch (const json::exception& e) {
-            throw FieldError(where + e.what());
+            throw FieldError(where + "\"target\": " + e.what());
+        }
+        if (!c["method"].is_string() || c["method"].get<std::string>().empty())
+            throw FieldError(where + "\"method\": expected a method name, got " + c["method"].dump());
+        call.method = c["method"].get<std::string>();
+        if (auto comp = c.find("component"); comp != c.end() && !comp->is_null()) {
+            if (!comp->is_string())
+                throw FieldError(where + "\"component\": expected a component type, got " + comp->dump());
+            call.component = comp->get<std::string>();
+        }
+        const json arg = c.value("arg", json());
+        try {
+            call.arg = argFromJson(arg);
+            // An argument is a number of the scene like any field's.
+            if (const int* n = std::get_if<int>(&call.arg)) checkRange(defaultRange<int>(), NumberKind::Whole, *n);
+            if (const float* n = std::get_if<float>(&call.arg))
+                checkRange(defaultRange<float>(), NumberKind::Float, *n);
+        } catch (const FieldError& e) {
+            throw FieldError(where + "\"arg\": " + e.what());
         }
         // Check the wiring now so a typo fails the load instead of a later click.
         Component* comp = call.component.empty() ? nullptr : call.target->getComponent(call.component);
@@ -302,7 +345,7 @@ void FieldCodec<Event>::read(Event& v, const json& j, const FieldContext& ctx) {
         if (!m) throw FieldError(where + call.component + " has no method '" + call.method + "'");
         Arg converted;
         if (!detail::convertArg(call.arg, m->arg, converted))
-            throw FieldError(where + "'" + call.method + "' cannot take the argument " + c.value("arg", json()).dump());
+            throw FieldError(where + "'" + call.method + "' cannot take the argument " + arg.dump());
         call.arg = converted;
         calls.push_back(std::move(call));
     }

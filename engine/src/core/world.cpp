@@ -164,6 +164,7 @@ void World::destroy(Component* c) {
 void World::onComponentAttached(Component& c) {
     c.worldIndex_ = components_.size();
     components_.push_back(&c);
+    gui_->componentAttached(c);
     GameObject& o = c.gameObject();
     if (o.activeInHierarchy_ && loadBatch_ == 0) {
         c.awoken_ = true;
@@ -296,6 +297,7 @@ void World::destroyComponentNow(Component& c) {
     c.destroyed_ = true;
     scheduler_->forget(c);
     if (c.worldIndex_ < components_.size() && components_[c.worldIndex_] == &c) components_[c.worldIndex_] = nullptr;
+    gui_->componentDestroyed(c);
     std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
     // It may also have been queued for destruction on its own; its memory goes with its object.
     std::erase(pendingComponentDestroy_, &c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
@@ -16,6 +17,9 @@ namespace {
 
 // Serials only need to be unique and increasing; they carry no state a new launch must forget.
 std::atomic<uint64_t> g_nextColliderSerial{1};
+
+// A version no transform reaches: a new collider's first look always refreshes it.
+constexpr uint64_t kNoVersion = ~0ull;
 
 float absDot(Vec2 a, Vec2 b) { return std::fabs(a.dot(b)); }
 
@@ -120,6 +124,7 @@ void RigidBody::onDisable() { world().physics().removeBody(*this); }
 Physics::Physics(World& world) : world_(world) {
     // Typical scenes stay within these, so the first frames do not grow the scratch storage.
     entries_.reserve(256);
+    watches_.reserve(256);
     for (auto* v : {&found_, &contacts_, &merged_, &exits_, &enters_, &stays_}) v->reserve(64);
 }
 Physics::~Physics() = default;
@@ -128,6 +133,23 @@ void Physics::addCollider(Collider& c) {
     if (c.physicsIndex_ >= 0) return;
     c.physicsIndex_ = static_cast<int>(colliders_.size());
     colliders_.push_back(&c);
+    int slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<int>(entries_.size());
+        entries_.emplace_back();
+        watches_.emplace_back();
+    }
+    entries_[slot].collider = &c;
+    Watch& w = watches_[slot];
+    w.transform = &c.transform();
+    w.offset = &c.offset;
+    const auto* box = dynamic_cast<const BoxCollider*>(&c);
+    w.size = box ? &box->size : nullptr;
+    w.version = kNoVersion;
+    c.entrySlot_ = slot;
 }
 
 void Physics::removeCollider(Collider& c) {
@@ -137,6 +159,18 @@ void Physics::removeCollider(Collider& c) {
     colliders_[i]->physicsIndex_ = static_cast<int>(i);
     colliders_.pop_back();
     c.physicsIndex_ = -1;
+    {
+        Entry& e = entries_[c.entrySlot_];
+        if (e.place == Place::Grid) ++gridHoles_;
+        if (e.place == Place::Body) bodyListDirty_ = true;
+        // loose_ may still name the slot; it drops the slot when it meets it unless it is loose again.
+        const bool listed = e.listedLoose;
+        e = Entry{};
+        e.listedLoose = listed;
+        watches_[c.entrySlot_] = Watch{};
+        freeSlots_.push_back(c.entrySlot_);
+        c.entrySlot_ = -1;
+    }
 
     // End its contacts now: take them out first so callbacks see a consistent set, then tell both
     // sides. Only trigger pairs whose enter went out get an exit.
@@ -149,17 +183,25 @@ void Physics::removeCollider(Collider& c) {
 }
 
 void Physics::addBody(RigidBody& b) {
-    if (std::find(bodies_.begin(), bodies_.end(), &b) == bodies_.end()) bodies_.push_back(&b);
+    if (std::find(bodies_.begin(), bodies_.end(), &b) != bodies_.end()) return;
+    bodies_.push_back(&b);
+    ++bodyEpoch_;
 }
 
-void Physics::removeBody(RigidBody& b) { std::erase(bodies_, &b); }
+void Physics::removeBody(RigidBody& b) {
+    if (std::erase(bodies_, &b) > 0) ++bodyEpoch_;
+}
 
 // ---- step -----------------------------------------------------------------------------------
 
 void Physics::step() {
     integrate(world_.time().deltaTime);
-    gatherEntries();
-    findContacts();
+    found_.clear();
+    // Without a body nothing can touch; what is kept of the colliders catches up when one comes.
+    if (!bodies_.empty()) {
+        refreshEntries();
+        findContacts();
+    }
     mergeContacts();
     dispatch();
 }
@@ -187,54 +229,280 @@ RigidBody* Physics::indexedBody(const GameObject& o) const {
     return nullptr;
 }
 
-void Physics::gatherEntries() {
-    bodyIndex_.clear();
-    for (uint32_t i = 0; i < bodies_.size(); ++i) bodyIndex_.push_back({&bodies_[i]->gameObject(), i, bodies_[i]});
-    std::sort(bodyIndex_.begin(), bodyIndex_.end(), [](const BodyKey& x, const BodyKey& y) {
-        return x.object != y.object ? std::less<const GameObject*>()(x.object, y.object) : x.order < y.order;
-    });
-    entries_.clear();
-    for (Collider* c : colliders_) {
-        Entry e;
-        e.collider = c;
+namespace {
+
+// Cells a grid collider may cover; larger ones are tested one by one.
+constexpr int kMaxCellsPerEntry = 64;
+
+uint64_t bitsOf(Vec2 v) {
+    uint64_t bits;
+    static_assert(sizeof(v) == sizeof(bits));
+    std::memcpy(&bits, &v, sizeof(bits));
+    return bits;
+}
+
+bool finiteBounds(Vec2 min, Vec2 max) {
+    return std::isfinite(min.x) && std::isfinite(min.y) && std::isfinite(max.x) && std::isfinite(max.y);
+}
+
+}  // namespace
+
+void Physics::refreshEntries() {
+    ++stepCount_;
+    const bool bodiesChanged = indexedEpoch_ != bodyEpoch_;
+    if (bodiesChanged) {
+        bodyIndex_.clear();
+        for (uint32_t i = 0; i < bodies_.size(); ++i) bodyIndex_.push_back({&bodies_[i]->gameObject(), i, bodies_[i]});
+        std::sort(bodyIndex_.begin(), bodyIndex_.end(), [](const BodyKey& x, const BodyKey& y) {
+            return x.object != y.object ? std::less<const GameObject*>()(x.object, y.object) : x.order < y.order;
+        });
+        indexedEpoch_ = bodyEpoch_;
+    }
+    const size_t n = watches_.size();
+    for (size_t slot = 0; slot < n; ++slot) {
+        const Watch& w = watches_[slot];
+        if (!w.transform) continue;
+        if (!bodiesChanged && w.size && w.transform->version() == w.version && bitsOf(*w.offset) == w.offsetBits &&
+            bitsOf(*w.size) == w.sizeBits)
+            continue;
+        refreshEntry(slot, bodiesChanged);
+    }
+    // Drop what left the loose list; count the loose colliders that held still this step.
+    int stillLoose = 0;
+    size_t kept = 0;
+    for (int slot : loose_) {
+        Entry& e = entries_[slot];
+        if (e.place != Place::Loose && e.place != Place::Wide) {
+            e.listedLoose = false;
+            continue;
+        }
+        loose_[kept++] = slot;
+        if (e.place == Place::Loose && e.finite && e.movedStep != stepCount_) ++stillLoose;
+    }
+    loose_.resize(kept);
+    // Rebuilding costs about a pass over the resting colliders: worth it once enough of them
+    // are tested one by one or stand stale in the grid.
+    if (gridHoles_ + stillLoose > std::max(8, gridCount_ / 16)) rebuildGrid();
+    if (bodyListDirty_) rebuildBodyList();
+}
+
+void Physics::refreshEntry(size_t slot, bool bodiesChanged) {
+    Entry& e = entries_[slot];
+    Watch& w = watches_[slot];
+    const Collider* c = e.collider;
+    const OrientedBox box = c->worldBox();  // makes the matrix current: read the version after it
+    const uint64_t version = w.transform->version();
+    w.offsetBits = bitsOf(c->offset);
+    if (w.size) w.sizeBits = bitsOf(*w.size);
+    const bool sameBox = !e.fresh && box == e.box;
+    // The body depends on the parent chain (covered by the version) and on the set of bodies.
+    if (e.fresh || bodiesChanged || version != w.version)
         e.body = bodyIndex_.empty() ? nullptr : indexedBody(c->gameObject());
-        e.box = c->worldBox();
+    w.version = version;
+    if (!sameBox) {
+        e.box = box;
         e.box.bounds(e.min, e.max);
-        entries_.push_back(e);
+        e.finite = finiteBounds(e.min, e.max);
+        if (!e.fresh) e.movedStep = stepCount_;
+    }
+    e.fresh = false;
+    const Place was = e.place;
+    Place now = Place::Loose;
+    if (e.body)
+        now = Place::Body;
+    else if (sameBox && (was == Place::Grid || was == Place::Wide))
+        now = was;
+    if (was == Place::Grid && now != Place::Grid) ++gridHoles_;
+    if ((was == Place::Body) != (now == Place::Body)) bodyListDirty_ = true;
+    if (now == Place::Loose && !e.listedLoose) {
+        loose_.push_back(static_cast<int>(slot));
+        e.listedLoose = true;
+    }
+    e.place = now;
+}
+
+void Physics::rebuildBodyList() {
+    bodyEntries_.clear();
+    for (size_t slot = 0; slot < entries_.size(); ++slot)
+        if (entries_[slot].place == Place::Body) bodyEntries_.push_back(static_cast<int>(slot));
+    bodyListDirty_ = false;
+}
+
+int Physics::cellX(float x) const {
+    const float f = std::clamp((x - gridMin_.x) * gridInvCell_, 0.0f, static_cast<float>(gridW_ - 1));
+    return static_cast<int>(f);
+}
+
+int Physics::cellY(float y) const {
+    const float f = std::clamp((y - gridMin_.y) * gridInvCell_, 0.0f, static_cast<float>(gridH_ - 1));
+    return static_cast<int>(f);
+}
+
+void Physics::rebuildGrid() {
+    // Every resting collider that held still this step and is finite; the others stay loose.
+    scratch_.clear();
+    Vec2 lo{0, 0}, hi{0, 0};
+    double extentSum = 0;
+    for (size_t slot = 0; slot < entries_.size(); ++slot) {
+        Entry& e = entries_[slot];
+        if (e.place != Place::Grid && e.place != Place::Loose && e.place != Place::Wide) continue;
+        if (!e.finite) {
+            e.place = Place::Wide;
+            continue;
+        }
+        if (e.place == Place::Loose && e.movedStep == stepCount_) continue;
+        if (scratch_.empty()) {
+            lo = e.min;
+            hi = e.max;
+        } else {
+            lo = {std::min(lo.x, e.min.x), std::min(lo.y, e.min.y)};
+            hi = {std::max(hi.x, e.max.x), std::max(hi.y, e.max.y)};
+        }
+        extentSum += std::max(e.max.x - e.min.x, e.max.y - e.min.y);
+        scratch_.push_back(static_cast<int>(slot));
+    }
+    const int count = static_cast<int>(scratch_.size());
+    gridMin_ = lo;
+    gridMax_ = hi;
+    gridCount_ = 0;
+    gridHoles_ = 0;
+    if (count == 0) {
+        gridW_ = gridH_ = 0;
+    } else {
+        // Cells about as large as the colliders, and about as many cells as colliders.
+        const double w = std::max<double>(hi.x - lo.x, 1e-6), h = std::max<double>(hi.y - lo.y, 1e-6);
+        double cell = std::max({std::sqrt(w * h / count), extentSum / count, 1e-6});
+        const double maxCells = 2.0 * count + 64;
+        const double cells = std::ceil(w / cell) * std::ceil(h / cell);
+        if (cells > maxCells) cell *= std::sqrt(cells / maxCells) * 1.01;
+        gridW_ = std::max(1, static_cast<int>(std::ceil(w / cell)));
+        gridH_ = std::max(1, static_cast<int>(std::ceil(h / cell)));
+        gridInvCell_ = static_cast<float>(1.0 / cell);
+    }
+    const int cellCount = gridW_ * gridH_;
+    cellStart_.assign(static_cast<size_t>(cellCount) + 1, 0);
+    // Count, then place: cellStart_[c + 1] counts cell c, and after the prefix sums holds where
+    // cell c + 1 starts.
+    for (int& slot : scratch_) {
+        Entry& e = entries_[slot];
+        const int x0 = cellX(e.min.x), x1 = cellX(e.max.x), y0 = cellY(e.min.y), y1 = cellY(e.max.y);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerEntry) {
+            e.place = Place::Wide;
+            slot = -1;
+            continue;
+        }
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) ++cellStart_[static_cast<size_t>(y) * gridW_ + x + 1];
+    }
+    for (int c = 0; c < cellCount; ++c) cellStart_[c + 1] += cellStart_[c];
+    cellItems_.resize(cellCount > 0 ? static_cast<size_t>(cellStart_[cellCount]) : 0);
+    for (int slot : scratch_) {
+        if (slot < 0) continue;
+        Entry& e = entries_[slot];
+        const int x0 = cellX(e.min.x), x1 = cellX(e.max.x), y0 = cellY(e.min.y), y1 = cellY(e.max.y);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) cellItems_[cellStart_[static_cast<size_t>(y) * gridW_ + x]++] = slot;
+        e.place = Place::Grid;
+        ++gridCount_;
+    }
+    // The placing pass moved every start one cell on.
+    for (int c = cellCount; c > 0; --c) cellStart_[c] = cellStart_[c - 1];
+    if (cellCount > 0) cellStart_[0] = 0;
+    // The loose list keeps only what stayed out.
+    size_t kept = 0;
+    for (int slot : loose_) {
+        Entry& e = entries_[slot];
+        if (e.place == Place::Loose || e.place == Place::Wide)
+            loose_[kept++] = slot;
+        else
+            e.listedLoose = false;
+    }
+    loose_.resize(kept);
+    for (size_t slot = 0; slot < entries_.size(); ++slot) {
+        Entry& e = entries_[slot];
+        if (e.place == Place::Wide && !e.listedLoose) {
+            loose_.push_back(static_cast<int>(slot));
+            e.listedLoose = true;
+        }
+    }
+}
+
+void Physics::testPair(const Entry& a, const Entry& b) {
+    if (a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y) return;
+    if (!boxesOverlap(a.box, b.box)) return;
+    Pair p;
+    Collider* x = a.collider;
+    Collider* y = b.collider;
+    if (y->serial() < x->serial()) std::swap(x, y);
+    p.lo = x->serial();
+    p.hi = y->serial();
+    p.a = x;
+    p.b = y;
+    p.refA = x->gameObject().ref();
+    p.refB = y->gameObject().ref();
+    p.trigger = x->isTrigger || y->isTrigger;
+    found_.push_back(p);
+}
+
+void Physics::queryGrid(const Entry& a) {
+    if (gridCount_ == 0) return;
+    if (a.max.x < gridMin_.x || a.min.x > gridMax_.x || a.max.y < gridMin_.y || a.min.y > gridMax_.y) return;
+    const int x0 = cellX(a.min.x), x1 = cellX(a.max.x), y0 = cellY(a.min.y), y1 = cellY(a.max.y);
+    for (int cy = y0; cy <= y1; ++cy) {
+        for (int cx = x0; cx <= x1; ++cx) {
+            const size_t cell = static_cast<size_t>(cy) * gridW_ + cx;
+            for (int k = cellStart_[cell], end = cellStart_[cell + 1]; k < end; ++k) {
+                const Entry& b = entries_[cellItems_[k]];
+                // Moved, gone or taken by a body since the build: found elsewhere, if at all.
+                if (b.place != Place::Grid) continue;
+                if (a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y) continue;
+                // A collider spanning several cells is met once: in the cell holding the low
+                // corner of the two bounds' overlap.
+                if (cellX(std::max(a.min.x, b.min.x)) != cx || cellY(std::max(a.min.y, b.min.y)) != cy) continue;
+                testPair(a, b);
+            }
+        }
     }
 }
 
 void Physics::findContacts() {
-    found_.clear();
-    if (bodyIndex_.empty()) return;
-    const size_t n = entries_.size();
-    for (size_t i = 0; i < n; ++i) {
-        const Entry& a = entries_[i];
-        if (!a.body) continue;
-        for (size_t j = 0; j < n; ++j) {
-            const Entry& b = entries_[j];
-            if (b.body == a.body) continue;  // same body (or the collider itself)
-            if (b.body && j < i) continue;   // two bodies: tested once, from the lower index
-            if (a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y) continue;
-            if (!boxesOverlap(a.box, b.box)) continue;
-            Pair p;
-            Collider* x = a.collider;
-            Collider* y = b.collider;
-            if (y->serial() < x->serial()) std::swap(x, y);
-            p.lo = x->serial();
-            p.hi = y->serial();
-            p.a = x;
-            p.b = y;
-            p.refA = x->gameObject().ref();
-            p.refB = y->gameObject().ref();
-            p.trigger = x->isTrigger || y->isTrigger;
-            found_.push_back(p);
+    // Bodies sorted by their left edge, so each pair of bodies is tested once and only when
+    // their bounds meet along x; a body with a box that is not finite is tested against all.
+    scratch_.clear();
+    oddBodies_.clear();
+    for (int slot : bodyEntries_) (entries_[slot].finite ? scratch_ : oddBodies_).push_back(slot);
+    std::sort(scratch_.begin(), scratch_.end(), [this](int x, int y) {
+        const float ax = entries_[x].min.x, bx = entries_[y].min.x;
+        return ax != bx ? ax < bx : x < y;
+    });
+    const size_t nb = scratch_.size();
+    for (size_t i = 0; i < nb; ++i) {
+        const Entry& a = entries_[scratch_[i]];
+        queryGrid(a);
+        for (int slot : loose_) testPair(a, entries_[slot]);
+        for (size_t j = i + 1; j < nb; ++j) {
+            const Entry& b = entries_[scratch_[j]];
+            if (b.min.x > a.max.x) break;
+            if (b.body != a.body) testPair(a, b);
+        }
+    }
+    for (size_t i = 0; i < oddBodies_.size(); ++i) {
+        const Entry& a = entries_[oddBodies_[i]];
+        for (size_t slot = 0; slot < entries_.size(); ++slot) {
+            const Entry& b = entries_[slot];
+            if (!b.collider || b.body == a.body) continue;
+            // Two such bodies: tested once, from the first.
+            if (b.place == Place::Body && !b.finite &&
+                std::find(oddBodies_.begin(), oddBodies_.begin() + static_cast<long>(i), static_cast<int>(slot)) !=
+                    oddBodies_.begin() + static_cast<long>(i))
+                continue;
+            testPair(a, b);
         }
     }
 }
 
 void Physics::mergeContacts() {
-    std::sort(found_.begin(), found_.end(), pairLess);
+    std::sort(found_.begin(), found_.end(), [](const Pair& x, const Pair& y) { return pairLess(x, y); });
     merged_.clear();
     exits_.clear();
     enters_.clear();

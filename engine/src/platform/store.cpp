@@ -725,7 +725,8 @@ public:
         if (troubled_) return;
         troubled_ = true;
         notice_ = "Progress cannot be saved: " + plainCommitTrouble(code) + ". The game keeps it and tries again.";
-        logWarning("Key-value store: progress cannot be saved (" + problem + "); keeping it and trying again");
+        logWarning("Key-value store: progress cannot be saved to " + file_ + " (" + problem +
+                   "); keeping it and trying again");
     }
 
 private:

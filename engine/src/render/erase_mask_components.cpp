@@ -130,6 +130,15 @@ void EraseLayer::describe(DrawItem& item, int64_t frame) const {
     item.maskDirty[3] = published_.y1;
 }
 
+// ---- tool ------------------------------------------------------------------------------------
+
+bool EraseTool::working() const { return held_ && isActiveAndEnabled() && !isDestroyed(); }
+
+Vec2 EraseTool::workingEndWorld() const {
+    const Vec3 p = transform().transformPoint({workingEnd.x, workingEnd.y, 0});
+    return {p.x, p.y};
+}
+
 // ---- surface ---------------------------------------------------------------------------------
 
 void EraseSurface::awake() {
@@ -161,16 +170,58 @@ bool EraseSurface::canErase() const {
 }
 
 void EraseSurface::update() {
-    Input& in = world().input();
-    const bool pressed = in.pointerDown() || in.pointerHeld() || in.pointerUp();
-    // A press the user interface took is not a stroke on the layer under it.
-    if (canErase() && pressed && !in.pressConsumedByUi() && playerInputOpen()) {
-        strokeTo(in.pointerWorldPosition());
-        if (in.pointerUp()) endStroke();
+    const bool open = canErase() && playerInputOpen();
+    if (!tools.empty()) {
+        strokeFromTools(open);
     } else {
-        stroking_ = false;
+        Input& in = world().input();
+        const bool pressed = in.pointerDown() || in.pointerHeld() || in.pointerUp();
+        // A press the user interface took is not a stroke on the layer under it.
+        if (open && pressed && !in.pressConsumedByUi()) {
+            strokeTo(in.pointerWorldPosition());
+            if (in.pointerUp()) endStroke();
+        } else {
+            stroking_ = false;
+        }
     }
     report();
+}
+
+const EraseTool* EraseSurface::heldTool() const {
+    const World& w = world();
+    for (size_t i = 0; i < tools.size() && i < toolRefs_.size(); ++i) {
+        // Only through its object's handle: a tool whose object is gone is never touched.
+        const GameObject* o = w.resolve(toolRefs_[i]);
+        if (!o) continue;
+        const EraseTool* t = o->getComponent<EraseTool>();
+        if (t != tools[i]) {
+            // A second tool component on the same object (rare): look among all of them.
+            const auto all = o->getComponents<EraseTool>();
+            t = std::find(all.begin(), all.end(), tools[i]) != all.end() ? tools[i] : nullptr;
+        }
+        if (t && t->working()) return t;
+    }
+    return nullptr;
+}
+
+void EraseSurface::strokeFromTools(bool open) {
+    if (toolsSeen_ != tools) {
+        // The list was (re)set: remember each tool's object while the pointers are fresh.
+        toolsSeen_ = tools;
+        toolRefs_.clear();
+        for (const EraseTool* t : tools) toolRefs_.push_back(t ? t->gameObject().ref() : ObjectRef{});
+    }
+    const EraseTool* tool = open ? heldTool() : nullptr;
+    const ObjectRef ref = tool ? tool->gameObject().ref() : ObjectRef{};
+    if (stroking_ && !(ref == strokeTool_)) {
+        // The tool was let go (or another took over): the stroke reaches where it was lifted,
+        // unless the layer or the player was stopped meanwhile.
+        if (open) endStroke();
+        stroking_ = false;
+    }
+    if (!tool) return;
+    strokeTool_ = ref;
+    strokeTo(tool->workingEndWorld());
 }
 
 void EraseSurface::onDisable() { stroking_ = false; }
@@ -307,19 +358,21 @@ void EraseSurface::ClearInstantly() {
 // ---- registration ----------------------------------------------------------------------------
 
 void registerEraseTypes(TypeRegistry& r) {
+    r.add<EraseTool>("EraseTool").field("workingEnd", &EraseTool::workingEnd);
     r.add<EraseLayer>("EraseLayer")
         .field("inputEnabled", &EraseLayer::inputEnabled)
-        .field("maskResolution", &EraseLayer::maskResolution)
-        .field("opaqueAlpha", &EraseLayer::opaqueAlpha)
+        .field("maskResolution", &EraseLayer::maskResolution, {1, 4096})
+        .field("opaqueAlpha", &EraseLayer::opaqueAlpha, {0, 1})
         .field("startErased", &EraseLayer::startErased)
         .method("FillInstantly", &EraseLayer::FillInstantly)
         .method("ClearInstantly", &EraseLayer::ClearInstantly)
         .method("SetInputEnabled", &EraseLayer::SetInputEnabled);
     r.add<EraseSurface>("EraseSurface")
         .field("layer", &EraseSurface::layer)
+        .field("tools", &EraseSurface::tools)
         .field("inputEnabled", &EraseSurface::inputEnabled)
         .field("mode", &EraseSurface::mode)
-        .field("brushRadius", &EraseSurface::brushRadius)
+        .field("brushRadius", &EraseSurface::brushRadius, {0.01, 10})
         .method("FillInstantly", &EraseSurface::FillInstantly)
         .method("ClearInstantly", &EraseSurface::ClearInstantly)
         .method("SetInputEnabled", &EraseSurface::SetInputEnabled);

@@ -117,13 +117,13 @@ bool SpriteRenderer::containsWorldPoint(Vec2 p) const {
 void registerRenderTypes(TypeRegistry& r) {
     r.add<SpriteRenderer>("SpriteRenderer")
         .field("sprite", &SpriteRenderer::sprite)
-        .field("color", &SpriteRenderer::color)
-        .field("sortingOrder", &SpriteRenderer::sortingOrder)
+        .field("color", &SpriteRenderer::color, {0, 1})
+        .field("sortingOrder", &SpriteRenderer::sortingOrder, {-32768, 32767})
         .field("flipX", &SpriteRenderer::flipX)
         .field("flipY", &SpriteRenderer::flipY);
     r.add<Canvas>("Canvas")
-        .field("sortingOrder", &Canvas::sortingOrder)
-        .field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit);
+        .field("sortingOrder", &Canvas::sortingOrder, {-32768, 32767})
+        .field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit, {1, 10000});
     r.add<RectTransform>("RectTransform")
         .field("anchorMin", &RectTransform::anchorMin)
         .field("anchorMax", &RectTransform::anchorMax)
@@ -132,19 +132,19 @@ void registerRenderTypes(TypeRegistry& r) {
         .field("sizeDelta", &RectTransform::sizeDelta);
     r.add<Image>("Image")
         .field("sprite", &Image::sprite)
-        .field("color", &Image::color)
+        .field("color", &Image::color, {0, 1})
         .field("type", &Image::type)
         .field("fillMethod", &Image::fillMethod)
-        .field("fillAmount", &Image::fillAmount)
-        .field("fillOrigin", &Image::fillOrigin)
+        .field("fillAmount", &Image::fillAmount, {0, 1})
+        .field("fillOrigin", &Image::fillOrigin, {0, 3})
         .field("fillClockwise", &Image::fillClockwise)
         .field("raycastTarget", &Image::raycastTarget)
         .method("setNativeSize", &Image::setNativeSize)
         .method("SetNativeSize", &Image::setNativeSize);
     r.add<Text>("Text")
         .field("text", &Text::text)
-        .field("fontSize", &Text::fontSize)
-        .field("color", &Text::color)
+        .field("fontSize", &Text::fontSize, {1, 1000})
+        .field("color", &Text::color, {0, 1})
         .field("alignment", &Text::alignment)
         .field("raycastTarget", &Text::raycastTarget);
     r.add<Button>("Button")

@@ -74,6 +74,10 @@ std::string ScenarioCondition::describe() const {
 
 // ---- step arguments -----------------------------------------------------------------------------
 
+namespace {
+constexpr double kFarthestPoint = 1e6;
+}  // namespace
+
 StepArgs::StepArgs(const json& step, std::string file, size_t index)
     : step_(step), file_(std::move(file)), index_(index) {
     if (step_.is_object()) {
@@ -124,6 +128,30 @@ double StepArgs::number(std::string_view field) const {
 
 double StepArgs::number(std::string_view field, double fallback) const { return has(field) ? number(field) : fallback; }
 
+double StepArgs::seconds(std::string_view field, double fallback) const {
+    if (!has(field)) return fallback;
+    const double v = number(field);
+    if (v < 0) fail(field, "must not be negative");
+    if (v > kLongestStepSeconds)
+        fail(field, "expected at most " + std::to_string(static_cast<int64_t>(kLongestStepSeconds)) + " seconds, got " +
+                        json(v).dump());
+    return v;
+}
+
+bool StepArgs::boolean(std::string_view field) const {
+    const json& j = require(field);
+    if (!j.is_boolean()) fail(field, "expected true or false, got " + j.dump());
+    return j.get<bool>();
+}
+
+bool StepArgs::boolean(std::string_view field, bool fallback) const { return has(field) ? boolean(field) : fallback; }
+
+const json& StepArgs::object(std::string_view field) const {
+    const json& j = require(field);
+    if (!j.is_object()) fail(field, "expected an object, got " + j.dump());
+    return j;
+}
+
 int64_t StepArgs::integer(std::string_view field) const {
     const json& j = require(field);
     if (!j.is_number_integer()) fail(field, "expected a whole number, got " + j.dump());
@@ -160,8 +188,11 @@ ScenarioTarget StepArgs::parseTarget(std::string_view field, const json& j) cons
         return t;
     }
     if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
-        t.point = {j[0].get<float>(), j[1].get<float>()};
-        if (!std::isfinite(t.point.x) || !std::isfinite(t.point.y)) fail(field, "expected a finite point");
+        // The world is a few units across; a point far outside it only overflows the conversions.
+        const double x = j[0].get<double>(), y = j[1].get<double>();
+        if (!(std::fabs(x) <= kFarthestPoint && std::fabs(y) <= kFarthestPoint))
+            fail(field, "expected a point at most 1e6 from the origin either way, got " + j.dump());
+        t.point = {static_cast<float>(x), static_cast<float>(y)};
         return t;
     }
     fail(field, "expected \"@id\" or [x, y], got " + j.dump());
@@ -187,18 +218,22 @@ static std::string objectId(const StepArgs& a, std::string_view field, const jso
 
 ScenarioCondition StepArgs::condition() const {
     static constexpr std::string_view kinds[] = {"active", "inactive", "field", "scene", "store", "trace"};
-    int found = 0;
     std::string_view which;
     for (auto k : kinds)
         if (has(k)) {
-            ++found;
+            if (!which.empty()) fail(k, "a second condition beside \"" + std::string(which) + "\"; write one per step");
             which = k;
         }
-    if (found == 0)
+    if (which.empty())
         fail("",
              "needs a condition: one of \"active\", \"inactive\", \"field\" (with \"equals\"), \"scene\", "
              "\"store\" (with \"equals\"), \"trace\" (with optional \"with\" and \"count\")");
-    if (found > 1) fail("", "has more than one condition; write one per step");
+    // The fields that go with one kind of condition would be ignored beside another: a slip.
+    if (has("equals") && which != "field" && which != "store")
+        fail("equals", "goes with a \"field\" or \"store\" condition, not with \"" + std::string(which) + "\"");
+    for (std::string_view k : {"with", "count"})
+        if (has(k) && which != "trace")
+            fail(k, "goes with a \"trace\" condition, not with \"" + std::string(which) + "\"");
     ScenarioCondition c;
     const json& j = require(which);
     if (which == "active" || which == "inactive") {

@@ -1,6 +1,7 @@
 #pragma once
 // What the scenario runner's files share and nothing outside them needs: the world's services as
 // the steps use them, and the building of one step from its JSON.
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -21,6 +22,14 @@ std::string activeSceneName(World& w);
 void feedPointer(World& w, bool down, Vec2 worldPoint);
 Vec2 canvasToWorld(World& w, Vec2 canvasPoint);
 }  // namespace scenario_bridge
+
+// The traits a step was registered with (the defaults for an unknown one).
+StepTraits stepTraits(std::string_view name);
+
+// A step lasts at most a day of game time: beyond that a script is wrong, and the frame counts
+// derived from seconds must stay well inside int64.
+inline constexpr double kLongestStepSeconds = 86400;
+inline constexpr int64_t kMostStepFrames = 86400LL * 240;
 
 // Checks one step's shape and builds it; throws ScenarioError.
 StepFunction buildStep(const nlohmann::json& step, const std::string& file, size_t index);

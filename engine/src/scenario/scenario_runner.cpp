@@ -25,6 +25,53 @@ namespace engine {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// ---- covers ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::mutex& coversMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, ScenarioCover>& covers() {
+    static std::map<std::string, ScenarioCover> c;
+    return c;
+}
+
+std::vector<ScenarioCover> coverList() {
+    std::lock_guard lock(coversMutex());
+    std::vector<ScenarioCover> out;
+    for (const auto& [name, c] : covers()) out.push_back(c);
+    return out;
+}
+
+bool coverOwnsStep(const std::string& op) {
+    for (const ScenarioCover& c : coverList())
+        if (std::find(c.ownSteps.begin(), c.ownSteps.end(), op) != c.ownSteps.end()) return true;
+    return false;
+}
+
+}  // namespace
+
+void ScenarioRunner::setCover(std::string name, ScenarioCover cover) {
+    if (name.empty()) throw std::invalid_argument("setCover needs a name");
+    std::lock_guard lock(coversMutex());
+    if (cover.up)
+        covers()[std::move(name)] = std::move(cover);
+    else
+        covers().erase(name);
+}
+
+std::string ScenarioRunner::coverUp() {
+    if (!world_) return {};
+    for (const ScenarioCover& c : coverList()) {
+        std::string what = c.up(*world_);
+        if (!what.empty()) return what;
+    }
+    return {};
+}
+
 // ---- runner ---------------------------------------------------------------------------------------
 
 ScenarioRunner::ScenarioRunner(ScenarioOptions options) : options_(std::move(options)) {
@@ -68,7 +115,10 @@ void ScenarioRunner::makeWorld() {
             throw ScenarioError(options_.traceFile + ": cannot open the trace file for writing");
         traceOpened_ = true;
     }
-    t.record("launch", {{"launch", launches_}, {"dataDir", dataDir_}});
+    json launch = {{"launch", launches_}, {"dataDir", dataDir_}};
+    if (launches_ == 1 && !options_.earlierLaunches.empty())
+        launch["earlierLaunches"] = options_.earlierLaunches.size();
+    t.record("launch", std::move(launch));
     pointerDown_ = false;
     if (options_.onLaunch) options_.onLaunch(*world_);
 }
@@ -80,11 +130,69 @@ void ScenarioRunner::loadStartScene() {
         throw ScenarioError("cannot load scene \"" + startScene_ + "\": " + error);
 }
 
+void ScenarioRunner::playEarlierLaunches() {
+    if (earlierPlayed_) return;
+    earlierPlayed_ = true;
+    if (options_.earlierLaunches.empty()) return;
+    if (dataDir_.empty()) throw ScenarioError("earlier launches need a data folder the run's launches share");
+    for (size_t i = 0; i < options_.earlierLaunches.size(); ++i) {
+        const ScenarioScript& script = options_.earlierLaunches[i];
+        ScenarioOptions o;
+        o.world = options_.world;
+        o.world.temporaryStore = false;
+        o.world.dataDir = dataDir_;
+        o.frameSeconds = options_.frameSeconds;
+        o.maxFrames = options_.maxFrames;
+        o.traceMemoryLimit = 2000;  // nobody reads it but its own conditions
+        o.onLaunch = options_.onEarlierLaunch;
+        o.dismissCovers = options_.dismissCovers;
+        o.coverTimeout = options_.coverTimeout;
+        ScenarioRunner earlier(std::move(o));
+        const ScenarioResult r = earlier.run(script);
+        if (!r.ok) throw ScenarioError("the earlier launch " + std::to_string(i + 1) + ": " + r.error);
+    }
+}
+
 void ScenarioRunner::launch(const std::string& scene) {
     if (world_) return;
     startScene_ = !options_.startScene.empty() ? options_.startScene : scene;
+    playEarlierLaunches();
     makeWorld();
-    loadStartScene();
+    enterLaunch();
+}
+
+void ScenarioRunner::enterLaunch() {
+    if (!options_.wayIn) {
+        loadStartScene();
+        return;
+    }
+    playWayIn();
+    // A way in that ends on the start scene is there already: loading it again would be a visit
+    // the player never made.
+    if (scenario_bridge::activeSceneName(*world_) != startScene_) loadStartScene();
+}
+
+void ScenarioRunner::playWayIn() {
+    const ScenarioScript& s = *options_.wayIn;
+    if (!s.scene.empty()) {
+        std::string error;
+        if (!scenario_bridge::loadSceneNow(*world_, s.scene, error))
+            throw ScenarioError("the way in (" + s.file + "): cannot load scene \"" + s.scene + "\": " + error);
+    }
+    for (size_t i = 0; i < s.steps.size(); ++i) {
+        const ScenarioStep& step = s.steps[i];
+        StepArgs args(step.json, s.file, i);
+        try {
+            json rest = json::object();
+            for (auto it = step.json.begin(); it != step.json.end(); ++it)
+                if (it.key() != "do") rest[it.key()] = it.value();
+            world_->trace().record("way_in", {{"index", i}, {"do", step.op}, {"args", std::move(rest)}});
+            playStep({&s, i, true});
+        } catch (const std::exception& e) {
+            const std::string m = e.what();
+            throw ScenarioError("the way in: " + (m.rfind(s.file + ":", 0) == 0 ? m : args.where() + ": " + m));
+        }
+    }
 }
 
 void ScenarioRunner::endWorld() {
@@ -105,7 +213,7 @@ void ScenarioRunner::relaunch() {
     world_->trace().record("relaunch", {{"launch", launches_ + 1}});
     endWorld();
     makeWorld();
-    loadStartScene();
+    enterLaunch();
 }
 
 Vec2 ScenarioRunner::resolveWorld(const ScenarioTarget& at) {
@@ -265,16 +373,11 @@ ScenarioResult ScenarioRunner::run(const ScenarioScript& script) {
         const ScenarioStep& step = script.steps[i];
         StepArgs args(step.json, script.file, i);
         try {
-            StepFunction fn = buildStep(step.json, script.file, i);
             json rest = json::object();
             for (auto it = step.json.begin(); it != step.json.end(); ++it)
                 if (it.key() != "do") rest[it.key()] = it.value();
             world_->trace().record("step", {{"index", i}, {"do", step.op}, {"args", std::move(rest)}});
-            StepContext ctx(*this, args);
-            while (fn(ctx) == StepStatus::Running) {
-                frame();
-                ++ctx.frames_;
-            }
+            playStep({&script, i, false});
             ++stepsDone_;
         } catch (const ScenarioError& e) {
             ok_ = false;
@@ -290,6 +393,80 @@ ScenarioResult ScenarioRunner::run(const ScenarioScript& script) {
         world_->trace().record("scenario", ok_ ? json{{"result", "passed"}, {"steps", stepsDone_}}
                                                : json{{"result", "failed"}, {"steps", stepsDone_}, {"error", error_}});
     return summary();
+}
+
+void ScenarioRunner::playStep(const StepPlace& at) {
+    const ScenarioStep& step = at.script->steps[at.index];
+    StepArgs args(step.json, at.script->file, at.index);
+    const bool playerActs =
+        options_.dismissCovers && !coverOwnsStep(step.op) && !stepTraits(step.op).looksThroughCovers;
+    StepFunction fn = buildStep(step.json, at.script->file, at.index);
+    StepContext ctx(*this, args);
+    while (true) {
+        if (playerActs) {
+            const std::string what = coverUp();
+            if (!what.empty()) {
+                // A gesture the cover broke off is done again from its start; any other step goes
+                // on where it was, its waits not counting the frames under the cover.
+                const bool broken = pointerDown_;
+                dismissCover(at, what);
+                if (broken) {
+                    fn = buildStep(step.json, at.script->file, at.index);
+                    ctx.frames_ = 0;
+                }
+                continue;
+            }
+        }
+        if (fn(ctx) == StepStatus::Done) return;
+        frame();
+        ++ctx.frames_;
+    }
+}
+
+void ScenarioRunner::dismissCover(const StepPlace& at, const std::string& what) {
+    json place = {{"step", at.index}};
+    if (at.wayIn) place["wayIn"] = true;
+    json up = {{"event", "up"}, {"what", what}};
+    up.update(place);
+    world_->trace().record("cover", std::move(up));
+    const bool broken = pointerDown_;
+    if (broken) {
+        // The player's finger leaves the screen the ad took.
+        pointerUpAt(pointerWorld_);
+        frame();
+    }
+    const int64_t limit = std::max<int64_t>(1, std::llround(options_.coverTimeout / options_.frameSeconds));
+    int64_t waited = 0;
+    int taps = 0;
+    for (std::string now = what; !now.empty(); now = coverUp()) {
+        if (waited >= limit) {
+            std::ostringstream m;
+            m << now << " still covers the game after " << options_.coverTimeout << " s (tapped its button " << taps
+              << " times)";
+            throw ScenarioError(m.str());
+        }
+        GameObject* button = nullptr;
+        for (const ScenarioCover& c : coverList())
+            if (c.dismissButton && !c.up(*world_).empty())
+                if ((button = c.dismissButton(*world_))) break;
+        if (button && button->activeInHierarchy()) {
+            Vec2 p = button->transform().position().xy();
+            if (auto* rt = button->getComponent<RectTransform>())
+                p = scenario_bridge::canvasToWorld(*world_, rt->canvasRect().center());
+            pointerDownAt(p);
+            frame();
+            pointerUpAt(p);
+            frame();
+            waited += 2;
+            ++taps;
+        } else {
+            frame();
+            ++waited;
+        }
+    }
+    json gone = {{"event", "dismissed"}, {"what", what}, {"frames", waited}, {"taps", taps}, {"redo", broken}};
+    gone.update(place);
+    world_->trace().record("cover", std::move(gone));
 }
 
 ScenarioResult ScenarioRunner::summary() const {

@@ -43,6 +43,11 @@ std::mutex& registryMutex() {
 
 std::map<std::string, StepFactory, std::less<>>& registry();
 
+std::map<std::string, StepTraits, std::less<>>& traitsRegistry() {
+    static std::map<std::string, StepTraits, std::less<>> t = {{"log", {.looksThroughCovers = true}}};
+    return t;
+}
+
 StepFactory findStep(std::string_view name) {
     std::lock_guard lock(registryMutex());
     auto& r = registry();
@@ -82,16 +87,7 @@ StepFunction makeTap(const StepArgs& a) {
     };
 }
 
-// A step lasts at most a day of game time: beyond that a script is wrong, and the frame counts
-// derived from seconds must stay well inside int64.
-constexpr double kLongestStepSeconds = 86400;
-constexpr int64_t kMostStepFrames = 86400LL * 240;
 constexpr int kLargestMemoryMb = 1 << 20;
-
-std::string tooLong(double seconds) {
-    return "expected at most " + std::to_string(static_cast<int64_t>(kLongestStepSeconds)) + " seconds, got " +
-           json(seconds).dump();
-}
 
 // Press at "from", move along "via" to "to" over "seconds" (one move per frame), release there.
 StepFunction makeDrag(const StepArgs& a) {
@@ -100,9 +96,7 @@ StepFunction makeDrag(const StepArgs& a) {
     ScenarioTarget to = a.target("to");
     std::vector<ScenarioTarget> via;
     if (a.has("via")) via = a.targets("via");
-    const double seconds = a.number("seconds", 0.5);
-    if (seconds < 0) a.fail("seconds", "must not be negative");
-    if (seconds > kLongestStepSeconds) a.fail("seconds", tooLong(seconds));
+    const double seconds = a.seconds("seconds", 0.5);
     struct State {
         int phase = 0;
         int64_t frames = 1, k = 0;
@@ -157,7 +151,8 @@ StepFunction makeWait(const StepArgs& a) {
     a.allowOnly({"seconds", "frames"});
     int64_t frames = 0;
     const bool bySeconds = a.has("seconds"), byFrames = a.has("frames");
-    if (bySeconds == byFrames) a.fail("", "needs exactly one of \"seconds\" or \"frames\"");
+    if (!bySeconds && !byFrames) a.fail("", "needs one of \"seconds\" or \"frames\"");
+    if (bySeconds && byFrames) a.fail("seconds", "give \"seconds\" or \"frames\", not both");
     if (byFrames) {
         frames = a.integer("frames");
         if (frames < 0) a.fail("frames", "must not be negative");
@@ -165,9 +160,7 @@ StepFunction makeWait(const StepArgs& a) {
             a.fail("frames",
                    "expected at most " + std::to_string(kMostStepFrames) + " frames, got " + std::to_string(frames));
     }
-    double seconds = bySeconds ? a.number("seconds") : 0;
-    if (seconds < 0) a.fail("seconds", "must not be negative");
-    if (seconds > kLongestStepSeconds) a.fail("seconds", tooLong(seconds));
+    const double seconds = a.seconds("seconds", 0);
     return [frames, seconds, bySeconds](StepContext& ctx) {
         // Waits count frames of the fixed step (real time), so a time scale does not stretch them.
         const int64_t n = bySeconds ? std::llround(seconds / ctx.runner().frameSeconds()) : frames;
@@ -178,9 +171,7 @@ StepFunction makeWait(const StepArgs& a) {
 StepFunction makeWaitUntil(const StepArgs& a) {
     a.allowOnly({"active", "inactive", "field", "equals", "scene", "store", "trace", "with", "count", "timeout"});
     ScenarioCondition c = a.condition();
-    const double timeout = a.number("timeout", 30.0);
-    if (timeout < 0) a.fail("timeout", "must not be negative");
-    if (timeout > kLongestStepSeconds) a.fail("timeout", tooLong(timeout));
+    const double timeout = a.seconds("timeout", 30.0);
     return [c, timeout](StepContext& ctx) {
         if (ctx.runner().check(c)) return StepStatus::Done;
         const double waited = static_cast<double>(ctx.framesWaited()) * ctx.runner().frameSeconds();
@@ -318,10 +309,17 @@ StepFunction buildStep(const json& step, const std::string& file, size_t index) 
     return fn;
 }
 
-void ScenarioRunner::registerStep(std::string name, StepFactory factory) {
+void ScenarioRunner::registerStep(std::string name, StepFactory factory, StepTraits traits) {
     if (name.empty() || !factory) throw std::invalid_argument("registerStep needs a name and a factory");
     std::lock_guard lock(registryMutex());
+    traitsRegistry()[name] = traits;
     registry()[std::move(name)] = std::move(factory);
+}
+
+StepTraits stepTraits(std::string_view name) {
+    std::lock_guard lock(registryMutex());
+    auto it = traitsRegistry().find(name);
+    return it == traitsRegistry().end() ? StepTraits{} : it->second;
 }
 
 bool ScenarioRunner::hasStep(std::string_view name) { return static_cast<bool>(findStep(name)); }

@@ -110,10 +110,10 @@ void registerSampleTypes() {
         .method("Reset", &SampleSpot::Reset)
         .method("Bump", &SampleSpot::Bump);
     r.add<SampleSpinner>("SampleSpinner")
-        .field("interval", &SampleSpinner::interval)
+        .field("interval", &SampleSpinner::interval, {0, 3600})
         .field("ticks", &SampleSpinner::ticks)
-        .field("pulseScale", &SampleSpinner::pulseScale)
-        .field("pulseSeconds", &SampleSpinner::pulseSeconds)
+        .field("pulseScale", &SampleSpinner::pulseScale, {0, 100})
+        .field("pulseSeconds", &SampleSpinner::pulseSeconds, {0, 3600})
         .field("degreesPerSecond", &SampleSpinner::degreesPerSecond);
 }
 

@@ -153,22 +153,31 @@ void applyProperty(ObjectSpec& s, const std::string& key, const json& v, const s
             if (!v.is_boolean()) throw FieldError("expected true or false, got " + v.dump());
             (key == "active" ? s.active : s.persistent) = v.get<bool>();
         } else if (key == "position") {
-            FieldCodec<Vec3>::read(s.position, v, noContext);
+            Vec3 p;
+            FieldCodec<Vec3>::read(p, v, noContext);
+            checkNumbers(p, defaultRange<float>());
+            s.position = p;
         } else if (key == "rotation") {
             // A single number is the rotation about z, all a 2D scene usually needs.
+            Vec3 r;
             if (v.is_number())
-                s.rotation = {0, 0, readNumber<float>(v)};
+                r = {0, 0, readNumber<float>(v)};
             else
-                FieldCodec<Vec3>::read(s.rotation, v, noContext);
+                FieldCodec<Vec3>::read(r, v, noContext);
+            checkNumbers(r, defaultRange<float>());
+            s.rotation = r;
         } else if (key == "scale") {
+            Vec3 k;
             if (v.is_number()) {
-                const float k = readNumber<float>(v);
-                s.scale = {k, k, k};
+                const float n = readNumber<float>(v);
+                k = {n, n, n};
             } else {
-                FieldCodec<Vec3>::read(s.scale, v, noContext);
-                if (v.is_array() && v.size() == 2) s.scale.z = 1;  // [x, y] leaves depth unscaled
-                if (v.is_object() && !v.contains("z")) s.scale.z = 1;
+                FieldCodec<Vec3>::read(k, v, noContext);
+                if (v.is_array() && v.size() == 2) k.z = 1;  // [x, y] leaves depth unscaled
+                if (v.is_object() && !v.contains("z")) k.z = 1;
             }
+            checkNumbers(k, defaultRange<float>());
+            s.scale = k;
         }
     } catch (const FieldError& e) {
         fail(file, at + e.what());

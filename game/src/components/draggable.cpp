@@ -1,5 +1,7 @@
 #include "game/components/draggable.hpp"
 
+#include <algorithm>
+
 #include "engine/audio/audio.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
@@ -10,6 +12,7 @@
 #include "game/components/box_container.hpp"
 #include "game/components/i_draggable.hpp"
 #include "game/components/items.hpp"
+#include "game/components/keep_clear.hpp"
 #include "game/flow/scene_control.hpp"
 
 namespace {
@@ -120,6 +123,11 @@ void Draggable::StartDrag() {
     world().tweens().scale(t, scaleSiz, kGrabSeconds);
 }
 
+tools::PlayArea Draggable::restArea(const Items& item) const {
+    // The item keeps itself inside its own bounds too; it rests where both hold.
+    return {std::max(minX, item.minX), std::min(maxX, item.maxX), std::max(minY, item.minY), std::min(maxY, item.maxY)};
+}
+
 void Draggable::EndDrag() {
     Items* item = heldItem();
     if (item) {
@@ -128,8 +136,14 @@ void Draggable::EndDrag() {
             item->_placed = true;
             world().tweens().scale(t, 1, kPlacedShrinkSeconds);
         } else {
+            // Where a press will take it once it has turned and shrunk back where it was let go:
+            // under a button or where a banner can be, it slides back into the open.
+            const float scaleNow = t.localScale().x;
+            const tools::WorldBox grab = tools::restGrabBounds(*draggedObject, scaleNow != 0 ? 1 / scaleNow : 1,
+                                                               originalRotation.z - t.eulerAngles().z);
             world().tweens().rotate(t, originalRotation, kRestoreTurnSeconds);
             world().tweens().scale(t, 1, kGrabSeconds);
+            tools::slideClear(world(), *draggedObject, grab, restArea(*item));
             if (BoxContainer* box = BoxContainer::instance)
                 if (box->wrong) box->wrong->play();
         }

@@ -13,7 +13,7 @@ void registerEraseTaskTypes() {
         auto& r = engine::TypeRegistry::instance();
         r.add<Cleaner>("Cleaner")
             .field("scratchCardManager", &Cleaner::scratchCardManager)
-            .field("taskPerform", &Cleaner::taskPerform)
+            .field("taskPerform", &Cleaner::taskPerform, {0, 1})
             .field("OnTaskComp", &Cleaner::OnTaskComp)
             .field("OnGoalMet", &Cleaner::OnGoalMet)
             .field("_isDone", &Cleaner::_isDone)
@@ -23,7 +23,7 @@ void registerEraseTaskTypes() {
             .method("BackToSelection", &Cleaner::BackToSelection);
         r.add<Restoring>("Restoring")
             .field("scratchCardManager", &Restoring::scratchCardManager)
-            .field("cleanArea", &Restoring::cleanArea)
+            .field("cleanArea", &Restoring::cleanArea, {0, 1})
             .field("_isStart", &Restoring::_isStart)
             .field("_isDone", &Restoring::_isDone)
             .field("OnTaskComp", &Restoring::OnTaskComp)

@@ -3,6 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "services/monetization_services.hpp"
 
@@ -13,14 +14,21 @@ std::string OrderStructure::toJson() const {
     return j.dump();
 }
 
-std::optional<OrderStructure> OrderStructure::fromJson(std::string_view text, std::string* error) {
-    auto fail = [error](std::string why) -> std::optional<OrderStructure> {
-        if (error) *error = std::move(why);
+std::optional<OrderStructure> OrderStructure::fromJson(std::string_view text, std::string* error,
+                                                       const std::string& source) {
+    auto fail = [&](std::string why) -> std::optional<OrderStructure> {
+        if (error) *error = source + ": " + why;
         return std::nullopt;
     };
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) return fail("not valid JSON");
-    if (!j.is_object()) return fail("not a JSON object");
+    // The game's one reader of outside JSON: a fault comes with its line and column, as in a file.
+    std::string parseError;
+    const std::optional<nlohmann::json> parsed = engine::tryParseJsonDocument(text, source, &parseError);
+    if (!parsed) {
+        if (error) *error = parseError;
+        return std::nullopt;
+    }
+    const nlohmann::json& j = *parsed;
+    if (!j.is_object()) return fail("expected an object {\"SetCode\": ..., \"SetSequence\": [...]}, got " + j.dump());
     // A record missing a member is refused as a whole, so the order never ends up half replaced.
     const auto code = j.find("SetCode");
     if (code == j.end() || !code->is_string()) return fail("\"SetCode\" must be a string");
@@ -29,12 +37,15 @@ std::optional<OrderStructure> OrderStructure::fromJson(std::string_view text, st
     OrderStructure out;
     out.SetCode = code->get<std::string>();
     out.SetSequence.reserve(seq->size());
-    for (const auto& v : *seq) {
-        if (!v.is_number_integer()) return fail("\"SetSequence\" must be an array of integers");
-        const auto n = v.get<int64_t>();
-        if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
-            return fail("\"SetSequence\" entry out of range");
-        out.SetSequence.push_back(static_cast<int32_t>(n));
+    for (size_t i = 0; i < seq->size(); ++i) {
+        const nlohmann::json& v = (*seq)[i];
+        const std::string at = "\"SetSequence\"[" + std::to_string(i) + "]: ";
+        if (!v.is_number_integer()) return fail(at + "expected an integer, got " + v.dump());
+        const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= std::numeric_limits<int32_t>::max()
+                                                 : v.get<int64_t>() >= std::numeric_limits<int32_t>::min() &&
+                                                       v.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+        if (!fits) return fail(at + "expected an integer from -2147483648 to 2147483647, got " + v.dump());
+        out.SetSequence.push_back(static_cast<int32_t>(v.get<int64_t>()));
     }
     return out;
 }
@@ -66,9 +77,9 @@ std::string LevelOrder::ArrayToJsonString() const { return OrderStructure{code, 
 
 bool LevelOrder::JsonStringToArray() {
     std::string why;
-    auto parsed = OrderStructure::fromJson(remoteSequence, &why);
+    auto parsed = OrderStructure::fromJson(remoteSequence, &why, remoteKey);
     if (!parsed) {
-        engine::logError("LevelOrder: level order for key '" + remoteKey + "' ignored: " + why);
+        engine::logError("LevelOrder: the level order is ignored: " + why);
         return false;
     }
     code = std::move(parsed->SetCode);

@@ -7,6 +7,7 @@
 #include "game/flow/main_menu.hpp"
 #include "game/flow/main_scroll.hpp"
 #include "game/flow/map_layout.hpp"
+#include "game/flow/menu_settings.hpp"
 #include "game/flow/rate_us.hpp"
 #include "game/flow/scene_unlock.hpp"
 #include "game/flow/scroll.hpp"
@@ -37,6 +38,11 @@ void registerMenuTypes() {
         .method("UnlockCheck", &MainMenu::UnlockCheck)
         .method("sceeme", &MainMenu::sceeme)
         .method("Grid", &MainMenu::Grid);
+    r.add<ResetProgress>("ResetProgress")
+        .field("confirmPanel", &ResetProgress::confirmPanel)
+        .method("Ask", &ResetProgress::Ask)
+        .method("Cancel", &ResetProgress::Cancel)
+        .method("Confirm", &ResetProgress::Confirm);
     r.add<SceneUnlock>("SceneUnlock")
         .field("sceneLock", &SceneUnlock::sceneLock)
         .field("sceneSp", &SceneUnlock::sceneSp)
@@ -54,7 +60,7 @@ void registerMenuTypes() {
         .method("UnlockScene", &SceneUnlock::UnlockScene);
     r.add<UIObjectReorderer>("UIObjectReorderer")
         .field("uiObjects", &UIObjectReorderer::uiObjects)
-        .field("newOrder", &UIObjectReorderer::newOrder)
+        .field("newOrder", &UIObjectReorderer::newOrder, {0, 1000})
         .field("newLvl", &UIObjectReorderer::newLvl)
         .field("lvlNo", &UIObjectReorderer::lvlNo)
         .method("ReorderUIObjects", &UIObjectReorderer::ReorderUIObjects)
@@ -66,26 +72,26 @@ void registerMenuTypes() {
     r.add<Scroll>("Scroll").field("container", &Scroll::container).method("ScrollAnim", &Scroll::ScrollAnim);
     r.add<DragScroll>("DragScroll")
         .field("content", &DragScroll::content)
-        .field("dragThreshold", &DragScroll::dragThreshold);
+        .field("dragThreshold", &DragScroll::dragThreshold, {0, 10000});
     r.add<MapLayout>("MapLayout")
-        .field("columns", &MapLayout::columns)
-        .field("cellSize", &MapLayout::cellSize)
-        .field("paddingTop", &MapLayout::paddingTop)
-        .field("paddingBottom", &MapLayout::paddingBottom)
+        .field("columns", &MapLayout::columns, {1, 100})
+        .field("cellSize", &MapLayout::cellSize, {1, 10000})
+        .field("paddingTop", &MapLayout::paddingTop, {0, 10000})
+        .field("paddingBottom", &MapLayout::paddingBottom, {0, 10000})
         .field("snake", &MapLayout::snake)
         .method("Layout", &MapLayout::Layout);
     r.add<StartCall>("StartCall").field("onStart", &StartCall::onStart);
-    r.add<BootLoader>("BootLoader").field("buildIndex", &BootLoader::buildIndex);
+    r.add<BootLoader>("BootLoader").field("buildIndex", &BootLoader::buildIndex, {0, 1000});
     r.add<DummySplashLoading>("DummySplashLoading")
         .field("fillImage", &DummySplashLoading::fillImage)
-        .field("loadingDuration", &DummySplashLoading::loadingDuration)
-        .field("progress", &DummySplashLoading::progress)
+        .field("loadingDuration", &DummySplashLoading::loadingDuration, {0, 3600})
+        .field("progress", &DummySplashLoading::progress, {0, 1})
         .method("LoadSplash", &DummySplashLoading::LoadSplash);
     r.add<RateUsP>("RateUsP")
         .field("rateUs", &RateUsP::rateUs)
         .field("shineStar", &RateUsP::shineStar)
         .field("star", &RateUsP::star)
-        .field("starNo", &RateUsP::starNo)
+        .field("starNo", &RateUsP::starNo, {0, 5})
         .method("SubmitRating", &RateUsP::SubmitRating)
         .method("RateWait", &RateUsP::RateWait)
         .method("CloseRatePanel", &RateUsP::CloseRatePanel)

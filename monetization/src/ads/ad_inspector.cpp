@@ -1,6 +1,7 @@
 #include "monetization/ads/ad_inspector.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/core/object.hpp"
@@ -16,8 +17,87 @@
 namespace Monetization::Runtime::Ads {
 
 namespace {
-constexpr int kLines = 30;
 const char* kNetworkNames[] = {"AppLovin MAX", "AdMob"};
+
+// The overlay's geometry, in canvas units (the canvas is 1080 wide).
+constexpr float kLeft = 30;
+constexpr float kTop = 40;
+constexpr float kRowWidth = 1020;  // to 30 short of the right edge
+constexpr float kIndent = 40;      // a wrapped line's later rows
+constexpr float kTitleSize = 40;
+constexpr float kBodySize = 30;
+constexpr float kRowPerEm = 1.3f;  // a row's height per font size (the font's line is 1.164 em)
+constexpr float kLineGap = 17;     // between one line's last row and the next line
+// A row is filled to this share of its width: the font's hinting rounds each glyph's advance to
+// whole pixels, which at small sizes adds a few percent.
+constexpr float kFill = 0.9f;
+
+// DejaVu Sans advance widths of the printable ASCII characters (32..126), in 1/2048 em.
+constexpr uint16_t kAdvance[95] = {
+    651,  821,  942,  1716, 1303, 1946, 1597, 563,  799,  799,  1024, 1716, 651,  739,  651,  690,  1303, 1303, 1303,
+    1303, 1303, 1303, 1303, 1303, 1303, 1303, 690,  690,  1716, 1716, 1716, 1087, 2048, 1401, 1405, 1430, 1577, 1294,
+    1178, 1587, 1540, 604,  604,  1343, 1141, 1767, 1532, 1612, 1235, 1612, 1423, 1300, 1251, 1499, 1401, 2025, 1403,
+    1251, 1403, 799,  690,  799,  1716, 1024, 1024, 1255, 1300, 1126, 1300, 1260, 721,  1300, 1298, 569,  569,  1186,
+    569,  1995, 1298, 1253, 1300, 1300, 842,  1067, 803,  1298, 1212, 1675, 1212, 1212, 1075, 1303, 690,  1303, 1716};
+constexpr float kEm = 2048;
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The longest start of `word` (whole characters, at least one) no wider than `limit`.
+size_t fittingPrefix(const std::string& word, float fontSize, float limit) {
+    size_t cut = 0;
+    for (size_t i = 1; i <= word.size(); ++i) {
+        if (i < word.size() && continuationByte(word[i])) continue;
+        if (AdInspector::TextWidth(std::string_view(word).substr(0, i), fontSize) > limit) break;
+        cut = i;
+    }
+    if (cut == 0) {  // not even one character fits: take it anyway
+        cut = 1;
+        while (cut < word.size() && continuationByte(word[cut])) ++cut;
+    }
+    return cut;
+}
+
+// `line` broken into rows at spaces: the first no wider than `first`, the others than `rest`.
+// The spaces at a break go; the others (the line's own indentation too) stay. A name and its
+// value around a lone colon break only where they must.
+std::vector<std::string> wrap(const std::string& line, float fontSize, float first, float rest) {
+    std::vector<std::string> rows;
+    std::string cur;
+    const auto limit = [&] { return (rows.empty() ? first : rest) * kFill; };
+    size_t i = 0;
+    while (i < line.size()) {
+        const size_t gapStart = i;
+        while (i < line.size() && line[i] == ' ') ++i;
+        const std::string gap = line.substr(gapStart, i - gapStart);
+        size_t wordEnd = std::min(line.find(' ', i), line.size());
+        // A lone colon keeps a name and its value together ("Revenue : 0.02").
+        while (line.compare(wordEnd, 3, " : ") == 0) wordEnd = std::min(line.find(' ', wordEnd + 3), line.size());
+        std::string word = line.substr(i, wordEnd - i);
+        i = wordEnd;
+        const bool rowStarted = cur.find_first_not_of(' ') != std::string::npos;
+        if (AdInspector::TextWidth(cur + gap + word, fontSize) <= limit()) {
+            cur += gap + word;
+            continue;
+        }
+        if (rowStarted) {
+            rows.push_back(cur);
+            cur.clear();
+        } else {
+            cur += gap;  // the line's own indentation stays on its first row
+        }
+        // A word wider than a whole row is cut where it must be.
+        while (AdInspector::TextWidth(cur + word, fontSize) > limit()) {
+            const size_t cut = fittingPrefix(word, fontSize, limit() - AdInspector::TextWidth(cur, fontSize));
+            rows.push_back(cur + word.substr(0, cut));
+            word.erase(0, cut);
+            cur.clear();
+        }
+        cur += word;
+    }
+    rows.push_back(cur);
+    return rows;
+}
 
 std::string unitClass(const AdUnit& u) {
     // The unit's format and network say enough for the listing.
@@ -79,15 +159,37 @@ std::vector<std::string> AdInspector::Lines(const nlohmann::json& s) {
         order += " " + b["unit"].get<std::string>() + " (" + std::to_string(b["priority"].get<int>()) + ")";
     out.push_back(order + (s["bannerWanted"].get<bool>() ? ", wanted" : ", not wanted"));
     const std::string rev = s["lastRevenue"];
-    if (rev.empty()) {
-        out.push_back("Last revenue: none yet");
-    } else {
-        // Two lines: the record is longer than the screen is wide.
-        const size_t cut = rev.find(" AdUnitName");
-        out.push_back("Last revenue: " + rev.substr(0, cut));
-        if (cut != std::string::npos) out.push_back("  " + rev.substr(cut + 1));
-    }
+    out.push_back("Last revenue: " + (rev.empty() ? std::string("none yet") : rev));
     return out;
+}
+
+float AdInspector::TextWidth(std::string_view text, float fontSize) {
+    float units = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 32 && b <= 126)
+            units += kAdvance[b - 32];
+        else if (b >= 0x80 && !continuationByte(c))
+            units += kEm;
+    }
+    return units / kEm * fontSize;
+}
+
+std::vector<AdInspector::Row> AdInspector::Layout(const std::vector<std::string>& lines) {
+    std::vector<Row> rows;
+    float y = kTop;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const float size = l == 0 ? kTitleSize : kBodySize;
+        const float height = size * kRowPerEm;
+        const auto pieces = wrap(lines[l], size, kRowWidth, kRowWidth - kIndent);
+        for (size_t p = 0; p < pieces.size(); ++p) {
+            const float indent = p == 0 ? 0 : kIndent;
+            rows.push_back({pieces[p], size, kLeft + indent, y, kRowWidth - indent, height});
+            y += height;
+        }
+        y += kLineGap;
+    }
+    return rows;
 }
 
 AdInspector* AdInspector::Ensure(engine::World& world) {
@@ -113,20 +215,21 @@ void AdInspector::build() {
     auto* bg = panel_->addComponent<engine::Image>();
     bg->color = {0.05f, 0.06f, 0.09f, 0.94f};
     panel_->addComponent<engine::Button>()->onClick.addListener([this] { setOpen(false); });
-    for (int i = 0; i < kLines; ++i) {
-        auto* line = w.createObject("Line", &panel_->transform());
+    panel_->setActive(false);
+}
+
+engine::Text* AdInspector::row(size_t i) {
+    while (rows_.size() <= i) {
+        auto* line = world().createObject("Line", &panel_->transform());
         auto* lr = line->addComponent<engine::RectTransform>();
         lr->anchorMin = lr->anchorMax = {0, 1};
         lr->pivot = {0, 1};
-        lr->anchoredPosition = {30, -40.0f - i * 56.0f};
-        lr->sizeDelta = {1020, 54};
         auto* t = line->addComponent<engine::Text>();
-        t->fontSize = i == 0 ? 40 : 30;
         t->color = {0.92f, 0.94f, 0.98f, 1};
         t->alignment = engine::TextAlign::Left;
-        lines_.push_back(t);
+        rows_.push_back(t);
     }
-    panel_->setActive(false);
+    return rows_[i];
 }
 
 void AdInspector::setOpen(bool open) {
@@ -144,8 +247,16 @@ void AdInspector::setOpen(bool open) {
 }
 
 void AdInspector::refresh() {
-    const auto lines = Lines(Snapshot());
-    for (size_t i = 0; i < lines_.size(); ++i) lines_[i]->text = i < lines.size() ? lines[i] : "";
+    const auto rows = Layout(Lines(Snapshot()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        engine::Text* t = row(i);
+        auto* rt = t->gameObject().getComponent<engine::RectTransform>();
+        rt->anchoredPosition = {rows[i].x, -rows[i].y};
+        rt->sizeDelta = {rows[i].width, rows[i].height};
+        t->fontSize = rows[i].fontSize;
+        t->text = rows[i].text;
+    }
+    for (size_t i = rows.size(); i < rows_.size(); ++i) rows_[i]->text.clear();
 }
 
 void AdInspector::update() {

@@ -24,9 +24,9 @@ void registerRuntimeTypes() {
         .field("m_EventSystem", &EventSystemEnabler::m_EventSystem)
         .field("m_InputModule", &EventSystemEnabler::m_InputModule);
     r.add<MonetizationDebugger>("MonetizationDebugger")
-        .field("logsCount", &MonetizationDebugger::logsCount)
-        .field("width", &MonetizationDebugger::width)
-        .field("height", &MonetizationDebugger::height)
+        .field("logsCount", &MonetizationDebugger::logsCount, {0, 1000})
+        .field("width", &MonetizationDebugger::width, {0, 1})
+        .field("height", &MonetizationDebugger::height, {0, 1})
         .field("transparent", &MonetizationDebugger::transparent);
     r.add<Consent::PrivacyPolicyPanel>("PrivacyPolicyPanel")
         .field("m_Canvas", &Consent::PrivacyPolicyPanel::m_Canvas)
@@ -46,7 +46,7 @@ void registerRuntimeTypes() {
 void registerRuntimeSteps() {
     engine::ScenarioRunner::registerStep("adInspector", [](const engine::StepArgs& a) -> engine::StepFunction {
         a.allowOnly({"open"});
-        const bool open = !a.has("open") || a.fields()["open"].get<bool>();
+        const bool open = a.boolean("open", true);
         return [open](engine::StepContext& ctx) {
             Ads::AdInspector::Ensure(ctx.world())->setOpen(open);
             return engine::StepStatus::Done;

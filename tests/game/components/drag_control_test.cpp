@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "backends/sdl/window.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/input/input.hpp"
 #include "engine/motion/tween.hpp"
@@ -148,18 +151,78 @@ INSTANTIATE_TEST_SUITE_P(Bounds, DragControlClampTest,
                                            ClampCase{{3.3f, -7, 0.5f}, {3.3f, -7, 0.5f}},
                                            ClampCase{{1, 2, 0.5f}, {1, 2, 0.5f}}));
 
-TEST_F(DragControlTest, DisablingAHeldToolHidesTheEffectAndShrinksItButLeavesRotationAndCursor) {
+TEST_F(DragControlTest, DisablingAHeldToolHidesTheEffectShrinksItAndGivesTheCursorBackButLeavesRotation) {
     grab();
     drag.setEnabled(false);
     EXPECT_FALSE(drag.held());
     EXPECT_FALSE(foam.activeSelf());
+    EXPECT_TRUE(cursorVisible());
     const Vec3 at = sponge.transform().position();
     run.runner().pointerMoveTo({-1, 3});
     run.seconds(0.2);
     EXPECT_NEAR(size(), 0.8f, 1e-4f);
     EXPECT_NEAR(turn(), 0.0f, 1e-3f);
-    EXPECT_FALSE(cursorVisible());
+    EXPECT_TRUE(cursorVisible());
     EXPECT_EQ(sponge.transform().position(), at);  // a disabled tool no longer follows
+}
+
+// However a hold ends before the finger is lifted, the desktop's cursor comes back: a level step
+// that hides the tool (or its parent), one that destroys it, the scene going, a full-screen ad
+// coming up (the press it ended is let go on the first frame after it; meanwhile the window
+// shows the cursor for the ad).
+TEST_F(DragControlTest, TheCursorComesBackWhenTheHoldEndsWithoutARelease) {
+    struct Case {
+        const char* name;
+        std::function<void(tool_test::SceneRun&, engine::GameObject&)> end;
+    };
+    const Case cases[] = {
+        {"tool hidden", [](auto&, engine::GameObject& tool) { tool.setActive(false); }},
+        {"parent hidden",
+         [](auto& r, engine::GameObject& tool) {
+             engine::GameObject* box = r.world().createObject("box");
+             tool.transform().setParent(&box->transform());
+             box->setActive(false);
+         }},
+        {"tool destroyed", [](auto& r, engine::GameObject& tool) { r.world().destroy(&tool); }},
+        {"scene left",
+         [](auto& r, engine::GameObject&) {
+             r.world().scenes().loadNow(nlohmann::json{{"objects", nlohmann::json::array()}}, "scenes/Empty.json");
+         }},
+    };
+    for (const Case& c : cases) {
+        tool_test::SceneRun r{"DragTools"};
+        r.frames(1);
+        engine::GameObject& tool = r.object("sponge");
+        r.runner().pointerDownAt({0.3f, -1.8f});
+        r.frames(2);
+        ASSERT_TRUE(tool.getComponent<DragControl>()->held()) << c.name;
+        ASSERT_FALSE(r.world().input().cursorVisible()) << c.name;
+        c.end(r, tool);
+        r.frames(2);
+        EXPECT_TRUE(r.world().input().cursorVisible()) << c.name;
+        // The finger is lifted later: nothing hides it again.
+        r.runner().pointerUpAt({0.3f, -1.8f});
+        r.frames(1);
+        EXPECT_TRUE(r.world().input().cursorVisible()) << c.name;
+    }
+}
+
+TEST_F(DragControlTest, UnderAFullScreenAdTheWindowShowsTheCursorAndTheEndedPressGivesItBack) {
+    grab();
+    ASSERT_FALSE(backends::sdl::cursorWanted(run.world()));
+    run.world().suspendGame("ad");
+    run.frames(3);
+    EXPECT_TRUE(backends::sdl::cursorWanted(run.world()));
+    EXPECT_TRUE(drag.held());  // the game stands still, the tool with it
+    run.world().resumeGame("ad");
+    run.frames(1);
+    // The press the ad ended is let go on the first frame back, as a release would be.
+    EXPECT_FALSE(drag.held());
+    EXPECT_TRUE(cursorVisible());
+    EXPECT_TRUE(backends::sdl::cursorWanted(run.world()));
+    run.runner().pointerUpAt({0.3f, -1.8f});
+    run.frames(1);
+    expectAtRest();
 }
 
 // ---- let go where a banner can be -----------------------------------------------------------------

@@ -264,7 +264,9 @@ TEST_F(AdsOnScreen, MrecStaysOnScreenOffTheBannerAndClearOfThePanelsButtons) {
                 const AdRect mrec =
                     layout::mrecRect(onScreen, strip, Monetization::Runtime::Ads::Placement::PressableButtons(*world));
                 EXPECT_TRUE(mrec.inside(onScreen)) << describe(mrec);
-                if (c.bannerStays) EXPECT_FALSE(mrec.overlaps(strip)) << describe(mrec);
+                if (c.bannerStays) {
+                    EXPECT_FALSE(mrec.overlaps(strip)) << describe(mrec);
+                }
                 for (const AdRect& b : buttons)
                     EXPECT_FALSE(mrec.overlaps(b)) << describe(mrec) << " over " << describe(b);
             }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -41,16 +42,50 @@ TEST(OrderStructureJson, ReadsWhatItWritesAndMembersInAnyOrder) {
     EXPECT_EQ(b->SetSequence, (std::vector<int32_t>{2, 0}));
 }
 
-TEST(OrderStructureJson, RefusesTextsThatAreNotAWholeRecord) {
-    for (const char* text :
-         {"", "not json", "{\"SetCode\":\"A\",\"SetSequence\":[0,1]", "[0,1,2]", "\"Default\"", R"({"SetCode":"A"})",
-          R"({"SetSequence":[0,1]})", R"({"SetCode":7,"SetSequence":[0]})", R"({"SetCode":"A","SetSequence":"0,1"})",
-          R"({"SetCode":"A","SetSequence":[0,"1"]})", R"({"SetCode":"A","SetSequence":[0.5]})",
-          R"({"SetCode":"A","SetSequence":[4294967296]})"}) {
+TEST(OrderStructureJson, RefusesTextsThatAreNotAWholeRecordNamingTheValueAndThePlace) {
+    struct Case {
+        const char* text;
+        const char* why;  // the whole message, or its start when it ends with "..."
+    };
+    const Case cases[] = {
+        // Text that does not parse: the line and column, as for a file.
+        {"", "Level_Order: line 1, column 1: ..."},
+        {"not json", "Level_Order: line 1, column 2: ..."},
+        {"{\"SetCode\":\"A\",\"SetSequence\":[0,1]", "Level_Order: line 1, column 35: ..."},
+        {"{\n  \"SetCode\": \"A\",\n  \"SetSequence\": [0, 1,]\n}", "Level_Order: line 3, column 24: ..."},
+        {"{\"SetCode\": \"A\", \"SetSequence\": [1e999]}", "Level_Order: line 1, column 34: number overflow ..."},
+        // Text that parses but is no record: the member named.
+        {"[0,1,2]", "Level_Order: expected an object {\"SetCode\": ..., \"SetSequence\": [...]}, got [0,1,2]"},
+        {"\"Default\"", "Level_Order: expected an object ..."},
+        {R"({"SetCode":"A"})", "Level_Order: \"SetSequence\" must be an array of integers"},
+        {R"({"SetSequence":[0,1]})", "Level_Order: \"SetCode\" must be a string"},
+        {R"({"SetCode":7,"SetSequence":[0]})", "Level_Order: \"SetCode\" must be a string"},
+        {R"({"SetCode":"A","SetSequence":"0,1"})", "Level_Order: \"SetSequence\" must be an array of integers"},
+        {R"({"SetCode":"A","SetSequence":[0,"1"]})", "Level_Order: \"SetSequence\"[1]: expected an integer, got \"1\""},
+        {R"({"SetCode":"A","SetSequence":[0.5]})", "Level_Order: \"SetSequence\"[0]: expected an integer, got 0.5"},
+        {R"({"SetCode":"A","SetSequence":[0,4294967296]})",
+         "Level_Order: \"SetSequence\"[1]: expected an integer from -2147483648 to 2147483647, got 4294967296"},
+        {R"({"SetCode":"A","SetSequence":[18446744073709551615]})",
+         "Level_Order: \"SetSequence\"[0]: expected an integer from -2147483648 to 2147483647, got "
+         "18446744073709551615"},
+    };
+    for (const Case& c : cases) {
         std::string why;
-        EXPECT_FALSE(OrderStructure::fromJson(text, &why)) << text;
-        EXPECT_FALSE(why.empty()) << text;
+        EXPECT_FALSE(OrderStructure::fromJson(c.text, &why)) << c.text;
+        std::string want = c.why;
+        if (want.ends_with("...")) {
+            want.resize(want.size() - 3);
+            EXPECT_EQ(why.substr(0, want.size()), want) << c.text << " gave " << why;
+        } else {
+            EXPECT_EQ(why, want) << c.text;
+        }
     }
+    // The remote key the text came under names it.
+    std::string why;
+    EXPECT_FALSE(OrderStructure::fromJson("{", &why, "Level_Order_B"));
+    EXPECT_EQ(why.rfind("Level_Order_B: line 1, column 2: ", 0), 0u) << why;
+    EXPECT_EQ(OrderStructure::fromJson(R"({"SetCode":"A","SetSequence":[-2147483648,2147483647]})")->SetSequence,
+              (std::vector<int32_t>{INT32_MIN, INT32_MAX}));
 }
 
 // ---- LevelOrder over the cached remote string ---------------------------------------------------------

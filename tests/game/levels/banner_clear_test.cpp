@@ -32,29 +32,14 @@
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Vegetable/hint_press.hpp"
 #include "level_run.hpp"
+#include "screen_areas.hpp"
 #include "services/monetization_services.hpp"
 
 using level_test::LevelRun;
 
 namespace {
 
-struct Box {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return !(x1 > x0) || !(y1 > y0); }
-    // Interiors meet: a tool resting right on the strip's edge is clear of it.
-    bool overlaps(const Box& o) const {
-        return !empty() && !o.empty() && x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
-    }
-    Box joined(const Box& o) const {
-        if (empty()) return o;
-        if (o.empty()) return *this;
-        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const Box& b) {
-    return os << "x " << b.x0 << ".." << b.x1 << ", y " << b.y0 << ".." << b.y1;
-}
+using namespace screen_areas;
 
 // The strip a banner can take on a 540x960 screen, the one that leaves no bar for it: the ad
 // layer's answer, in canvas units and in world units of the running scene's camera.
@@ -62,64 +47,6 @@ MonetizationServices::Ads::SafeArea safeArea() { return MonetizationServices::Ad
 Box toBox(const MonetizationServices::Ads::Area& a) { return {a.x, a.y, a.x + a.width, a.y + a.height}; }
 Box bannerCanvas() { return toBox(safeArea().bannerCanvas); }
 Box bannerWorld() { return toBox(safeArea().bannerWorld); }
-
-// ---- what can be pressed ------------------------------------------------------------------------------
-
-// Objects the player presses in the world: a tool, a sorting item, a tap target.
-bool pressable(const engine::GameObject& o) {
-    return o.getComponent<DragControl>() || o.getComponent<Items>() || o.getComponent<ToolCheck>() ||
-           o.getComponent<ClickAction>() || o.getComponent<EventCheck>() || o.getComponent<HintPress>();
-}
-
-// Pressable now: active, with its own collider on (a press lands on the object it hits), and for
-// a tool with its drag on.
-bool pressableNow(const engine::GameObject& o) {
-    if (!o.activeInHierarchy() || !pressable(o)) return false;
-    if (auto* d = o.getComponent<DragControl>(); d && !d->enabled()) return false;
-    for (auto* c : o.getComponents<engine::BoxCollider>())
-        if (c->enabled()) return true;
-    return false;
-}
-
-// Where a press takes the object: its own colliders, or its picture when it has none.
-Box grabBox(const engine::GameObject& o) {
-    Box b;
-    for (auto* c : o.getComponents<engine::BoxCollider>()) {
-        engine::Vec2 lo, hi;
-        c->worldBox().bounds(lo, hi);
-        b = b.joined({lo.x, lo.y, hi.x, hi.y});
-    }
-    if (!b.empty()) return b;
-    if (auto* sp = o.getComponent<engine::SpriteRenderer>()) {
-        engine::Vec2 c[4];
-        sp->worldCorners(c);
-        for (const auto& p : c) b = b.joined({p.x, p.y, p.x + 1e-4f, p.y + 1e-4f});
-    }
-    return b;
-}
-
-Box canvasBox(const engine::RectTransform& rt) {
-    const engine::Rect r = rt.canvasRect();
-    return {r.x, r.y, r.x + r.w, r.y + r.h};
-}
-
-// The pictures and captions below a button (not those of a button inside it): a caption under
-// an icon is read, and tapped, as part of the button.
-Box partsBelow(const engine::GameObject& o) {
-    Box b;
-    for (const engine::GameObject* c : o.transform().children()) {
-        if (!c->activeSelf() || c->getComponent<engine::Button>()) continue;
-        const bool drawn = c->getComponent<engine::Image>() || c->getComponent<engine::Text>();
-        if (auto* rt = c->getComponent<engine::RectTransform>(); rt && drawn) b = b.joined(canvasBox(*rt));
-        b = b.joined(partsBelow(*c));
-    }
-    return b;
-}
-
-Box buttonBox(const engine::GameObject& o) {
-    const auto* rt = o.getComponent<engine::RectTransform>();
-    return (rt ? canvasBox(*rt) : Box{}).joined(partsBelow(o));
-}
 
 const DragScroll* scrollAbove(const engine::GameObject& o) {
     for (const engine::Transform* p = o.transform().parent(); p; p = p->parent())
@@ -161,27 +88,6 @@ std::vector<std::string> coveredAsLoaded(engine::World& w) {
         }
     }
     return found;
-}
-
-std::string joined(const std::vector<std::string>& v) {
-    std::string s;
-    for (const auto& e : v) s += "\n  " + e;
-    return s;
-}
-
-// The build's scenes a player meets: all but the engine's worked example, which no menu opens.
-std::vector<std::string> playerScenes() {
-    std::vector<std::string> scenes;
-    for (const std::string& s : level_test::shippedBuild())
-        if (s != "Sample") scenes.push_back(s);
-    return scenes;
-}
-
-std::vector<std::string> levelScenes() {
-    std::vector<std::string> levels;
-    for (const std::string& s : playerScenes())
-        if (s != "Splash" && s != "MainMenu" && s != "Selection") levels.push_back(s);
-    return levels;
 }
 
 // ---- as loaded ----------------------------------------------------------------------------------------

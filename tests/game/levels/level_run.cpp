@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
@@ -54,6 +55,29 @@ engine::ScenarioOptions options(const std::string& scene, std::function<void(eng
     o.world.temporaryStore = true;
     o.startScene = scene;
     if (onLaunch) o.onLaunch = std::move(onLaunch);
+    return o;
+}
+
+engine::ScenarioOptions returningOptions(const std::string& scene, std::function<void(engine::World&)> onLaunch,
+                                         const std::string& profile) {
+    const std::string assets = (kSource / "assets").string();
+    engine::ScenarioOptions o;
+    o.world.assetsRoot = assets;
+    o.world.temporaryStore = true;
+    o.startScene = scene;
+    const auto bind = [profile](engine::World& w) {
+        auto hub =
+            clients::sandbox::SandboxHub::Create(w, clients::sandbox::LoadProfile(w.options().assetsRoot, profile));
+        clients::BindClients(hub->Clients());
+    };
+    o.onEarlierLaunch = bind;
+    o.onLaunch = [bind, onLaunch](engine::World& w) {
+        bind(w);
+        if (onLaunch) onLaunch(w);
+    };
+    o.earlierLaunches = {engine::ScenarioScript::load(assets + "/returning/first_launch.json")};
+    o.wayIn = engine::ScenarioScript::load(assets + "/returning/way_in.json");
+    o.dismissCovers = true;
     return o;
 }
 

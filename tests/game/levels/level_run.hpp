@@ -95,6 +95,14 @@ private:
     engine::ScenarioRunner runner_;
 };
 
+// A returning player's run of `scene` on the shipped game with its runtime and the sandbox clients
+// of `profile` (ads filling): the first launch played silently before it, the way in through the
+// splash and the menu, the player closing the full-screen ads they meet (assets/returning/). The
+// runtime must be starting by itself (runtime_testing::RuntimeOnLaunch). `onLaunch` runs after the
+// clients are bound at each of the run's launches.
+engine::ScenarioOptions returningOptions(const std::string& scene, std::function<void(engine::World&)> onLaunch = {},
+                                         const std::string& profile = "default");
+
 // Plays the shipped walkthrough from a fresh store and checks what every level must end with:
 // the complete panel (not the failed one, no review), within `timeLimit` seconds, one "Start" and
 // one "Complete" event, the star key set to `stars`, the level unlocked and "LvlNo" advanced.

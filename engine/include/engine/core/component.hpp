@@ -55,8 +55,10 @@ public:
     virtual void onPointerUp() {}
     virtual void onPointerUpAsButton() {}
 
-    // The interface pass, for immediate-mode controls (gui.hpp).
-    virtual void onGui() {}
+    // The interface pass, for immediate-mode controls (gui.hpp). The pass calls it only on
+    // components that override it: this base version marks the component as having none (an
+    // override does not call it).
+    virtual void onGui();
 
     // Application focus and pause.
     virtual void onApplicationPause(bool paused) {}
@@ -80,9 +82,12 @@ private:
     friend class GameObject;
     friend class World;
     friend class TypeRegistry;
+    friend class Gui;
     GameObject* owner_ = nullptr;
     const TypeInfo* type_ = nullptr;
     size_t worldIndex_ = SIZE_MAX;  // position in the world's component list
+    size_t guiIndex_ = SIZE_MAX;    // position in the interface pass's list, while listed
+    bool noGui_ = false;            // its onGui is the base one
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

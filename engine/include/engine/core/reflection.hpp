@@ -7,12 +7,14 @@
 //   void registerCounter(TypeRegistry& r) {
 //       r.add<Counter>("Counter").field("count", &Counter::count).method("Bump", &Counter::Bump);
 //   }
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,10 +47,42 @@ struct FieldContext {
 
 Arg argFromJson(const json& j);  // null -> none
 
+// The numbers a field takes, from lo to hi inclusive: the field's own number, or each number in
+// it (each coordinate of a point, each channel of a colour, each element of a list). A floating
+// point number must also be 0 or at least kSmallestNumber from it (see checkRange).
+struct Range {
+    double lo = 0, hi = 0;
+};
+
+// Without a declared range a field takes its type's default: whole numbers and floating point
+// numbers alike from -kLargestNumber to kLargestNumber (cut to what the type holds). A scene's
+// world is a few units across, its canvas a few thousand points, its times seconds; beyond a
+// million a value is a slip, and the arithmetic done with it (squares, products with the
+// frame's time, counts of stamps or particles) stays far inside float and int.
+inline constexpr double kLargestNumber = 1e6;
+// Nearer 0 than this, a floating point value is no length, time or rate a scene can mean at
+// float precision, and dividing by it overflows what it divides.
+inline constexpr double kSmallestNumber = 1e-6;
+
+// How a number is held: the bounds are compared at the precision of the value (0.01 as a float
+// is slightly below 0.01 as a double, and must still be 0.01).
+enum class NumberKind { Whole, Float, Double };
+
+// Throws FieldError unless `v` is inside `r` (and, for a floating point value, 0 or at least
+// kSmallestNumber from it).
+void checkRange(const Range& r, NumberKind kind, double v);
+// How messages write a number: whole numbers in full, others to six significant digits.
+std::string numberText(double v);
+
 struct FieldInfo {
     std::string name;
-    std::function<void(Component&, const json&, const FieldContext&)> read;
+    std::optional<Range> range;  // set exactly for fields that hold numbers
+    // Reads the JSON value into the component's field, checking it against `range`; throws
+    // FieldError with the reason.
+    std::function<void(Component&, const json&, const FieldContext&, const FieldInfo&)> decode;
     std::function<json(const Component&)> write;
+
+    void read(Component& c, const json& j, const FieldContext& ctx) const { decode(c, j, ctx, *this); }
 };
 
 struct MethodInfo {
@@ -244,6 +278,98 @@ struct FieldCodec<std::vector<T>> {
     }
 };
 
+// ---- numbers in a field -----------------------------------------------------------------------
+
+// The numbers a decoded value holds, each with where it sits ("", "\"x\"", "[2]") and how it is
+// held; `any` says whether the type can hold a number at all. Enumerations are
+// checked by name and count, not by range.
+template <class T, class = void>
+struct NumberParts {
+    static constexpr bool any = false;
+    template <class F>
+    static void each(const T&, F&&) {}
+};
+template <class T>
+struct NumberParts<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    static constexpr bool any = true;
+    using Element = T;
+    template <class F>
+    static void each(const T& v, F&& f) {
+        constexpr NumberKind kind = std::is_integral_v<T>      ? NumberKind::Whole
+                                    : std::is_same_v<T, float> ? NumberKind::Float
+                                                               : NumberKind::Double;
+        f(std::string(), kind, static_cast<double>(v));
+    }
+};
+template <>
+struct NumberParts<Vec2> {
+    static constexpr bool any = true;
+    using Element = float;
+    template <class F>
+    static void each(const Vec2& v, F&& f) {
+        f("\"x\"", NumberKind::Float, v.x);
+        f("\"y\"", NumberKind::Float, v.y);
+    }
+};
+template <>
+struct NumberParts<Vec3> {
+    static constexpr bool any = true;
+    using Element = float;
+    template <class F>
+    static void each(const Vec3& v, F&& f) {
+        f("\"x\"", NumberKind::Float, v.x);
+        f("\"y\"", NumberKind::Float, v.y);
+        f("\"z\"", NumberKind::Float, v.z);
+    }
+};
+template <>
+struct NumberParts<Color> {
+    static constexpr bool any = true;
+    using Element = float;
+    template <class F>
+    static void each(const Color& v, F&& f) {
+        f("\"r\"", NumberKind::Float, v.r);
+        f("\"g\"", NumberKind::Float, v.g);
+        f("\"b\"", NumberKind::Float, v.b);
+        f("\"a\"", NumberKind::Float, v.a);
+    }
+};
+template <class T>
+struct NumberParts<std::vector<T>, std::enable_if_t<NumberParts<T>::any>> {
+    static constexpr bool any = true;
+    using Element = typename NumberParts<T>::Element;
+    template <class F>
+    static void each(const std::vector<T>& v, F&& f) {
+        for (size_t i = 0; i < v.size(); ++i)
+            NumberParts<T>::each(v[i], [&](const std::string& at, NumberKind kind, double n) {
+                f("[" + std::to_string(i) + "]" + (at.empty() ? "" : " " + at), kind, n);
+            });
+    }
+};
+
+// The default range of a number type (see kLargestNumber).
+template <class T>
+constexpr Range defaultRange() {
+    using L = std::numeric_limits<T>;
+    if constexpr (std::is_integral_v<T>)
+        return {std::max(-kLargestNumber, static_cast<double>(L::min())),
+                std::min(kLargestNumber, static_cast<double>(L::max()))};
+    else
+        return {-kLargestNumber, kLargestNumber};
+}
+
+// Every number of `v` inside `r`; FieldError names the part that is not.
+template <class T>
+void checkNumbers(const T& v, const Range& r) {
+    NumberParts<T>::each(v, [&](const std::string& at, NumberKind kind, double n) {
+        try {
+            checkRange(r, kind, n);
+        } catch (const FieldError& e) {
+            throw FieldError(at.empty() ? std::string(e.what()) : at + ": " + e.what());
+        }
+    });
+}
+
 // ---- scene-wired events ----------------------------------------------------------------------
 
 template <>
@@ -299,18 +425,20 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
+    // A field read from scenes; one that holds numbers takes its type's default range.
     template <class F>
     TypeBuilder& field(std::string name, F T::*member) {
-        FieldInfo f;
-        f.name = std::move(name);
-        f.read = [member](Component& c, const json& j, const FieldContext& ctx) {
-            FieldCodec<std::remove_cv_t<F>>::read(static_cast<T&>(c).*member, j, ctx);
-        };
-        f.write = [member](const Component& c) {
-            return FieldCodec<std::remove_cv_t<F>>::write(static_cast<const T&>(c).*member);
-        };
-        info_.fields.push_back(std::move(f));
-        return *this;
+        using V = std::remove_cv_t<F>;
+        if constexpr (NumberParts<V>::any)
+            return field(std::move(name), member, defaultRange<typename NumberParts<V>::Element>());
+        else
+            return add(std::move(name), member, std::nullopt);
+    }
+    // A field of numbers with its own range: .field("brushRadius", &EraseSurface::brushRadius, {0.02, 5}).
+    template <class F>
+    TypeBuilder& field(std::string name, F T::*member, Range range) {
+        static_assert(NumberParts<std::remove_cv_t<F>>::any, "a range is for a field that holds numbers");
+        return add(std::move(name), member, range);
     }
 
     template <class M>
@@ -333,6 +461,30 @@ public:
     TypeInfo& info() { return info_; }
 
 private:
+    template <class F>
+    TypeBuilder& add(std::string name, F T::*member, std::optional<Range> range) {
+        using V = std::remove_cv_t<F>;
+        FieldInfo f;
+        f.name = std::move(name);
+        f.range = range;
+        f.decode = [member](Component& c, const json& j, const FieldContext& ctx, const FieldInfo& self) {
+            V& field = static_cast<T&>(c).*member;
+            if constexpr (NumberParts<V>::any) {
+                // Decoded aside and checked whole, so a refused value leaves the field as it was.
+                V value = field;
+                FieldCodec<V>::read(value, j, ctx);
+                checkNumbers(value, *self.range);
+                field = std::move(value);
+            } else {
+                (void)self;
+                FieldCodec<V>::read(field, j, ctx);
+            }
+        };
+        f.write = [member](const Component& c) { return FieldCodec<V>::write(static_cast<const T&>(c).*member); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     TypeInfo& info_;
 };
 

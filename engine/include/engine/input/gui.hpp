@@ -12,6 +12,7 @@
 namespace engine {
 
 class World;
+class Component;
 
 struct ScreenRect {
     float x = 0, y = 0, w = 0, h = 0;  // top-left corner and size, screen pixels (y down)
@@ -35,15 +36,24 @@ public:
     // The controls of the last interface pass, for backends to draw.
     const std::vector<GuiItem>& items() const { return items_; }
 
-    // Runs onGui on every active, enabled component (World::step, before rendering).
+    // Runs onGui on every active, enabled component that overrides it, in creation order
+    // (World::step, before rendering).
     void pass();
+
+    // ---- internal, for World ------------------------------------------------------------------
+    // Every component is listed when attached and dropped when destroyed, or once its onGui
+    // turns out to be the base one: the pass then visits only what draws.
+    void componentAttached(Component& c);
+    void componentDestroyed(Component& c);
 
 private:
     World& world_;
     Color color_{};
     std::vector<GuiItem> items_;
     int controlIndex_ = 0;
-    int pressedControl_ = -1;  // the control that holds the current press
+    int pressedControl_ = -1;         // the control that holds the current press
+    std::vector<Component*> listed_;  // in creation order; null where one left
+    bool holes_ = false;
 };
 
 }  // namespace engine

@@ -35,6 +35,7 @@ struct OrientedBox {
     Vec2 axisY{0, 1};
     Vec2 halfExtents{0.5f, 0.5f};
 
+    bool operator==(const OrientedBox&) const = default;
     bool contains(Vec2 p) const;
     // Axis-aligned bounds.
     void bounds(Vec2& min, Vec2& max) const;
@@ -69,6 +70,7 @@ private:
     friend class Physics;
     uint64_t serial_;
     int physicsIndex_ = -1;  // slot in Physics::colliders_ while registered
+    int entrySlot_ = -1;     // slot in Physics::entries_ while registered
 };
 
 class BoxCollider : public Collider {
@@ -155,15 +157,48 @@ private:
         uint32_t order;
         RigidBody* body;
     };
+    // What the step keeps of each registered collider, refreshed only when its box, its body or
+    // the set of bodies changed. Colliders without a body (the many resting props) sit in a
+    // uniform grid built from their boxes, so a body only tests the props near it.
+    enum class Place : uint8_t {
+        Free,   // an unused slot
+        Body,   // belongs to a body: tested against the grid, the loose list and other bodies
+        Grid,   // no body, box unchanged since the grid was built
+        Loose,  // no body, not in the grid (new or moved since the build): tested one by one
+        Wide,   // no body, too large for the grid or not finite: tested one by one
+    };
     struct Entry {
-        Collider* collider;
-        RigidBody* body;
+        Collider* collider = nullptr;
+        RigidBody* body = nullptr;
         OrientedBox box;
         Vec2 min, max;
+        uint64_t movedStep = 0;  // the step in which its box last changed
+        Place place = Place::Free;
+        bool fresh = true;         // not refreshed since it was registered
+        bool listedLoose = false;  // in loose_
+        bool finite = true;        // min and max are finite
+    };
+    // What each step reads to see that a collider did not change, apart from the rest so the
+    // pass over many resting colliders touches little memory: a transform's version moves on
+    // with any move or re-parenting of it or an ancestor since its matrix was last read, and the
+    // offset and size are compared bit for bit.
+    struct Watch {
+        const Transform* transform = nullptr;  // null for a free slot
+        const Vec2* offset = nullptr;
+        const Vec2* size = nullptr;  // null for shapes other than a box, asked for their box each step
+        uint64_t version = 0;
+        uint64_t offsetBits = 0, sizeBits = 0;
     };
 
+    void refreshEntry(size_t slot, bool bodiesChanged);
+    void refreshEntries();
+    void rebuildGrid();
+    void rebuildBodyList();
+    void testPair(const Entry& a, const Entry& b);
+    void queryGrid(const Entry& a);
+    int cellX(float x) const;
+    int cellY(float y) const;
     void integrate(float dt);
-    void gatherEntries();
     void findContacts();
     void mergeContacts();
     void dispatch();
@@ -181,8 +216,27 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<RigidBody*> bodies_;
     // Step scratch, kept to reuse its storage.
-    std::vector<BodyKey> bodyIndex_;  // sorted by (object, order)
+    std::vector<BodyKey> bodyIndex_;  // sorted by (object, order), rebuilt when bodies_ changes
+    uint64_t bodyEpoch_ = 1;          // bumped whenever bodies_ changes
+    uint64_t indexedEpoch_ = 0;       // bodyEpoch_ that bodyIndex_ was built for
+    uint64_t stepCount_ = 0;
     std::vector<Entry> entries_;
+    std::vector<Watch> watches_;  // by slot, as entries_
+    std::vector<int> freeSlots_;
+    std::vector<int> bodyEntries_;  // Place::Body slots; finite ones sorted by min.x each step
+    std::vector<int> oddBodies_;    // Place::Body slots whose box is not finite
+    bool bodyListDirty_ = true;
+    std::vector<int> loose_;  // Loose and Wide slots (stale ones dropped as met)
+    // The grid: cells of gridCell_ units from gridMin_, each listing the slots whose bounds
+    // overlap it (cellStart_ indexes cellItems_, one past per cell).
+    Vec2 gridMin_{}, gridMax_{};
+    float gridInvCell_ = 1;
+    int gridW_ = 0, gridH_ = 0;
+    int gridCount_ = 0;  // slots placed in the grid at its build
+    int gridHoles_ = 0;  // of them, slots that left Place::Grid since
+    std::vector<int> cellStart_;
+    std::vector<int> cellItems_;
+    std::vector<int> scratch_;
     std::vector<Pair> found_;
     std::vector<Pair> contacts_;  // sorted by (lo, hi)
     std::vector<Pair> merged_;

@@ -10,9 +10,13 @@
 //
 // An EraseSurface (the "manager") drives one layer: while both its input flag and the layer's are
 // on, strokes follow the pointer as long as it is down (stamps clip to the layer, so a stroke
-// erases wherever it passes over it). Stamps fall every quarter of the brush diameter along the
-// path, the distance left over at the end of a frame carried into the next, so a fast swipe
-// leaves no gap; lifting the finger stamps where it left. A press the user interface took is no
+// erases wherever it passes over it). A surface worked with a tool lists its tools instead: an
+// EraseTool marks the working end of a tool as drawn (a razor's blade, a pen's nib, a sponge's
+// face), and while one of them is held the strokes follow that point, wherever on the tool the
+// finger holds it; a bare finger then erases nothing. Stamps fall every quarter of the brush
+// diameter along the path, the distance left over at the end of a frame carried into the next,
+// so a fast swipe leaves no gap; lifting the finger (or letting go of the tool) stamps where it
+// left. A press the user interface took is no
 // stroke, and a hidden layer is not rubbed. In Erase mode strokes erase, in Restore mode they
 // paint the picture back. The progress event (erased fraction 0..1) goes out from the surface's
 // update once per frame in which the mask changed (a change made later in a frame, such as a
@@ -28,6 +32,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/enum_names.hpp"
+#include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
 
 namespace engine {
@@ -54,6 +59,13 @@ struct MaskRect {
     int height() const { return empty() ? 0 : y1 - y0; }
     void unite(const MaskRect& o);
     bool operator==(const MaskRect&) const = default;
+};
+
+// Where one row of a stamp reaches: cells [xa, xb] are under the brush and its soft edge, and
+// [ia, ib] of them (empty when ia > ib) its solid middle, at least half the edge inside the
+// outline; xa > xb when the row is not reached.
+struct StampRowReach {
+    int xa, xb, ia, ib;
 };
 
 // The coverage mask itself: cells, which of them count, the erased counter and the changed
@@ -111,9 +123,36 @@ public:
     const MaskRect& dirty() const { return dirty_; }
     MaskRect takeDirty();
 
+    // How much a stamp's rim erases a cell, from the cell centre's squared distance to the
+    // brush centre in brush radii: for every level 1..255 the largest such distance that gets at
+    // least that level under the edge's ramp (worked out once per ramp, exactly as the ramp's
+    // formula rounds), looked up through buckets of distance in place of a square root per cell.
+    struct RimProfile {
+        static constexpr int kBuckets = 1024;
+        float amountPerQ = -1;   // the ramp it was built for (0: a hard edge; -1: not built)
+        float uLo = 0, uHi = 0;  // at or below uLo a cell gets 255, above uHi nothing
+        float invBucket = 0;
+        float threshold[256];     // [k]: largest distance that gets k or more; [0] = infinity
+        uint8_t start[kBuckets];  // no lower than the level of any distance in the bucket
+        void build(float amountPerQ);
+        uint8_t amount(float u) const {
+            if (!(u <= uHi)) return 0;
+            const float f = (u - uLo) * invBucket;
+            const int b = !(f > 0) ? 0 : f >= kBuckets - 1 ? kBuckets - 1 : static_cast<int>(f);
+            int level = start[b];
+            level -= u > threshold[level];
+            while (u > threshold[level]) --level;
+            return static_cast<uint8_t>(level);
+        }
+    };
+    // The amount the ramp's formula gives (the reference the profile reproduces).
+    static uint8_t rimAmountByFormula(float u, float amountPerQ);
+
 private:
     enum class Uniform { Mixed, AllErased, AllCovered };
     void changed(const MaskRect& r);
+    template <bool Erase, bool Soft>
+    bool stampAs(float cx, float cy, float rx, float ry, float edge);
 
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> cells_;
@@ -123,6 +162,13 @@ private:
     uint64_t revision_ = 0;
     MaskRect dirty_;
     Uniform uniform_ = Uniform::AllCovered;
+    RimProfile rim_;
+    // Stamp scratch: where each row is reached, each row's and each column's squared distance
+    // from the brush centre in radii (the columns with a margin either side).
+    static constexpr int kColumnMargin = 16;
+    std::vector<StampRowReach> rowReaches_;
+    std::vector<float> rowT_;
+    std::vector<float> columnDx2_;
 };
 
 // The card: the masked picture. Needs a SpriteRenderer on the same object (without one it
@@ -182,11 +228,35 @@ private:
     mutable MaskRect published_;
 };
 
-// The manager: input flag, mode, brush, strokes from the pointer, progress event.
+// A tool that erases or paints: where on it the work is done. Whatever drags the tool says when
+// the player holds it (the drag component, tests); the surfaces that list the tool stroke at its
+// working end while it is held.
+class EraseTool : public Component {
+public:
+    // The working end in the tool's local space (its blade, nib, bristles or face), in world
+    // units at scale 1 around the object's position; it turns and grows with the tool.
+    Vec2 workingEnd{0, 0};
+
+    void onDisable() override { held_ = false; }
+
+    void setHeld(bool on) { held_ = on; }
+    // Held by the player and able to work (active, enabled, not destroyed).
+    bool working() const;
+    // The working end in the world, at the tool's current transform.
+    Vec2 workingEndWorld() const;
+
+private:
+    bool held_ = false;
+};
+
+// The manager: input flag, mode, brush, strokes from the pointer or a tool, progress event.
 class EraseSurface : public Component {
 public:
     // The card it drives; when left unset, the first EraseLayer on this object or below it.
     EraseLayer* layer = nullptr;
+    // The tools this layer is worked with. When any is listed, strokes follow the working end of
+    // the one held and the pointer alone strokes nothing; when none is, the finger rubs.
+    std::vector<EraseTool*> tools;
     // Lets the player rub (the layer's flag must be on too). Callers switch it off to stop.
     bool inputEnabled = true;
     EraseMode mode = EraseMode::Erase;
@@ -226,6 +296,9 @@ public:
 
 private:
     void report();
+    // Strokes from the listed tools (update, when there are any).
+    void strokeFromTools(bool open);
+    const EraseTool* heldTool() const;
     bool clipToMask(const EraseLayer::Mapping& m, Vec2 a, Vec2 b, double dist, double& lo, double& hi, double first,
                     double spacing) const;
 
@@ -241,6 +314,9 @@ private:
     uint64_t reportedRevision_ = 0;
 
     bool stroking_ = false;
+    ObjectRef strokeTool_;               // the tool the stroke in progress follows, if any
+    std::vector<EraseTool*> toolsSeen_;  // `tools` as toolRefs_ was taken from it
+    std::vector<ObjectRef> toolRefs_;    // the listed tools' objects, so a destroyed one is skipped
     Vec2 last_{};
     float carried_ = 0;  // path length since the last stamp
 };

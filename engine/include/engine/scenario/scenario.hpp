@@ -74,11 +74,20 @@ public:
 
     // Fails on a field the step does not know ("do" is always allowed), so typos are caught.
     void allowOnly(std::initializer_list<std::string_view> fields) const;
+    // Every reader takes only its own kind of value and refuses anything else naming the step
+    // and the field; none lets a library exception through. The forms with a fallback answer it
+    // when the field is absent.
     double number(std::string_view field) const;
     double number(std::string_view field, double fallback) const;
+    // A duration in seconds, from 0 to a day.
+    double seconds(std::string_view field, double fallback) const;
     int64_t integer(std::string_view field) const;
+    bool boolean(std::string_view field) const;
+    bool boolean(std::string_view field, bool fallback) const;
     std::string string(std::string_view field) const;
     std::string string(std::string_view field, std::string fallback) const;
+    // An object, as it is written.
+    const nlohmann::json& object(std::string_view field) const;
     // One of the listed strings.
     std::string choice(std::string_view field, std::initializer_list<std::string_view> options) const;
     ScenarioTarget target(std::string_view field) const;
@@ -133,6 +142,13 @@ using StepFunction = std::function<StepStatus(StepContext&)>;
 // returns keeps the step's state.
 using StepFactory = std::function<StepFunction(const StepArgs&)>;
 
+// How a registered step meets a cover (ScenarioOptions::dismissCovers).
+struct StepTraits {
+    // The step only looks (it writes what it sees into the trace): it runs while a cover is up,
+    // so a tool driving the game from outside can find the cover's own buttons.
+    bool looksThroughCovers = false;
+};
+
 struct ScenarioStep {
     std::string op;
     nlohmann::json json;
@@ -148,6 +164,19 @@ struct ScenarioScript {
     static ScenarioScript parse(const nlohmann::json& script, std::string file = "<inline>");
     static ScenarioScript parseText(std::string_view text, std::string file = "<inline>");
     static ScenarioScript load(const std::string& path);
+};
+
+// Something that can cover the game the way a full-screen ad does, and the button a player taps
+// to take it away. The layer that puts it on screen installs it (ScenarioRunner::setCover); the
+// runner only asks these questions, so it knows nothing of what the cover is.
+struct ScenarioCover {
+    // What covers the game now, in a few words for the trace and messages ("" when nothing does,
+    // and as long as the game cannot take a touch yet after it went).
+    std::function<std::string(World&)> up;
+    // The button a player taps to take it away, once they would tap it (null: not yet, wait).
+    std::function<GameObject*(World&)> dismissButton;
+    // Steps that act on the cover themselves: while one runs, the player leaves the cover to it.
+    std::vector<std::string> ownSteps;
 };
 
 struct ScenarioOptions {
@@ -166,6 +195,26 @@ struct ScenarioOptions {
     size_t traceMemoryLimit = 0;
     // Called after each launch's world is made, before its start scene loads (wire services).
     std::function<void(World&)> onLaunch;
+
+    // A player's earlier sessions: each script plays in a launch of its own on the run's data
+    // folder before the run's first launch, so the run starts on the store they left. They are
+    // played silently: their traces stay out of the run's (and its file), their frames out of its
+    // counts; one that fails fails the run, named as the earlier launch it was.
+    std::vector<ScenarioScript> earlierLaunches;
+    // Called after each earlier launch's world is made (onLaunch is not: it may draw or stream).
+    std::function<void(World&)> onEarlierLaunch;
+    // The way into every launch of the run: this script's scene is loaded first and its steps
+    // played (traced as kind "way_in"), then the start scene is loaded, as a player goes from
+    // the first screens to the level. Its frames are part of the run.
+    std::optional<ScenarioScript> wayIn;
+    // The player takes away what covers the game (ScenarioCover) before the script goes on: while
+    // a cover is up the script's steps wait (their waits and timeouts do not count those frames)
+    // and the runner's finger taps the cover's button once it can. A step that had the finger down
+    // when a cover came up is lifted and played again from its start, as a player redoes a drag an
+    // ad broke off. Steps of the cover's own (ScenarioCover::ownSteps) are left alone.
+    bool dismissCovers = false;
+    // Seconds a cover may stay up before the run fails.
+    double coverTimeout = 60;
 };
 
 struct ScenarioResult {
@@ -187,7 +236,10 @@ public:
     ScenarioRunner& operator=(const ScenarioRunner&) = delete;
 
     // Adds (or replaces) a "do" value for every runner.
-    static void registerStep(std::string name, StepFactory factory);
+    static void registerStep(std::string name, StepFactory factory, StepTraits traits = {});
+    // Adds (or replaces) a cover of that name for every runner; one without `up` removes it. See
+    // ScenarioOptions::dismissCovers.
+    static void setCover(std::string name, ScenarioCover cover);
     static bool hasStep(std::string_view name);
     static std::vector<std::string> stepNames();
 
@@ -233,8 +285,23 @@ public:
     const std::string& dataDir() const { return dataDir_; }
     double frameSeconds() const { return options_.frameSeconds; }
 
+    // What covers the game now ("" when nothing does), over every installed cover.
+    std::string coverUp();
+
 private:
+    struct StepPlace {
+        const ScenarioScript* script;
+        size_t index;
+        bool wayIn;
+    };
     void makeWorld();
+    void playEarlierLaunches();
+    void enterLaunch();
+    void playWayIn();
+    // Plays one step to its end, the player taking covers away meanwhile; throws ScenarioError.
+    void playStep(const StepPlace& at);
+    // Steps frames until nothing covers the game, tapping the covers' buttons.
+    void dismissCover(const StepPlace& at, const std::string& what);
     void loadStartScene();
     void endWorld();
     void feedPointer();
@@ -256,6 +323,7 @@ private:
     int launches_ = 0;
     size_t stepsDone_ = 0;
     bool ok_ = true;
+    bool earlierPlayed_ = false;
     std::string error_;
     // Ids seen on a live object during the run: "inactive" of an id never seen is a typo, not a
     // destroyed object.

@@ -2,9 +2,11 @@
 // A tool the player drags with one finger (a sponge, a brush, a shower head). It straightens
 // while held, can grow and come to the front while dragged, can switch on an effect object and a
 // sound while held, and is kept inside a rectangle of the play area every frame, held or not.
-// Let go where a banner can be or under the hint and skip buttons, it slides back into reach.
+// Let go where a banner can be or under the level's buttons and labels, it slides back into the
+// open.
 // Presses are ignored while the level is halted; releases are not, so a tool always comes back
-// to rest.
+// to rest. On the desktop the cursor is hidden while a tool is held; it comes back however the
+// hold ends (a release, the tool hidden or destroyed mid-drag, a press the system ended).
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 
@@ -32,6 +34,7 @@ public:
     void start() override;
     void update() override;
     void onDisable() override;
+    void onDestroy() override;
     void onPointerDown() override;
     void onPointerDrag() override;
     void onPointerUp() override;
@@ -43,15 +46,15 @@ public:
 
 private:
     engine::Vec3 pointerWorld() const;
-    // Slides a tool let go where a banner can be, or under an interface button (hint, skip),
-    // back into reach.
+    // Slides a tool let go where a banner can be, or under the level's buttons and labels, back
+    // into the open.
     void keepClearOfInterface();
-    // The world bounds of the tool's enabled colliders as they will be at rest (turned back and
-    // shrunk where it was let go); false when it has none.
-    bool restGrabBounds(engine::Vec2& min, engine::Vec2& max) const;
-    // How far the tool must move up (or down, for a banner at the top) for its rest bounds to
-    // leave the strip a banner can take; 0 when they lie clear of it.
-    float bannerClearance() const;
+
+    // Shows the cursor again if this tool hid it.
+    void showCursor();
+    // The hold, passed on to the tool's EraseTool if it has one.
+    void setHeld(bool on);
 
     bool held_ = false;
+    bool hidCursor_ = false;  // this tool hid the cursor and has not shown it again
 };

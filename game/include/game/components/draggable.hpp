@@ -2,13 +2,16 @@
 // The sorting board's one finger: on a press it picks the top-most item under the pointer, drags
 // it, and drops it on release. Nothing is picked up while the level is halted or when the user
 // interface took the press (a button over an item, an ad's screen), and a held item is not dropped
-// while the level is halted either; it stays under the finger until the level goes on.
+// while the level is halted either; it stays under the finger until the level goes on. An item let
+// go outside its box under the level's buttons and labels, or where a banner can be, slides back
+// into the open.
 #include <vector>
 
 #include "engine/core/component.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/process.hpp"
+#include "game/components/keep_clear.hpp"
 
 namespace engine {
 class Collider;
@@ -50,6 +53,8 @@ private:
     engine::Vec3 pointerWorld();
     // The held item's Items, or null (and the hold forgotten) when it has gone away.
     Items* heldItem();
+    // Where an item may come to rest: inside the board's bounds and its own.
+    tools::PlayArea restArea(const Items& item) const;
 
     std::vector<engine::Collider*> hits_;  // reused: a press queries every collider under it
     engine::ObjectRef draggedRef_;

@@ -19,8 +19,10 @@ struct OrderStructure {
     // Compact JSON, members in this order.
     std::string toJson() const;
     // Null when the text is not a JSON object holding a string "SetCode" and an array of 32-bit
-    // integers "SetSequence"; `error` then says why.
-    static std::optional<OrderStructure> fromJson(std::string_view text, std::string* error = nullptr);
+    // integers "SetSequence"; `error` then says why, naming `source` (the remote key) and, for
+    // text that does not parse, the line and column.
+    static std::optional<OrderStructure> fromJson(std::string_view text, std::string* error = nullptr,
+                                                  const std::string& source = "Level_Order");
 };
 
 class LevelOrder : public engine::Component {

@@ -22,7 +22,7 @@ void registerCarpetTypes() {
             .field("tool", &M::tool)
             .field("sceneControl", &M::sceneControl)
             .field("cardManager", &M::cardManager)
-            .field("stepNo", &M::stepNo)
+            .field("stepNo", &M::stepNo, {0, 1000})
             .method("StartShower", &M::StartShower)
             .method("Cleaning", &M::Cleaning);
         return true;

@@ -21,6 +21,10 @@ void FanManager::start() {
                          std::to_string(kSwapAfter + 1));
     kit::requireRefs("FanManager", {{"fan", fan}, {"wings", wings}, {"frame", frame}});
     dropped_.assign(fanWing.size(), false);
+    if (!wingHand.empty() && wingHand.size() < fanWing.size())
+        engine::logError(who + "wingHand has " + std::to_string(wingHand.size()) + " hands for " +
+                         std::to_string(fanWing.size()) + " blades; the last ones get none");
+    pointAtNextBlade();
     if (!dirts.empty()) kit::onGoalMet(dirts.back(), *this, &FanManager::LastLayerTouched, "FanManager");
 }
 
@@ -28,6 +32,15 @@ void FanManager::LastLayerTouched() {
     if (stepNo != static_cast<int>(dirts.size()) - 1) return;
     layersDone_ = true;
     partDone();
+}
+
+void FanManager::pointAtNextBlade() {
+    bool pointed = false;
+    for (size_t i = 0; i < wingHand.size(); ++i) {
+        const bool next = !pointed && !bladesOff_ && i < dropped_.size() && !dropped_[i];
+        setShown(wingHand[i], next);
+        pointed = pointed || next;
+    }
 }
 
 void FanManager::partDone() {
@@ -41,9 +54,10 @@ void FanManager::WingDrop(int wing) {
     dropped_[static_cast<size_t>(wing)] = true;
 
     kit::play(wingAud);
+    if (wingNo == kSwapAfter) bladesOff_ = true;
+    pointAtNextBlade();
     engine::GameObject* blade = fanWing[static_cast<size_t>(wing)];
     if (wingNo == kSwapAfter) {
-        bladesOff_ = true;
         partDone();
         // The clean blades come in once the third blade has fallen; the level script may be gone
         // by then (the scene left), so it is looked up again.

@@ -26,19 +26,20 @@ void registerFanTypes() {
             .field("cleanSp", &M::cleanSp)
             .field("wingAud", &M::wingAud)
             .field("fanWing", &M::fanWing)
+            .field("wingHand", &M::wingHand)
             .field("dirts", &M::dirts)
             .field("tool", &M::tool)
-            .field("stepNo", &M::stepNo)
-            .field("wingNo", &M::wingNo)
+            .field("stepNo", &M::stepNo, {0, 1000})
+            .field("wingNo", &M::wingNo, {0, 1000})
             .method("WingDrop", &M::WingDrop)
             .method("Cleaning", &M::Cleaning)
             .method("WingFix", &M::WingFix);
         using G = CompletionGate;
         r.add<G>("CompletionGate")
-            .field("needed", &G::needed)
-            .field("delay", &G::delay)
+            .field("needed", &G::needed, {1, 1000})
+            .field("delay", &G::delay, {0, 3600})
             .field("OnAllDone", &G::OnAllDone)
-            .field("reported", &G::reported)
+            .field("reported", &G::reported, {0, 1000})
             .method("Report", &G::Report)
             // Reached only by its own delayed call by name.
             .method("AllDone", &G::AllDone);

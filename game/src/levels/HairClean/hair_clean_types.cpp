@@ -18,7 +18,7 @@ void registerHairCleanTypes() {
         auto& r = engine::TypeRegistry::instance();
         using M = HairManager;
         r.add<M>("HairManager")
-            .field("hairCount", &M::hairCount)
+            .field("hairCount", &M::hairCount, {1, 10000})
             .field("tool", &M::tool)
             .field("sceneControl", &M::sceneControl)
             .method("HairCut", &M::HairCut);

@@ -35,9 +35,9 @@ void registerKitchenTypes() {
             .field("showerPos", &M::showerPos)
             .field("panel", &M::panel)
             .field("hint", &M::hint)
-            .field("liqNo", &M::liqNo)
-            .field("brushNo", &M::brushNo)
-            .field("washNo", &M::washNo)
+            .field("liqNo", &M::liqNo, {1, 1000})
+            .field("brushNo", &M::brushNo, {1, 1000})
+            .field("washNo", &M::washNo, {0, 1000})
             .method("LiquidComplete", &M::LiquidComplete)
             .method("BrushComplete", &M::BrushComplete)
             .method("WashComplete", &M::WashComplete);

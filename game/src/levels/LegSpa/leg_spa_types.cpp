@@ -29,8 +29,8 @@ void registerLegSpaTypes() {
             .field("sceneControl", &M::sceneControl)
             .field("oilAud", &M::oilAud)
             .field("sockAud", &M::sockAud)
-            .field("oilNo", &M::oilNo)
-            .field("stepNo", &M::stepNo)
+            .field("oilNo", &M::oilNo, {1, 1000})
+            .field("stepNo", &M::stepNo, {0, 1000})
             .method("RemoveSock", &M::RemoveSock)
             .method("Cleaning", &M::Cleaning)
             .method("OilApply", &M::OilApply);

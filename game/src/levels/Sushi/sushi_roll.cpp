@@ -22,7 +22,7 @@ using kit::show;
 constexpr float kSheetY = -1.2f;        // the mat's stop after laying the sheet
 constexpr float kRollY = 2.4f;          // the mat's stop after rolling
 constexpr Vec3 kRollRest{1, 0.5f, 0};   // the rolled sushi waits here for the last piece
-constexpr Vec3 kTray{-1.2f, -3.8f, 0};  // the tray (local)
+constexpr Vec3 kTray{-1.0f, -6.0f, 0};  // the tray (local), below the hint and skip buttons
 constexpr float kCompleteDelay = 1;     // session marked over -> LevelComplete
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr Vec3 kBoilerSpot{-2.25f, 5.5f, 0};  // above the boiler, where the bow
 constexpr Vec3 kCoverAside{1.7f, 0.2f, 0};    // the lid lifted off (local)
 constexpr Vec3 kCoverOn{-0.1f, 0.7f, 0};      // the lid back on (local)
 constexpr Vec3 kBoardSpot{-2, -0.7f, 0};      // the chopping board
-constexpr float kPieceY = -4;                 // the row of bowls the cut pieces go to
+constexpr float kPieceY = -6;                 // the row of bowls the cut pieces go to, below the hint and skip buttons
 
 void setColliderOn(engine::BoxCollider* c, bool on) {
     if (c) c->setEnabled(on);

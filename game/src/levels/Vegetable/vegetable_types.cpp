@@ -29,7 +29,7 @@ void registerVegetableTypes() {
                 .field("tapeAnim", &M::tapeAnim)
                 .field("vegAnim", &M::vegAnim)
                 .field("knifeAnim", &M::knifeAnim)
-                .field("vegeNo", &M::vegeNo)
+                .field("vegeNo", &M::vegeNo, {0, 1000})
                 .method("OpenTape", &M::OpenTape)
                 .method("Washing", &M::Washing)
                 .method("ChopVege", &M::ChopVege)
@@ -40,8 +40,8 @@ void registerVegetableTypes() {
             using H = HintPress;
             r.add<H>("HintPress")
                 .field("hand", &H::hand)
-                .field("uses", &H::uses)
-                .field("used", &H::used)
+                .field("uses", &H::uses, {0, 1000})
+                .field("used", &H::used, {0, 1000})
                 .field("OnPress", &H::OnPress);
         }
         return true;

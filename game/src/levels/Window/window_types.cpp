@@ -27,7 +27,7 @@ void registerWindowTypes() {
             .field("bg", &M::bg)
             .field("compSce", &M::compSce)
             .field("secWindow", &M::secWindow)
-            .field("stepNo", &M::stepNo)
+            .field("stepNo", &M::stepNo, {0, 1000})
             .method("Cleaning", &M::Cleaning);
         return true;
     }();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../level_run.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/render/render.hpp"
 #include "game/flow/scene_control.hpp"
@@ -88,6 +89,47 @@ TEST(FanBlades, OnlyTheThirdBladeBringsTheCleanBladesAfterItHasFallen) {
     EXPECT_FLOAT_EQ(run.x("wings"), 0);
     EXPECT_FLOAT_EQ(run.x("fan"), FanManager::kFanOutX);
     EXPECT_EQ(run.plays("wingAud"), 3);
+}
+
+// The blade a shown hand points at: the one whose collider holds the fingertip (the hand's pivot).
+// -1 when no hand is shown; -2 when more than one is, or a shown hand points at no blade.
+int pointedBlade(FanRun& run) {
+    int pointed = -1;
+    for (int h = 0; h < 3; ++h) {
+        engine::GameObject& hand = run.object("wingHand" + std::to_string(h));
+        if (!hand.activeInHierarchy()) continue;
+        if (pointed != -1) return -2;
+        const engine::Vec2 tip = hand.transform().position().xy();
+        pointed = -2;
+        for (int k = 0; k < 3; ++k)
+            if (run.component<engine::BoxCollider>("blade" + std::to_string(k)).worldBox().contains(tip)) pointed = k;
+        if (pointed == -2) return -2;
+    }
+    return pointed;
+}
+
+// The blades are the level's taps; a hand shows the player which one, as the other levels show
+// their next tap: the first still on, moving on with each tap in whatever order they come, and
+// gone once the third is off.
+TEST(FanBlades, AHandPointsAtTheFirstBladeStillOnUntilAllAreOff) {
+    struct Case {
+        std::vector<int> taps;
+        std::vector<int> pointed;  // before the first tap, then after each
+    };
+    for (const Case& c :
+         {Case{{0, 1, 2}, {0, 1, 2, -1}}, Case{{2, 0, 1}, {0, 0, 1, -1}}, Case{{1, 1, 0, 2}, {0, 0, 0, 2, -1}}}) {
+        FanRun run;
+        std::string order;
+        for (int t : c.taps) order += std::to_string(t);
+        EXPECT_EQ(pointedBlade(run), c.pointed[0]) << "taps " << order << ", before any";
+        for (size_t i = 0; i < c.taps.size(); ++i) {
+            run.tapBlade(c.taps[i]);
+            run.seconds(0.1);
+            EXPECT_EQ(pointedBlade(run), c.pointed[i + 1]) << "taps " << order << ", after " << i + 1;
+        }
+        run.seconds(1);
+        EXPECT_EQ(pointedBlade(run), -1) << "taps " << order << ", the clean blades are in";
+    }
 }
 
 TEST(FanBlades, ABladeTappedAgainWhileFallingCountsOnce) {

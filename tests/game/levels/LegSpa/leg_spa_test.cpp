@@ -32,21 +32,27 @@ struct LegRun : LevelRun {
     float alpha(const std::string& id) { return component<engine::SpriteRenderer>(id).color.a; }
 };
 
-// The finger rubs rows across both legs from `top` down to `bottom`.
-json rubLegs(const json& from, double top, double bottom, double seconds = 6) {
+// How far above where they are held the razor's blade and the roller's head lie, grown as they
+// are while dragged.
+constexpr double kBlade = 1.1;
+constexpr double kRollerHead = 1.3;
+
+// Sweeps rows across both legs from `top` down to `bottom` with whatever works at `reach` above
+// the finger (a tool's working end; 0 for a bare finger or the mitt, which works where it is held).
+json rubLegs(const json& from, double top, double bottom, double seconds = 6, double reach = 0) {
     json via = json::array();
     int i = 0;
     for (double y = top; y >= bottom - 1e-6; y -= 0.45, ++i) {
-        via.push_back({i % 2 ? 2.7 : -2.7, y});
-        via.push_back({i % 2 ? -2.7 : 2.7, y});
+        via.push_back({i % 2 ? 2.7 : -2.7, y - reach});
+        via.push_back({i % 2 ? -2.7 : 2.7, y - reach});
     }
     json to = via.back();
     via.erase(via.end() - 1);
     return json::array({{{"do", "drag"}, {"from", from}, {"via", via}, {"to", to}, {"seconds", seconds}}});
 }
-json shave() { return rubLegs("@razor", 3.7, -2.3); }
+json shave() { return rubLegs("@razor", 3.7, -2.3, 6, kBlade); }
 json scrub() { return rubLegs("@mitt", 5.0, -3.6, 7); }
-json roll() { return rubLegs("@roller", 4.2, -3.8, 7); }
+json roll() { return rubLegs("@roller", 4.2, -3.8, 7, kRollerHead); }
 
 TEST(LegSpaPlaythrough, WalkthroughCompletesWithinTheTimeLimit) {
     level_test::expectWalkthroughCompletes("LegSpa", kTimeLimit, 2);
@@ -92,7 +98,7 @@ TEST(LegSpaRub, RubbingOutOfTurnLeavesTheOtherSurfacesUntouched) {
     EXPECT_EQ(run.level().stepNo, 0);
     // Shaving over the dry patches too: only the hair comes off.
     run.tap("socks");
-    run.play(rubLegs("@razor", 3.7, 1.9, 2));
+    run.play(rubLegs("@razor", 3.7, 1.9, 2, kBlade));
     EXPECT_GT(run.progress("hair"), 0.1f);
     EXPECT_FLOAT_EQ(run.progress("roughSkin"), 0);
     EXPECT_FLOAT_EQ(run.progress("oilBeads"), 0);
@@ -101,7 +107,7 @@ TEST(LegSpaRub, RubbingOutOfTurnLeavesTheOtherSurfacesUntouched) {
 TEST(LegSpaRub, AShaveLeftUnfinishedKeepsTheRazorAndFinishesLater) {
     LegRun run;
     run.tap("socks");
-    run.play(rubLegs("@razor", 3.7, 2.8, 1));
+    run.play(rubLegs("@razor", 3.7, 2.8, 1, kBlade));
     run.seconds(1.5);
     EXPECT_GT(run.progress("hair"), 0.02f);
     EXPECT_LT(run.progress("hair"), 0.8f);

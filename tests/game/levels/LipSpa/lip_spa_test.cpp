@@ -40,14 +40,21 @@ struct LipRun : LevelRun {
 };
 
 // Rubs the pointer along rows across the lips (a finger that scrubs all of them).
-json rubLips(const std::string& from, double seconds = 4) {
+// How far above where they are held the scrub brush's and the gloss wand's working ends lie,
+// grown as they are while dragged.
+constexpr double kScrubHead = 1.08;
+constexpr double kGlossTip = 1.38;
+
+// Sweeps the lips row by row with the tool's working end, `reach` above where the tool is held.
+json rubLips(const std::string& from, double reach = 0, double seconds = 4) {
     json via = json::array();
     const double rows[] = {1.85, 1.5, 1.15, 0.8, 0.45, 0.1};
     for (int i = 0; i < 6; ++i) {
-        via.push_back({i % 2 ? 1.85 : -1.85, rows[i]});
-        via.push_back({i % 2 ? -1.85 : 1.85, rows[i]});
+        via.push_back({i % 2 ? 1.85 : -1.85, rows[i] - reach});
+        via.push_back({i % 2 ? -1.85 : 1.85, rows[i] - reach});
     }
-    return json::array({{{"do", "drag"}, {"from", "@" + from}, {"via", via}, {"to", {0, 1.0}}, {"seconds", seconds}}});
+    return json::array(
+        {{{"do", "drag"}, {"from", "@" + from}, {"via", via}, {"to", {0, 1.0 - reach}}, {"seconds", seconds}}});
 }
 
 TEST(LipSpaPlaythrough, WalkthroughCompletesWithinTheTimeLimit) {
@@ -137,7 +144,7 @@ TEST(LipSpaOrder, TheBalmIsRefusedAndSentHomeUntilTheDrySkinIsOff) {
     EXPECT_FLOAT_EQ(run.alpha("lipCream2"), 0);
 
     // Once the dry skin is off it is the right tool: "yes", and it stays where it is put.
-    run.play(rubLips("scrubBrush"));
+    run.play(rubLips("scrubBrush", kScrubHead));
     run.seconds(1.2);
     ASSERT_TRUE(run.object("balmReady").activeInHierarchy());
     run.play(json::array({{{"do", "drag"}, {"from", "@balm"}, {"to", json::array({0, -2})}, {"seconds", 0.3}},
@@ -167,8 +174,8 @@ TEST(LipSpaPeel, ALiftedScrubLeavesTheStepOpenAndItFinishesLater) {
     // Two rows only, then the finger is lifted.
     run.play(json::array({{{"do", "drag"},
                            {"from", "@scrubBrush"},
-                           {"via", {{-1.85, 1.85}, {1.85, 1.85}}},
-                           {"to", {-1.85, 1.5}},
+                           {"via", {{-1.85, 1.85 - kScrubHead}, {1.85, 1.85 - kScrubHead}}},
+                           {"to", {-1.85, 1.5 - kScrubHead}},
                            {"seconds", 1}},
                           {{"do", "wait"}, {"seconds", 2}}}));
     const float partial = run.surface("peelLayer").progress();
@@ -178,7 +185,7 @@ TEST(LipSpaPeel, ALiftedScrubLeavesTheStepOpenAndItFinishesLater) {
     EXPECT_TRUE(run.object("scrubBrush").activeSelf());
     EXPECT_FALSE(run.colliderOn("lipCream1"));
 
-    run.play(rubLips("scrubBrush"));
+    run.play(rubLips("scrubBrush", kScrubHead));
     run.seconds(1.2);
     EXPECT_EQ(run.level().taskNo, 2);
     EXPECT_FALSE(run.object("scrubBrush").activeSelf());
@@ -318,7 +325,7 @@ TEST(LipSpaSession, FinishingInTheLastSecondsCompletesWithTwoStars) {
     LipRun run;
     run.playUntil("Step 7");
     run.control().timeToDisplay = 6;
-    run.play(rubLips("glossWand"));
+    run.play(rubLips("glossWand", kGlossTip));
     run.seconds(1.2);
     EXPECT_TRUE(run.completed());
     EXPECT_FALSE(run.failed());

@@ -35,15 +35,18 @@ void expectAt(LevelRun& run, const std::string& id, engine::Vec3 at) {
     EXPECT_NEAR(p.y, at.y, kEps) << id;
 }
 
-// Rubs along the ingredient on the board with the peeler, from `fromX` to `toX`, and puts the
+// The peeler's blade above where it is held (its working end, grown as it is while dragged).
+constexpr double kBlade = 0.77;
+
+// Runs the peeler's blade along the ingredient on the board, from `fromX` to `toX`, and puts the
 // peeler back where it rests.
 json peelDrag(float fromX, float toX) {
-    return json::array(
-        {{{"do", "drag"},
-          {"from", "@peeler"},
-          {"via", {{fromX, -0.62}, {toX, -0.62}, {toX, -0.78}, {fromX, -0.78}, {fromX, -0.66}, {toX, -0.66}}},
-          {"to", {-1.0, -2.75}},
-          {"seconds", 2.5}}});
+    const double y[] = {-0.62 - kBlade, -0.78 - kBlade, -0.66 - kBlade};
+    return json::array({{{"do", "drag"},
+                         {"from", "@peeler"},
+                         {"via", {{fromX, y[0]}, {toX, y[0]}, {toX, y[1]}, {fromX, y[1]}, {fromX, y[2]}, {toX, y[2]}}},
+                         {"to", {-1.0, -2.75}},
+                         {"seconds", 2.5}}});
 }
 
 json tapThenWait(const std::string& id, double seconds) {
@@ -205,7 +208,7 @@ TEST(SushiCut, TheCarrotTurnsToSticksAfterTheKnifeAndTheCucumberIsOfferedNext) {
     EXPECT_EQ(prep(run).cutNo, 1);
     EXPECT_TRUE(run.colliderOn("plateCucumber"));
     EXPECT_FALSE(run.colliderOn("plateFish"));
-    expectAt(run, "carrot", {-2.5f, -4, 0});
+    expectAt(run, "carrot", {-2.5f, -6, 0});
     EXPECT_EQ(run.plays("cutSwipSound"), 1);
     // The knife chops audibly on the board.
     EXPECT_GE(run.plays("knife"), 4);
@@ -230,7 +233,7 @@ TEST(SushiCut, TheLastCutHandsOverToTheRollPhase) {
     run.seconds(3.9);
     EXPECT_FALSE(run.object("roll").activeSelf());
     EXPECT_EQ(spriteOf(run, "background"), "sushi_bg_kitchen");
-    expectAt(run, "fish", {2.7f, -4, 0});
+    expectAt(run, "fish", {2.7f, -6, 0});
     run.seconds(0.2);
     EXPECT_TRUE(run.active("roll"));
     EXPECT_FALSE(run.object("prep").activeSelf());

@@ -167,8 +167,8 @@ TEST(SushiRollPhase, TheLastPieceCarriesTheRollToTheTrayAndCompletesOnce) {
     EXPECT_EQ(promptsShown(run), 0);
     EXPECT_FLOAT_EQ(run.timeLeft(), left);
     const engine::Vec3 tray = run.object("roller").transform().localPosition();
-    EXPECT_NEAR(tray.x, -1.2f, 1e-3f);
-    EXPECT_NEAR(tray.y, -3.8f, 1e-3f);
+    EXPECT_NEAR(tray.x, -1.0f, 1e-3f);
+    EXPECT_NEAR(tray.y, -6.0f, 1e-3f);
     run.seconds(0.15);
     EXPECT_TRUE(run.completed());
 

@@ -63,6 +63,10 @@ enum class PresentPath { Accelerated, Software };
 PresentPath choosePresentPath(const char* setting, bool gpuDevice);
 // Whether a GL_RENDERER string names a software rasteriser (llvmpipe, softpipe, swrast).
 bool softwareGlName(const std::string& glRenderer);
+// Whether the window shows the system cursor: as the game asks, and always while the game is
+// suspended (a full-screen ad or the consent form is up and wants clicks, while a tool held
+// when it came up has not been let go yet).
+bool cursorWanted(engine::World& world);
 
 class Window {
 public:

@@ -8,6 +8,7 @@
 // touch), ahead of the fall, the fade and the frame.
 //
 // The scene starts with dirts[0] and tool[0] shown, the later entries, `wings` and `frame` hidden.
+// A pointing hand (wingHand, one per blade) shows the blade to tap next: the first one still on.
 #include <vector>
 
 #include "engine/core/component.hpp"
@@ -36,8 +37,10 @@ public:
     engine::Sprite* cleanSp = nullptr;
     engine::AudioSource* wingAud = nullptr;    // every blade removed
     std::vector<engine::GameObject*> fanWing;  // the dirty blades
-    std::vector<engine::GameObject*> dirts;    // one dirt layer per step: its length is the step count
-    std::vector<engine::GameObject*> tool;     // one tool per step, same order
+    // A pointing hand per blade, same order; the one of the next blade to tap is shown.
+    std::vector<engine::GameObject*> wingHand;
+    std::vector<engine::GameObject*> dirts;  // one dirt layer per step: its length is the step count
+    std::vector<engine::GameObject*> tool;   // one tool per step, same order
     int stepNo = 0;
     int wingNo = 0;  // blades removed before the running one, counted up to 2
 
@@ -57,6 +60,8 @@ private:
     void LastLayerTouched();
     // One of the two parts has had its last action; once both have, the player's part is over.
     void partDone();
+    // Shows the hand of the first blade still on, hides the others (none once all are off).
+    void pointAtNextBlade();
 
     // A blade falls once: a second tap while it is still falling would count it again and bring
     // the clean blades in with a dirty one still on.
