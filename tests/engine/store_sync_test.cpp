@@ -10,14 +10,17 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/scene/sample.hpp"
 #include "store_files.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -179,6 +182,34 @@ TEST(StoreSync, AScenarioRunsLaunchesShareOneStoreThatNeverSyncs) {
     EXPECT_FALSE(fs::exists(folder));
     // A throw-away store's writes are not progress the program must report as lost.
     EXPECT_EQ(unsavedProgress().size(), unsavedBefore);
+}
+
+TEST(StoreSync, AReturningPlayersEarlierLaunchesWriteTheRunsStoreWithoutSyncing) {
+    QuietLog quiet;
+    registerEngineTypes();
+    registerSampleTypes();
+    SyncCounter counter;
+    ScenarioOptions o;
+    o.world.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+    o.world.temporaryStore = true;
+    o.earlierLaunches = {ScenarioScript::parse(
+        nlohmann::json{{"scene", "Sample"},
+                       {"steps",
+                        {{{"do", "drag"}, {"from", "@box"}, {"to", "@spot"}, {"seconds", 0.5}},
+                         {{"do", "waitUntil"}, {"store", "SampleSpot.total"}, {"equals", 1}, {"timeout", 1}}}}},
+        "first.json")};
+    std::string folder;
+    {
+        ScenarioRunner runner(o);
+        const ScenarioResult r = runner.run(ScenarioScript::parse(
+            nlohmann::json{{"scene", "Sample"},
+                           {"steps", {{{"do", "expect"}, {"store", "SampleSpot.total"}, {"equals", 1}}}}},
+            "second.json"));
+        ASSERT_TRUE(r.ok) << r.error;
+        folder = runner.dataDir();
+    }
+    EXPECT_EQ(counter.syncs(), 0);
+    EXPECT_FALSE(fs::exists(folder)) << "the run's folder goes with the run";
 }
 
 TEST(StoreSync, AScenarioRunOnAGivenDataFolderKeepsThePlayersDurability) {

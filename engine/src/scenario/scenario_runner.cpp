@@ -76,7 +76,7 @@ std::string ScenarioRunner::coverUp() {
 
 ScenarioRunner::ScenarioRunner(ScenarioOptions options) : options_(std::move(options)) {
     if (!(options_.frameSeconds > 0)) throw std::invalid_argument("frameSeconds must be positive");
-    if (options_.world.temporaryStore) {
+    if (options_.world.temporaryStore && options_.world.dataDir.empty()) {
         // One folder for every launch of this run, so the next launch finds the store.
         std::string tmpl = (fs::path(throwAwayFolderBase()) / "spotless-scenario-XXXXXX").string();
         if (char* made = mkdtemp(tmpl.data())) {
@@ -138,8 +138,7 @@ void ScenarioRunner::playEarlierLaunches() {
     for (size_t i = 0; i < options_.earlierLaunches.size(); ++i) {
         const ScenarioScript& script = options_.earlierLaunches[i];
         ScenarioOptions o;
-        o.world = options_.world;
-        o.world.temporaryStore = false;
+        o.world = options_.world;  // a throw-away store stays one: no syncs, the run's folder
         o.world.dataDir = dataDir_;
         o.frameSeconds = options_.frameSeconds;
         o.maxFrames = options_.maxFrames;

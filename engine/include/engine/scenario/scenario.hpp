@@ -181,7 +181,8 @@ struct ScenarioCover {
 
 struct ScenarioOptions {
     // The world of every launch. With temporaryStore the runner makes one temporary data folder
-    // for the whole run (removed with the runner), so a relaunch sees the first launch's store.
+    // for the whole run (removed with the runner), so a relaunch sees the first launch's store;
+    // with world.dataDir too, that folder holds the run's throw-away store (and is kept).
     WorldOptions world{};
     // Loaded at each launch; overrides the script's "scene".
     std::string startScene;
