@@ -69,9 +69,9 @@ CLI::Validator nonNegative(const std::string& what) {
 bool startsOnSplash(const app::Common& c, bool fixedStep) {
     std::string scene = c.scene;
     if (scene.empty() && !c.scriptFile.empty()) {
-        // Only the script's "scene": its steps are checked when it runs, once every step is
-        // registered (the runtime's and the sandbox's are not yet). Checking them here took a
-        // script with such a step for one naming no scene, and so for a start on the splash.
+        // Only the script's "scene": its steps are checked when the mode loads it, once every
+        // step is registered. The runtime's and the sandbox's are not yet, and a script using one
+        // would read here as naming no scene: a start on the splash, as a first install.
         std::ifstream in(c.scriptFile, std::ios::binary);
         const nlohmann::json script = nlohmann::json::parse(in, nullptr, false);
         if (script.is_object() && script.contains("scene") && script["scene"].is_string())
