@@ -624,7 +624,7 @@ void Renderer::drawItem(const engine::World& world, const engine::DrawItem& item
         drawText(item);
         return;
     }
-    const engine::Camera& cam = const_cast<engine::World&>(world).camera();
+    const engine::Camera& cam = world.camera();
     Vec2 q[4];
     for (int i = 0; i < 4; ++i)
         q[i] = item.space == engine::DrawSpace::World ? box_.worldToOutput(cam, item.corners[i])

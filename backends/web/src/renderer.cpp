@@ -468,7 +468,7 @@ void Renderer::State::drawItem(const engine::World& w, const engine::DrawItem& i
         drawText(item);
         return;
     }
-    const engine::Camera& cam = const_cast<engine::World&>(w).camera();
+    const engine::Camera& cam = w.camera();
     Vec2 q[4];
     for (int i = 0; i < 4; ++i)
         q[i] = item.space == engine::DrawSpace::World ? box.worldToOutput(cam, item.corners[i])

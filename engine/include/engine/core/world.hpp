@@ -128,9 +128,13 @@ public:
     const std::vector<std::string>& suspensionReasons() const { return suspensions_; }
 
     // ---- services -----------------------------------------------------------------------------
+    // Readers (drawing, inspectors) take the const forms.
     Physics& physics() { return *physics_; }
+    const Physics& physics() const { return *physics_; }
     Input& input() { return *input_; }
+    const Input& input() const { return *input_; }
     Camera& camera() { return *camera_; }
+    const Camera& camera() const { return *camera_; }
     TweenManager& tweens() { return *tweens_; }
     Scheduler& scheduler() { return *scheduler_; }
     // Writes what the stores staged (each frame does at its end; also for start-up code).
@@ -139,15 +143,19 @@ public:
     // The device's default shared preferences: a second namespace of the same store.
     KeyValueStore& sharedPreferences() { return *sharedPrefs_; }
     Resources& resources() { return *resources_; }
+    const Resources& resources() const { return *resources_; }
     HostPlatform& host() { return *host_; }
     bool hostReady() const { return static_cast<bool>(host_); }
     AudioSystem& audio() { return *audio_; }
     SceneManager& scenes() { return *scenes_; }
+    const SceneManager& scenes() const { return *scenes_; }
     AssetLibrary& assets() { return *assets_; }
+    const AssetLibrary& assets() const { return *assets_; }
     Trace& trace() { return *trace_; }
     Random& random() { return *random_; }
     UiSystem& ui() { return *ui_; }
     Gui& gui() { return *gui_; }
+    const Gui& gui() const { return *gui_; }
 
     // ---- internal, for components and services -----------------------------------------------
     void onComponentAttached(Component& c);
