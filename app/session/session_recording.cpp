@@ -70,6 +70,17 @@ json SessionRecording::finish(int64_t frames, const std::vector<json>& expects) 
     return script;
 }
 
+namespace {
+// A step with its "do" first, as a person writes one.
+std::string stepLine(const json& step) {
+    if (!step.is_object() || !step.contains("do")) return step.dump();
+    std::string out = "{\"do\":" + step["do"].dump();
+    for (auto it = step.begin(); it != step.end(); ++it)
+        if (it.key() != "do") out += "," + json(it.key()).dump() + ":" + it.value().dump();
+    return out + "}";
+}
+}  // namespace
+
 std::string SessionRecording::format(const json& script) {
     std::ostringstream out;
     out << "{\n";
@@ -81,7 +92,7 @@ std::string SessionRecording::format(const json& script) {
         if (it.key() == "steps" && it.value().is_array()) {
             out << "[";
             const json& steps = it.value();
-            for (size_t i = 0; i < steps.size(); ++i) out << (i ? ",\n    " : "\n    ") << steps[i].dump();
+            for (size_t i = 0; i < steps.size(); ++i) out << (i ? ",\n    " : "\n    ") << stepLine(steps[i]);
             out << (steps.empty() ? "]" : "\n  ]");
         } else {
             out << it.value().dump();

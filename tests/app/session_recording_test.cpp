@@ -116,7 +116,7 @@ TEST(RecordedScript, IsWrittenOneStepALineAndReadsBackAsTheSameScript) {
     const std::string text = SessionRecording::format(script);
     EXPECT_EQ(json::parse(text), script);
     // One step a line, so a tester deletes a step by deleting its line.
-    EXPECT_NE(text.find("\n    {\"at\":[-2.5,-4.0],\"do\":\"press\"},\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n    {\"do\":\"press\",\"at\":[-2.5,-4.0]},\n"), std::string::npos) << text;
     const engine::ScenarioScript parsed = engine::ScenarioScript::parseText(text, "recording.json");
     EXPECT_EQ(parsed.scene, "Sample");
     EXPECT_EQ(parsed.launch["seed"], 1);

@@ -822,3 +822,110 @@ INSTANTIATE_TEST_SUITE_P(WindowMouse, WindowMouseLevelTest,
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
+
+// A session played with the real mouse and keys while the window records it (--record) replays
+// headless to the same game: the menu, the map, the toilet level, a drag across it, Escape to
+// pause and again to go on. Every entry of the two traces is the same, frame for frame, but for
+// the runner's own lines and the window's.
+TEST_F(WindowSmokeTest, ARecordedWindowSessionReplaysHeadlessToTheSameGameEvents) {
+    // Where the buttons are: the same way played headless, each button located before its tap.
+    const fs::path locate = dir_ / "locate.json";
+    std::ofstream(locate) << R"({"scene": "MainMenu", "steps": [
+        {"do": "waitUntil", "active": "@playButton", "timeout": 10}, {"do": "locate", "at": "@playButton"},
+        {"do": "tap", "at": "@playButton"}, {"do": "waitUntil", "scene": "Selection", "timeout": 30},
+        {"do": "wait", "frames": 2}, {"do": "locate", "at": "@level0"}, {"do": "tap", "at": "@level0"},
+        {"do": "waitUntil", "scene": "ToiletClean", "timeout": 30}]})";
+    std::string out;
+    ASSERT_EQ(runCommand({program_.string(), "--headless", "--assets", assetsDir(), "--sandbox", "policy_accepted",
+                          "--script", locate.string(), "--trace", (dir_ / "locate.jsonl").string()},
+                         env_, &out, dir_.path()),
+              0)
+        << out;
+    const auto located = traceEntries(dir_ / "locate.jsonl", "locate");
+    ASSERT_EQ(located.size(), 2u) << out;
+    const fs::path recording = dir_ / "session.json";
+    ASSERT_NO_FATAL_FAILURE(
+        startGame({"--scene", "MainMenu", "--sandbox", "policy_accepted", "--record", recording.string()}));
+    ASSERT_NO_FATAL_FAILURE(findWindow());
+    const auto at = [&](size_t i) {
+        return box_.canvasToOutput({located[i]["canvas"][0].get<float>(), located[i]["canvas"][1].get<float>()});
+    };
+    const auto key = [&](const char* name) {
+        std::string xout;
+        ASSERT_EQ(xdotool({"windowfocus", "--sync", window_, "sleep", "0.2", "key", name, "sleep", "0.3"}, &xout), 0)
+            << xout;
+    };
+    ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(30)).is_object()) << said();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_NO_FATAL_FAILURE(clickAt(at(0)));
+    ASSERT_TRUE(waitForScene("Selection", std::chrono::seconds(30)).is_object()) << said();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_NO_FATAL_FAILURE(clickAt(at(1)));
+    ASSERT_TRUE(waitForScene("ToiletClean", std::chrono::seconds(30)).is_object()) << said();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // A drag across the middle of the level.
+    std::vector<std::string> drag = moveTo(box_.canvasToOutput({300, 1100}));
+    drag.insert(drag.end(), {"mousedown", "1", "sleep", "0.1"});
+    for (int i = 1; i <= 8; ++i) {
+        const auto step = moveTo(box_.canvasToOutput({300.0f + 60 * i, 1100.0f - 40 * i}));
+        drag.insert(drag.end(), step.begin(), step.end());
+    }
+    drag.insert(drag.end(), {"mouseup", "1", "sleep", "0.3"});
+    std::string xout;
+    ASSERT_EQ(xdotool(drag, &xout), 0) << xout;
+    ASSERT_NO_FATAL_FAILURE(key("Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_NO_FATAL_FAILURE(key("Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game_->kill(SIGTERM);
+    ASSERT_EQ(game_->wait(std::chrono::seconds(20)), 0) << said();
+    ASSERT_NE(said().find("recorded: " + recording.string()), std::string::npos) << said();
+
+    const nlohmann::json script = nlohmann::json::parse(readFile(recording), nullptr, false);
+    ASSERT_TRUE(script.is_object()) << readFile(recording);
+    EXPECT_EQ(script["scene"], "MainMenu");
+    EXPECT_EQ(script["launch"]["sandbox"], "policy_accepted");
+    size_t presses = 0, releases = 0, moves = 0, keys = 0;
+    for (const auto& s : script["steps"]) {
+        presses += s["do"] == "press";
+        releases += s["do"] == "release";
+        moves += s["do"] == "move";
+        keys += s["do"] == "key";
+    }
+    // Play, the level's button, the drag; the key twice.
+    EXPECT_EQ(presses, 3u) << script.dump(1);
+    EXPECT_EQ(releases, 3u);
+    EXPECT_GE(moves, 4u);
+    EXPECT_EQ(keys, 2u);
+    EXPECT_EQ(script["steps"].back(), nlohmann::json({{"do", "expect"}, {"store", "LvlNo"}, {"equals", 1}}));
+
+    const fs::path replay = dir_ / "replay.jsonl";
+    ASSERT_EQ(runCommand({program_.string(), "--headless", "--assets", assetsDir(), "--script", recording.string(),
+                          "--trace", replay.string()},
+                         env_, &out, dir_.path()),
+              0)
+        << out;
+    // The game's entries: everything but the runner's own kinds and the window's lines.
+    const auto gameEvents = [](const fs::path& file) {
+        std::vector<std::string> events;
+        std::ifstream f(file);
+        std::string line;
+        while (std::getline(f, line)) {
+            nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+            const std::string kind = e.value("kind", "");
+            if (kind == "launch" || kind == "step" || kind == "note" || kind == "scenario" || kind == "frame_times")
+                continue;
+            if (kind == "log") {
+                const std::string m = e.value("message", "");
+                if (m.rfind("Window: ", 0) == 0 || m.rfind("frames drawn: ", 0) == 0) continue;
+            }
+            events.push_back(e.dump());
+        }
+        return events;
+    };
+    const std::vector<std::string> played = gameEvents(trace()), replayed = gameEvents(replay);
+    ASSERT_GT(played.size(), 100u);
+    EXPECT_EQ(played.size(), replayed.size());
+    for (size_t i = 0; i < std::min(played.size(), replayed.size()); ++i)
+        ASSERT_EQ(played[i], replayed[i]) << "entry " << i << " of the game's events";
+}
