@@ -468,7 +468,8 @@ void TraceReport::writeHtml(std::ostream& o, const std::string& title) const {
 
     o << "<section><h2>Analytics events</h2><table id=\"analytics\"><tr><th>event</th><th>game</th><th>firebase</th>"
          "<th>appmetrica</th></tr>\n";
-    for (const auto& [name, by] : analytics_) {
+    for (const auto& [name, sources] : analytics_) {
+        const auto& by = sources;  // a lambda may not name a structured binding before C++20's clang 16
         const auto count = [&](const char* source) {
             auto it = by.find(source);
             return it == by.end() ? uint64_t{0} : it->second;
