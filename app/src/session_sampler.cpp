@@ -99,7 +99,8 @@ std::vector<json> endChecks(engine::World& w) {
     if (!scene.empty()) out.push_back({{"do", "expect"}, {"scene", scene}});
     const engine::KeyValueStore& s = w.store();
     for (const std::string& key : {scene + "star", std::string("LvlNo")})
-        if (!scene.empty() && s.hasKey(key)) out.push_back({{"do", "expect"}, {"store", key}, {"equals", s.getInt(key)}});
+        if (!scene.empty() && s.hasKey(key))
+            out.push_back({{"do", "expect"}, {"store", key}, {"equals", s.getInt(key)}});
     return out;
 }
 

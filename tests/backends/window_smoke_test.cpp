@@ -928,4 +928,20 @@ TEST_F(WindowSmokeTest, ARecordedWindowSessionReplaysHeadlessToTheSameGameEvents
     EXPECT_EQ(played.size(), replayed.size());
     for (size_t i = 0; i < std::min(played.size(), replayed.size()); ++i)
         ASSERT_EQ(played[i], replayed[i]) << "entry " << i << " of the game's events";
+
+    // The window's trace keeps every frame's time, which its report plots.
+    size_t timed = 0;
+    for (const auto& e : traceEntries(trace(), "frame_times")) timed += e["ms"].size();
+    const size_t drawn = said().find("frames drawn: ");
+    ASSERT_NE(drawn, std::string::npos) << said();
+    EXPECT_EQ(std::to_string(timed), said().substr(drawn + 14, said().find(',', drawn) - drawn - 14));
+    const fs::path page = dir_ / "report.html";
+    ASSERT_EQ(
+        runCommand({program_.string(), "--report", trace().string(), "--out", page.string()}, env_, &out, dir_.path()),
+        0)
+        << out;
+    const std::string html = readFile(page);
+    EXPECT_NE(html.find("<p>" + std::to_string(timed) + " frames; median <span id=\"frame-median\">"),
+              std::string::npos);
+    EXPECT_NE(html.find("id=\"frame-plot\""), std::string::npos);
 }
