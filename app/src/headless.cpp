@@ -91,6 +91,7 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
     };
     std::optional<engine::ScenarioRunner> runner;
     if (!makeRunner(runner, std::move(options))) return kFailed;
+    if (!seedStartStore(*runner, c)) return kFailed;
     PlayPlan plan;
     plan.script = hasScript ? &script : nullptr;
     plan.frames = c.frames;

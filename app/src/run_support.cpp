@@ -92,7 +92,12 @@ bool makeRunner(std::optional<engine::ScenarioRunner>& runner, engine::ScenarioO
 }
 
 bool seedStartStore(const engine::ScenarioRunner& runner, const Common& c) {
-    if (!c.startStore.is_object() || c.startStore.empty()) return true;
+    if (c.startStore.is_null() || (c.startStore.is_object() && c.startStore.empty())) return true;
+    if (!c.startStore.is_object()) {
+        fail("the script's launch: \"store\" must be an object ({\"prefs\": {...}, \"shared\": {...}}), not " +
+             c.startStore.dump());
+        return false;
+    }
     const std::string dir = runner.dataDir();
     std::error_code ec;
     if (dir.empty()) {

@@ -75,6 +75,7 @@ int runWindowScript(const Common& c, bool fullscreen) {
     };
     std::optional<engine::ScenarioRunner> runner;
     if (!makeRunner(runner, std::move(options))) return kFailed;
+    if (!seedStartStore(*runner, c)) return kFailed;
     running = &*runner;
     PlayPlan plan;
     plan.script = &script;

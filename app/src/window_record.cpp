@@ -72,6 +72,9 @@ int runWindowRecord(const Common& c, bool fullscreen) {
     options.world.dataDir = c.dataDir;
     options.frameSeconds = 1.0 / opt.targetFps;
     options.maxFrames = 0;
+    // A session lasts as long as the player plays: memory keeps only the newest entries (the
+    // recording reads the latest frame's; --trace has them all).
+    options.traceMemoryLimit = 10000;
 
     json launch = {{"sandbox", c.sandboxProfile}, {"seed", c.seed}};
     std::optional<SessionRecording> rec;
