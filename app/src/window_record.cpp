@@ -17,7 +17,7 @@
 #include "engine/scene/scene.hpp"
 #include "frame_times.hpp"
 #include "session/session_recording.hpp"
-#include "session_sampler.hpp"
+#include "session/session_sampler.hpp"
 
 namespace app {
 

@@ -50,7 +50,7 @@
 #include "monetization/runtime_types.hpp"
 #include "runtime_clients.hpp"
 #include "session/session_recording.hpp"
-#include "session_sampler.hpp"
+#include "session/session_sampler.hpp"
 
 namespace {
 

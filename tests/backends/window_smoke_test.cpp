@@ -855,13 +855,20 @@ TEST_F(WindowSmokeTest, ARecordedWindowSessionReplaysHeadlessToTheSameGameEvents
         ASSERT_EQ(xdotool({"windowfocus", "--sync", window_, "sleep", "0.2", "key", name, "sleep", "0.3"}, &xout), 0)
             << xout;
     };
+    // A button that does not take a click yet (the menu still comes up) is clicked again, as a
+    // player would: the recording has every click, so the replay does the same.
+    const auto clickUntilScene = [&](engine::Vec2 px, const std::string& scene) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(clickAt(px));
+            if (waitForScene(scene, std::chrono::seconds(3)).is_object()) return;
+        }
+        FAIL() << "the clicks never opened " << scene << ":\n" << said();
+    };
     ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(30)).is_object()) << said();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_NO_FATAL_FAILURE(clickAt(at(0)));
-    ASSERT_TRUE(waitForScene("Selection", std::chrono::seconds(30)).is_object()) << said();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_NO_FATAL_FAILURE(clickUntilScene(at(0), "Selection"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_NO_FATAL_FAILURE(clickAt(at(1)));
-    ASSERT_TRUE(waitForScene("ToiletClean", std::chrono::seconds(30)).is_object()) << said();
+    ASSERT_NO_FATAL_FAILURE(clickUntilScene(at(1), "ToiletClean"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     // A drag across the middle of the level.
     std::vector<std::string> drag = moveTo(box_.canvasToOutput({300, 1100}));
@@ -892,9 +899,9 @@ TEST_F(WindowSmokeTest, ARecordedWindowSessionReplaysHeadlessToTheSameGameEvents
         moves += s["do"] == "move";
         keys += s["do"] == "key";
     }
-    // Play, the level's button, the drag; the key twice.
-    EXPECT_EQ(presses, 3u) << script.dump(1);
-    EXPECT_EQ(releases, 3u);
+    // Play, the level's button (each once or more), the drag; the key twice.
+    EXPECT_GE(presses, 3u) << script.dump(1);
+    EXPECT_EQ(releases, presses);
     EXPECT_GE(moves, 4u);
     EXPECT_EQ(keys, 2u);
     EXPECT_EQ(script["steps"].back(), nlohmann::json({{"do", "expect"}, {"store", "LvlNo"}, {"equals", 1}}));

@@ -30,8 +30,9 @@ test('a session recorded in the page replays on the desktop to the same end', as
     p.on('pageerror', (e) => errors.push(e.message));
     p.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     await p.goto(server.url + 'index.html?record=1&scene=Sample&sandbox=policy_accepted');
-    await p.waitForFunction(() => window.Module && Module._spotless_scene && Module.spotlessScene() === 'Sample',
-      null, { timeout: 60000 });
+    // The first frame is drawn once the game runs (the scene is loaded by then).
+    await p.waitForFunction(() => window.spotlessFirstFrameMs !== undefined, null, { timeout: 60000 });
+    assert.equal(await p.evaluate(() => Module.spotlessScene()), 'Sample');
     await p.waitForTimeout(300);
     const box = await p.evaluate(() => Module.spotlessLocate('@box'));
     const spot = await p.evaluate(() => Module.spotlessLocate('@spot'));

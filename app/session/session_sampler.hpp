@@ -41,7 +41,9 @@ private:
         std::vector<std::string> expandedBanners;
     };
     static AdsSeen adsOn(engine::World& w);
-    void lifecycle(engine::World& w, int64_t beforeFrame);
+    // The app's lifecycle entries of the trace since the last look, with their frames.
+    std::vector<nlohmann::json> freshLifecycle(engine::World& w);
+    void lifecycle(const nlohmann::json& entry, int64_t beforeFrame);
     void ads(engine::World& w, int64_t beforeFrame);
 
     SessionRecording& rec_;

@@ -1,4 +1,4 @@
-#include "session_sampler.hpp"
+#include "session/session_sampler.hpp"
 
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/trace.hpp"
@@ -49,6 +49,12 @@ Sampler::AdsSeen Sampler::adsOn(engine::World& w) {
 }
 
 void Sampler::afterFrame(engine::World& w, int64_t frame) {
+    // The host's messages carry the world's frame count when they came: those from before this
+    // frame went before it, those sent after its logic (a window's events) before the next one.
+    const int64_t offset = frame - w.time().frameCount;
+    const std::vector<json> fresh = freshLifecycle(w);
+    for (const json& e : fresh)
+        if (e["frame"].get<int64_t>() + offset < frame) lifecycle(e, e["frame"].get<int64_t>() + offset + 1);
     const engine::Input& in = w.input();
     const engine::Vec2 at = in.pointerWorldPosition();
     if (in.pointerDown()) {
@@ -62,22 +68,29 @@ void Sampler::afterFrame(engine::World& w, int64_t frame) {
         last_ = at;
     }
     if (in.keyDown(engine::Key::Back)) rec_.backKey(frame);
-    lifecycle(w, frame + 1);
+    for (const json& e : fresh)
+        if (e["frame"].get<int64_t>() + offset >= frame) lifecycle(e, frame + 1);
     ads(w, frame + 1);
 }
 
-void Sampler::lifecycle(engine::World& w, int64_t beforeFrame) {
+std::vector<json> Sampler::freshLifecycle(engine::World& w) {
     const size_t n = w.trace().count("app");
-    if (n <= appSeen_) return;
     std::vector<json> fresh;
+    if (n <= appSeen_) return fresh;
     const auto& entries = w.trace().entries();
     for (auto it = entries.rbegin(); it != entries.rend() && fresh.size() < n - appSeen_; ++it)
-        if (it->kind == "app") fresh.insert(fresh.begin(), it->details);
+        if (it->kind == "app") {
+            json e = it->details;
+            e["frame"] = it->frame;
+            fresh.insert(fresh.begin(), std::move(e));
+        }
     appSeen_ = n;
-    for (const json& e : fresh) {
-        if (e.contains("pause")) rec_.app(beforeFrame, e["pause"].get<bool>() ? "pause" : "resume");
-        if (e.contains("focus")) rec_.app(beforeFrame, e["focus"].get<bool>() ? "focus" : "blur");
-    }
+    return fresh;
+}
+
+void Sampler::lifecycle(const json& e, int64_t beforeFrame) {
+    if (e.contains("pause")) rec_.app(beforeFrame, e["pause"].get<bool>() ? "pause" : "resume");
+    if (e.contains("focus")) rec_.app(beforeFrame, e["focus"].get<bool>() ? "focus" : "blur");
 }
 
 void Sampler::ads(engine::World& w, int64_t beforeFrame) {
