@@ -11,6 +11,25 @@
 #include "engine/core/world.hpp"
 #include "engine/scene/scene.hpp"
 
+namespace {
+
+// Names listed one by one may include levels this build does not carry yet.
+std::vector<std::string> namedLevels(const nlohmann::json& list) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_string() || list[i].get<std::string>().empty())
+            throw LevelListError("build.json: levels[" + std::to_string(i) + "]: expected a scene name, got " +
+                                 list[i].dump());
+        if (std::find(out.begin(), out.end(), list[i].get<std::string>()) != out.end())
+            throw LevelListError("build.json: levels[" + std::to_string(i) + "]: level '" +
+                                 list[i].get<std::string>() + "' is listed twice");
+        out.push_back(list[i].get<std::string>());
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> readLevelList(const std::string& assetsRoot) {
     std::vector<std::string> scenes;
     try {
@@ -29,11 +48,13 @@ std::vector<std::string> readLevelList(const std::string& assetsRoot) {
     }
     const auto levels = doc.find("levels");
     if (levels == doc.end()) return {};
+    if (levels->is_array()) return namedLevels(*levels);
     const auto name = [&](const char* key) {
         const auto v = levels->is_object() ? levels->find(key) : levels->end();
         if (!levels->is_object() || v == levels->end() || !v->is_string())
-            throw LevelListError("build.json: levels: expected {\"first\": \"Scene\", \"last\": \"Scene\"}, got " +
-                                 levels->dump());
+            throw LevelListError(
+                "build.json: levels: expected {\"first\": \"Scene\", \"last\": \"Scene\"} or [\"Scene\", ...], got " +
+                levels->dump());
         const auto at = std::find(scenes.begin(), scenes.end(), v->get<std::string>());
         if (at == scenes.end())
             throw LevelListError("build.json: levels: " + std::string(key) + " scene '" + v->get<std::string>() +

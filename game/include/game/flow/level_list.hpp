@@ -3,6 +3,10 @@
 // "levels" entry's "first" scene to its "last", e.g.
 //   {"scenes": ["Splash", "MainMenu", "Selection", "ToiletClean", ..., "Letter", "Sample"],
 //    "levels": {"first": "ToiletClean", "last": "Letter"}}
+// A build that leaves some levels out (a test's, one with levels still to come) names them one
+// by one instead, "levels": ["ToiletClean", "PoolClean", ...]: a level not among its scenes
+// shows as coming soon on the map and the next-level action passes it over.
+//
 // It is the one list of levels: the next-level list (`DataHandler::sceneName`), the menu's
 // unlock list (`MainMenu::sceneName`) and the map's built-in order (`LevelOrder::sequence`)
 // take it when their scene leaves them out, and the build checks every level's scene,
@@ -20,7 +24,7 @@ struct LevelListError : std::runtime_error {
 };
 
 // The levels of the assets folder's build list; empty when it names none (no "levels" entry).
-// Throws LevelListError when the file is missing or malformed, or its "levels" entry names a
+// Throws LevelListError when the file is missing or malformed, or its "levels" run names a
 // scene the list does not hold or ends before it starts.
 std::vector<std::string> readLevelList(const std::string& assetsRoot);
 
