@@ -21,8 +21,8 @@ std::vector<std::string> namedLevels(const nlohmann::json& list) {
             throw LevelListError("build.json: levels[" + std::to_string(i) + "]: expected a scene name, got " +
                                  list[i].dump());
         if (std::find(out.begin(), out.end(), list[i].get<std::string>()) != out.end())
-            throw LevelListError("build.json: levels[" + std::to_string(i) + "]: level '" +
-                                 list[i].get<std::string>() + "' is listed twice");
+            throw LevelListError("build.json: levels[" + std::to_string(i) + "]: level '" + list[i].get<std::string>() +
+                                 "' is listed twice");
         out.push_back(list[i].get<std::string>());
     }
     return out;

@@ -100,9 +100,10 @@ struct TakesTheLevels : ::testing::Test {
     void TearDown() override { engine::setLogToStderr(true); }
     // Loads a scene of one object with `components` into a world on the test's build list.
     engine::World& load(const json& components) {
-        world = std::make_unique<engine::World>(engine::WorldOptions{.assetsRoot = assets.str(), .temporaryStore = true});
-        world->scenes().loadNowFromText(json{{"name", "Menu"}, {"objects", {{{"id", "o"}, {"components", components}}}}}.dump(),
-                                        "Menu.json");
+        world =
+            std::make_unique<engine::World>(engine::WorldOptions{.assetsRoot = assets.str(), .temporaryStore = true});
+        world->scenes().loadNowFromText(
+            json{{"name", "Menu"}, {"objects", {{{"id", "o"}, {"components", components}}}}}.dump(), "Menu.json");
         world->step(1.0 / 60.0);
         return *world;
     }

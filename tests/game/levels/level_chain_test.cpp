@@ -81,8 +81,9 @@ TEST_P(LevelChain, FinishingALevelUnlocksTheNextOneOnTheMap) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelChain, ::testing::Range(0, static_cast<int>(levelList().size())), [](const ::testing::TestParamInfo<int>& p) {
-    return levelList()[static_cast<size_t>(p.param)];
-});
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelChain, ::testing::Range(0, static_cast<int>(levelList().size())),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return levelList()[static_cast<size_t>(p.param)];
+                         });
 
 }  // namespace
