@@ -46,9 +46,9 @@ struct MaxPosition {
     const char* name;
 };
 inline constexpr MaxPosition kMaxPositions[] = {
-    {max::BannerPosition::BottomCenter, "Bottom"}, {max::BannerPosition::TopCenter, "Top"},
-    {max::BannerPosition::TopLeft, "TopLeft"},     {max::BannerPosition::TopRight, "TopRight"},
-    {max::BannerPosition::Centered, "Center"},     {max::BannerPosition::BottomLeft, "BottomLeft"},
+    {max::BannerPosition::BottomCenter, "Bottom"},     {max::BannerPosition::TopCenter, "Top"},
+    {max::BannerPosition::TopLeft, "TopLeft"},         {max::BannerPosition::TopRight, "TopRight"},
+    {max::BannerPosition::Centered, "Center"},         {max::BannerPosition::BottomLeft, "BottomLeft"},
     {max::BannerPosition::BottomRight, "BottomRight"},
 };
 
@@ -57,9 +57,9 @@ struct GmaPosition {
     const char* name;
 };
 inline constexpr GmaPosition kGmaPositions[] = {
-    {gma::AdPosition::Bottom, "Bottom"},     {gma::AdPosition::Top, "Top"},
-    {gma::AdPosition::TopLeft, "TopLeft"},   {gma::AdPosition::TopRight, "TopRight"},
-    {gma::AdPosition::Center, "Center"},     {gma::AdPosition::BottomLeft, "BottomLeft"},
+    {gma::AdPosition::Bottom, "Bottom"},           {gma::AdPosition::Top, "Top"},
+    {gma::AdPosition::TopLeft, "TopLeft"},         {gma::AdPosition::TopRight, "TopRight"},
+    {gma::AdPosition::Center, "Center"},           {gma::AdPosition::BottomLeft, "BottomLeft"},
     {gma::AdPosition::BottomRight, "BottomRight"},
 };
 

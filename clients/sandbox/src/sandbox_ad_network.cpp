@@ -1,9 +1,9 @@
-#include "clients/sandbox/sandbox_ads.hpp"
+#include "sandbox_ad_network.hpp"
 
 #include <cmath>
 
 #include "clients/sandbox/sandbox.hpp"
-#include "sandbox_ad_network.hpp"
+#include "clients/sandbox/sandbox_ads.hpp"
 
 namespace clients::sandbox {
 

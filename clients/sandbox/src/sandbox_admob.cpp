@@ -1,8 +1,7 @@
-#include "clients/sandbox/sandbox_ads.hpp"
-
 #include <cmath>
 
 #include "clients/sandbox/sandbox.hpp"
+#include "clients/sandbox/sandbox_ads.hpp"
 #include "sandbox_ad_names.hpp"
 #include "sandbox_ad_network.hpp"
 

@@ -1,8 +1,7 @@
-#include "clients/sandbox/sandbox_ads.hpp"
-
 #include <cmath>
 
 #include "clients/sandbox/sandbox.hpp"
+#include "clients/sandbox/sandbox_ads.hpp"
 #include "sandbox_ad_names.hpp"
 #include "sandbox_ad_network.hpp"
 
@@ -105,9 +104,8 @@ bool SandboxMax::isAdReady(max::AdFormat format, const std::string& adUnitId) co
 }
 
 void SandboxMax::showAd(max::AdFormat format, const std::string& adUnitId, const std::string& placement) {
-    hub_.record(
-        "client_call", "max",
-        {{"call", "show"}, {"format", names::label(format)}, {"adUnitId", adUnitId}, {"placement", placement}});
+    hub_.record("client_call", "max",
+                {{"call", "show"}, {"format", names::label(format)}, {"adUnitId", adUnitId}, {"placement", placement}});
     const AdFormatProfile p = FormatProfile(hub_, kMax, names::key(format));
     std::optional<max::AdInfo> info;
     {
@@ -257,8 +255,7 @@ void SandboxMax::refreshView(const std::string& adUnitId, bool banner, uint64_t 
                     {{"callback", "onAdLoaded"}, {"format", names::label(format)}, {"adUnitId", adUnitId}});
         if (l.onAdLoaded) l.onAdLoaded(adUnitId, info);
         if (visible && l.onAdRevenuePaid) {
-            hub_.record("client_callback", "max",
-                        {{"callback", "onAdRevenuePaid"}, {"format", names::label(format)}});
+            hub_.record("client_callback", "max", {{"callback", "onAdRevenuePaid"}, {"format", names::label(format)}});
             l.onAdRevenuePaid(adUnitId, info);
         }
     } else {

@@ -138,6 +138,12 @@ LevelRun::LevelRun(std::string scene, const std::vector<std::string>& build,
     runner_.stepFrames(1);
 }
 
+LevelRun::LevelRun(engine::ScenarioOptions options)
+    : scene_(options.startScene), runner_((registerAll(), std::move(options))) {
+    runner_.launch();
+    runner_.stepFrames(1);
+}
+
 std::vector<std::string> shippedBuild() {
     std::ifstream f(kSource / "assets/build.json");
     return json::parse(f).at("scenes").get<std::vector<std::string>>();

@@ -42,6 +42,9 @@ public:
     // The same behind the build list `build` (which must hold `scene`), for the ways out of a level.
     LevelRun(std::string scene, const std::vector<std::string>& build,
              std::function<void(engine::World&)> onLaunch = {});
+    // The same on assets of the test's own (`options.world.assetsRoot`, scenes written for it),
+    // starting on `options.startScene`.
+    explicit LevelRun(engine::ScenarioOptions options);
 
     const std::string& scene() const { return scene_; }
     engine::ScenarioRunner& runner() { return runner_; }
