@@ -1,7 +1,7 @@
 # The level list is the run of the build list (assets/build.json) from its "levels" entry's
 # "first" scene to its "last"; the game reads it from there (game/flow/level_list.hpp). Every
 # build checks that each level has what it needs to ship: its scene, its walkthrough, its art,
-# and a button on the level map with a picture of its own. A level that lacks one fails the
+# a button on the level map with a picture of its own, and a session that names the next level. A level that lacks one fails the
 # build with a line naming the level and what to add (docs/levels.md lists every place).
 set(SPOTLESS_LEVEL_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_levels.cmake)
 

@@ -1,4 +1,4 @@
-// The nineteen levels as one chain, the way a player meets them: finishing a level, going home
+// The levels of the build as one chain, the way a player meets them: finishing a level, going home
 // and opening the map again from the menu unlocks the next level of the list, and only that one;
 // the last level unlocks nothing more.
 #include <gtest/gtest.h>
