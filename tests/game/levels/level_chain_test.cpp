@@ -14,7 +14,6 @@
 #include "engine/render/render.hpp"
 #include "engine/scene/scene.hpp"
 #include "game/flow/data_handler.hpp"
-#include "game/flow/level_list.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/scene_unlock.hpp"
 #include "level_run.hpp"
@@ -25,7 +24,7 @@ using nlohmann::json;
 namespace {
 
 // The shipped build's levels.
-std::vector<std::string> levelList() { return readLevelList(std::string(SPOTLESS_SOURCE_DIR) + "/assets"); }
+std::vector<std::string> levelList() { return level_test::shippedLevels(); }
 
 SceneUnlock* unlockOf(engine::World& w, const std::string& scene) {
     for (engine::Component* c : w.allComponents())

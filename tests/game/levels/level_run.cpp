@@ -45,8 +45,8 @@ const std::string& assetsRoot(const std::vector<std::string>& scenes) {
     if (it == roots.end()) {
         // The shipped levels stay the game's levels: those this build leaves out are levels still
         // to come, as in a build that ships some of them.
-        auto dir = testing_support::shippedAssetsWithBuildList(
-            json{{"scenes", scenes}, {"levels", readLevelList((kSource / "assets").string())}}.dump());
+        auto dir =
+            testing_support::shippedAssetsWithBuildList(json{{"scenes", scenes}, {"levels", shippedLevels()}}.dump());
         std::string root = dir->str();
         it = roots.emplace(scenes, std::make_pair(std::move(dir), std::move(root))).first;
     }
@@ -143,6 +143,8 @@ LevelRun::LevelRun(engine::ScenarioOptions options)
     runner_.launch();
     runner_.stepFrames(1);
 }
+
+std::vector<std::string> shippedLevels() { return readLevelList((kSource / "assets").string()); }
 
 std::vector<std::string> shippedBuild() {
     std::ifstream f(kSource / "assets/build.json");

@@ -25,6 +25,8 @@ const std::string& assetsRoot(const std::vector<std::string>& scenes);
 engine::ScenarioOptions options(const std::string& scene, std::function<void(engine::World&)> onLaunch = {});
 // The game's own build list (assets/build.json).
 std::vector<std::string> shippedBuild();
+// The game's levels, in next-level order (the build list's "levels").
+std::vector<std::string> shippedLevels();
 // assets/walkthroughs/<scene>.json
 engine::ScenarioScript walkthrough(const std::string& scene);
 // The walkthrough's steps before its first "log" step whose message starts with `marker`;
