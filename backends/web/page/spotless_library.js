@@ -2,10 +2,16 @@
 // parameters, online state, tabs, storage, the canvas's size, input events and Web Audio.
 mergeInto(LibraryManager.library, {
   $SpotlessPage__postset: 'SpotlessPage.init();',
+  $SpotlessPage__deps: ['$SpotlessAudio'],
   $SpotlessPage: {
     events: [],
     persisting: false,
     persistAgain: false,
+    away: false,
+    // A phone held sideways: the page shows the hint to turn it (index.html, the same query)
+    // instead of a picture a quarter of the screen wide.
+    sidewaysQuery: '(orientation: landscape) and (pointer: coarse) and (max-height: 500px)',
+    sideways: null,
     init: function () {
       if (typeof window === 'undefined') return;
       var page = SpotlessPage;
@@ -23,7 +29,6 @@ mergeInto(LibraryManager.library, {
         if (!c || c.spotlessListening) return;
         c.spotlessListening = true;
         c.addEventListener('pointerdown', function (e) {
-          SpotlessAudio.unlock();
           if (finger !== null) return;
           finger = e.pointerId;
           try { c.setPointerCapture(e.pointerId); } catch (err) {}
@@ -41,19 +46,61 @@ mergeInto(LibraryManager.library, {
         };
         c.addEventListener('pointerup', up);
         c.addEventListener('pointercancel', up);
-        c.addEventListener('contextmenu', function (e) { e.preventDefault(); });
       };
       if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start); else start();
+      // Nowhere on the page (the canvas, the bars around the picture, the hints) does a long
+      // press open a menu or select, or a double tap or a pinch zoom: the page is the game's
+      // screen. The style sheet says the same (touch-action, user-select, touch-callout).
+      var block = function (e) { e.preventDefault(); };
+      ['contextmenu', 'selectstart', 'dblclick', 'gesturestart'].forEach(function (kind) {
+        document.addEventListener(kind, block, {capture: true});
+      });
+      // Phone browsers let a page make sound only from a touch's end or a click (not its start).
+      ['pointerup', 'touchend', 'click', 'keydown'].forEach(function (kind) {
+        document.addEventListener(kind, function () { SpotlessAudio.unlock(); }, {capture: true, passive: true});
+      });
       window.addEventListener('keydown', function (e) {
         if (e.key === 'Escape' && !e.repeat) page.events.push([4, 0, 0]);
       });
       document.addEventListener('visibilitychange', function () {
-        page.events.push([document.hidden ? 5 : 6, 0, 0]);
+        page.lookAway();
         if (document.hidden) page.persistNow();
       });
+      if (window.matchMedia) {
+        page.sideways = window.matchMedia(page.sidewaysQuery);
+        var turned = function () { page.lookAway(); };
+        if (page.sideways.addEventListener) page.sideways.addEventListener('change', turned);
+        else if (page.sideways.addListener) page.sideways.addListener(turned);
+      }
+      page.away = page.isAway();
+      // The game's picture as the player sees it, copied into a 2D canvas: drawn again first,
+      // since the drawing buffer is not kept once the browser has shown it.
+      Module['spotlessPicture'] = function () {
+        var c = canvas();
+        if (Module['_spotless_redraw']) Module['_spotless_redraw']();
+        var copy = document.createElement('canvas');
+        copy.width = c.width;
+        copy.height = c.height;
+        copy.getContext('2d', {willReadFrequently: true}).drawImage(c, 0, 0);
+        return copy;
+      };
       window.addEventListener('blur', function () { page.events.push([7, 0, 0]); });
       window.addEventListener('focus', function () { page.events.push([8, 0, 0]); });
       window.addEventListener('pagehide', function () { page.persistNow(); });
+    },
+    isAway: function () {
+      var p = SpotlessPage;
+      return !!(document.hidden || (p.sideways && p.sideways.matches));
+    },
+    // Out of sight (or back): the game pauses at once, not at its next frame (a hidden page gets
+    // none), and its sound stops.
+    lookAway: function () {
+      var page = SpotlessPage;
+      var away = page.isAway();
+      if (away === page.away) return;
+      page.away = away;
+      SpotlessAudio.setAway(away);
+      if (Module['_spotless_page_away'] && runtimeInitialized) Module['_spotless_page_away'](away ? 1 : 0);
     },
     persistNow: function () {
       var page = SpotlessPage;
@@ -94,11 +141,18 @@ mergeInto(LibraryManager.library, {
   spotless_page_persist__deps: ['$SpotlessPage'],
   spotless_page_persist: function () { SpotlessPage.persistNow(); },
   spotless_page_now: function () { return performance.now(); },
+  spotless_page_away_now__deps: ['$SpotlessPage'],
+  spotless_page_away_now: function () { return SpotlessPage.isAway() ? 1 : 0; },
   spotless_page_canvas_size: function (w, h) {
     var c = Module['canvas'];
     var dpr = window.devicePixelRatio || 1;
     var r = c.getBoundingClientRect();
-    var cw = Math.max(1, Math.round(r.width * dpr)), ch = Math.max(1, Math.round(r.height * dpr));
+    var cw = r.width * dpr, ch = r.height * dpr;
+    // The 9:16 picture drawn in the middle at most as large as the art (1080x1920); the bars
+    // around it at the same scale.
+    var scale = Math.min(1, 1080 / Math.max(1, Math.min(cw, ch * 9 / 16)));
+    cw = Math.max(1, Math.round(cw * scale));
+    ch = Math.max(1, Math.round(ch * scale));
     if (Module['spotlessFixedSize']) { cw = Module['spotlessFixedSize'][0]; ch = Module['spotlessFixedSize'][1]; }
     if (c.width !== cw) c.width = cw;
     if (c.height !== ch) c.height = ch;
@@ -134,9 +188,26 @@ mergeInto(LibraryManager.library, {
     ctx: null,
     buffers: {},   // path -> AudioBuffer, or a promise while decoding
     voices: {},    // id -> {path, loop, gain, source, startedAt, offset, paused, stopped}
+    unlocked: false,  // the player's first touch has ended (or a click, a key)
+    away: false,      // the page is out of sight
+    allPaused: false, // the game paused all sound
+    // The context runs while the page is in sight, unlocked and not paused by the game.
+    apply: function () {
+      var a = SpotlessAudio;
+      if (!a.ctx || a.ctx.state === 'closed') return;
+      var run = a.unlocked && !a.away && !a.allPaused;
+      if (run && a.ctx.state !== 'running') a.ctx.resume();
+      else if (!run && a.ctx.state === 'running') a.ctx.suspend();
+    },
     unlock: function () {
       var a = SpotlessAudio;
-      if (a.ctx && a.ctx.state === 'suspended' && !a.allPaused) a.ctx.resume();
+      if (a.unlocked) return;
+      a.unlocked = true;
+      a.apply();
+    },
+    setAway: function (away) {
+      SpotlessAudio.away = away;
+      SpotlessAudio.apply();
     },
     buffer: function (path) {
       var a = SpotlessAudio;
@@ -181,11 +252,20 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  spotless_audio_open__deps: ['$SpotlessAudio'],
+  spotless_audio_open__deps: ['$SpotlessAudio', '$SpotlessPage'],
   spotless_audio_open: function () {
     var A = window.AudioContext || window.webkitAudioContext;
     if (!A) return 0;
-    if (!SpotlessAudio.ctx) SpotlessAudio.ctx = new A();
+    var a = SpotlessAudio;
+    if (!a.ctx) {
+      a.ctx = new A();
+      // Sound starts with the player's first touch or click on every browser, not only on those
+      // that insist: a browser that would play at once (or later, by itself) is held back too.
+      a.ctx.addEventListener('statechange', function () { a.apply(); });
+      Module['spotlessAudioContext'] = a.ctx;
+      a.away = SpotlessPage.isAway();
+      a.apply();
+    }
     return 1;
   },
   spotless_audio_close__deps: ['$SpotlessAudio'],
@@ -241,7 +321,6 @@ mergeInto(LibraryManager.library, {
   spotless_audio_pause_all: function (paused) {
     var a = SpotlessAudio;
     a.allPaused = !!paused;
-    if (!a.ctx) return;
-    if (paused) a.ctx.suspend(); else a.ctx.resume();
+    a.apply();
   },
 });
