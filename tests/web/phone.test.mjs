@@ -59,13 +59,16 @@ describe('a page that sleeps', () => {
     const { context, page } = await openGame(phone);
     try {
       const cdp = await context.newCDPSession(page);
-      assert.equal(await audioState(page), 'suspended');
+      await page.waitForTimeout(300);
+      assert.notEqual(await audioState(page), 'running', 'the sound started before any touch');
       // In the bar above the picture: nothing of the game is there.
       await touch(cdp, 'touchStart', 195, 8);
       await page.waitForTimeout(300);
-      assert.equal(await audioState(page), 'suspended', 'the sound started on the touch\'s start');
+      assert.notEqual(await audioState(page), 'running', 'the sound started on the touch\'s start');
       await touch(cdp, 'touchEnd', 195, 8);
       await page.waitForFunction(() => window.Module.spotlessAudioContext.state === 'running', null, { timeout: 5000 });
+      // The menu's music, asked for before the touch, is decoded and plays from then on.
+      await page.waitForFunction(() => (window.Module.spotlessAudioDecoded || 0) >= 1, null, { timeout: 5000 });
     } finally {
       await context.close();
     }

@@ -184,10 +184,15 @@ mergeInto(LibraryManager.library, {
     return e[0];
   },
 
+  // Web Audio. The context is made at the player's first touch's end (or a click, a key): a
+  // phone's browser would not let it play before, and making it costs the page's thread
+  // before the first frame. Voices asked for before then wait, and start where they would be
+  // by then (a short sound already over does not play).
   $SpotlessAudio: {
     ctx: null,
+    available: false,  // the browser has Web Audio (and the game opened it)
     buffers: {},   // path -> AudioBuffer, or a promise while decoding
-    voices: {},    // id -> {path, loop, gain, source, startedAt, offset, paused, stopped}
+    voices: {},    // id -> {path, loop, volume, gain, source, asked, startedAt, offset, paused, stopped}
     unlocked: false,  // the player's first touch has ended (or a click, a key)
     away: false,      // the page is out of sight
     allPaused: false, // the game paused all sound
@@ -203,7 +208,39 @@ mergeInto(LibraryManager.library, {
       var a = SpotlessAudio;
       if (a.unlocked) return;
       a.unlocked = true;
+      a.make();
       a.apply();
+    },
+    make: function () {
+      var a = SpotlessAudio;
+      if (a.ctx || !a.available || !a.unlocked) return;
+      var A = window.AudioContext || window.webkitAudioContext;
+      a.ctx = new A();
+      // A browser that starts or stops the context itself is brought back to what the page wants.
+      a.ctx.addEventListener('statechange', function () { a.apply(); });
+      Module['spotlessAudioContext'] = a.ctx;
+      var nowMs = performance.now();
+      for (var id in a.voices) {
+        var v = a.voices[id];
+        v.asked = a.ctx.currentTime - (nowMs - v.askedMs) / 1000;
+        if (!a.attach(v)) delete a.voices[id];
+      }
+    },
+    // The voice's gain and buffer, and its sound started once the buffer is decoded.
+    attach: function (v) {
+      var a = SpotlessAudio;
+      var b = a.buffer(v.path);
+      if (b === null) return false;
+      v.gain = a.ctx.createGain();
+      v.gain.gain.value = v.volume;
+      v.gain.connect(a.ctx.destination);
+      var begin = function (decoded) {
+        // Decoding (or the player's first touch) took a moment: start where the voice would be.
+        v.offset = Math.max(0, a.ctx.currentTime - v.asked);
+        a.start(v, decoded);
+      };
+      if (b instanceof AudioBuffer) begin(b); else b.then(begin);
+      return true;
     },
     setAway: function (away) {
       SpotlessAudio.away = away;
@@ -254,45 +291,38 @@ mergeInto(LibraryManager.library, {
 
   spotless_audio_open__deps: ['$SpotlessAudio', '$SpotlessPage'],
   spotless_audio_open: function () {
-    var A = window.AudioContext || window.webkitAudioContext;
-    if (!A) return 0;
     var a = SpotlessAudio;
-    if (!a.ctx) {
-      a.ctx = new A();
-      // Sound starts with the player's first touch or click on every browser, not only on those
-      // that insist: a browser that would play at once (or later, by itself) is held back too.
-      a.ctx.addEventListener('statechange', function () { a.apply(); });
-      Module['spotlessAudioContext'] = a.ctx;
-      a.away = SpotlessPage.isAway();
-      a.apply();
-    }
+    a.available = !!(window.AudioContext || window.webkitAudioContext);
+    if (!a.available) return 0;
+    a.away = SpotlessPage.isAway();
+    a.make();  // at once when the player has touched the page already
+    a.apply();
     return 1;
   },
   spotless_audio_close__deps: ['$SpotlessAudio'],
   spotless_audio_close: function () {
     var a = SpotlessAudio;
-    for (var id in a.voices) a.halt(a.voices[id]);
+    for (var id in a.voices) {
+      var v = a.voices[id];
+      v.stopped = true;
+      a.halt(v);
+      if (v.gain) v.gain.disconnect();
+    }
     a.voices = {};
   },
   spotless_audio_play__deps: ['$SpotlessAudio'],
   spotless_audio_play: function (id, path, loop, volume) {
     var a = SpotlessAudio;
-    if (!a.ctx) return 0;
+    if (!a.available) return 0;
     var p = UTF8ToString(path);
-    var b = a.buffer(p);
-    if (b === null) return 0;
-    var gain = a.ctx.createGain();
-    gain.gain.value = volume;
-    gain.connect(a.ctx.destination);
-    var v = {loop: !!loop, gain: gain, source: null, startedAt: a.ctx.currentTime, offset: 0, paused: false,
-             stopped: false, asked: a.ctx.currentTime};
+    var v = {path: p, loop: !!loop, volume: volume, gain: null, source: null, startedAt: 0, offset: 0,
+             paused: false, stopped: false, askedMs: performance.now(), asked: a.ctx ? a.ctx.currentTime : 0};
+    if (a.ctx) {
+      if (!a.attach(v)) return 0;
+    } else if (!FS.analyzePath(p).exists) {
+      return 0;
+    }
     a.voices[id] = v;
-    if (b instanceof AudioBuffer) a.start(v, b);
-    else b.then(function (decoded) {
-      // Decoding took a moment: start where the voice would be by now.
-      v.offset = a.ctx.currentTime - v.asked;
-      a.start(v, decoded);
-    });
     return 1;
   },
   spotless_audio_stop__deps: ['$SpotlessAudio'],
@@ -301,13 +331,15 @@ mergeInto(LibraryManager.library, {
     if (!v) return;
     v.stopped = true;
     a.halt(v);
-    v.gain.disconnect();
+    if (v.gain) v.gain.disconnect();
     delete a.voices[id];
   },
   spotless_audio_volume__deps: ['$SpotlessAudio'],
   spotless_audio_volume: function (id, volume) {
     var v = SpotlessAudio.voices[id];
-    if (v) v.gain.gain.value = volume;
+    if (!v) return;
+    v.volume = volume;
+    if (v.gain) v.gain.gain.value = volume;
   },
   spotless_audio_pause__deps: ['$SpotlessAudio'],
   spotless_audio_pause: function (id, paused) {
