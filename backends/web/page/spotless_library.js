@@ -13,6 +13,11 @@ mergeInto(LibraryManager.library, {
     sidewaysQuery: '(orientation: landscape) and (pointer: coarse) and (max-height: 500px)',
     sideways: null,
     init: function () {
+      // The engine decodes its own images and sounds: the loader is not to decode every PNG of
+      // the package into a canvas and every sound into an audio element as it unpacks them
+      // (a fifth of a second of the page's thread at 6x slower CPU, and all the pixels kept).
+      Module['noImageDecoding'] = true;
+      Module['noAudioDecoding'] = true;
       if (typeof window === 'undefined') return;
       var page = SpotlessPage;
       var canvas = function () { return Module['canvas']; };
