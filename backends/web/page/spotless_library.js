@@ -104,6 +104,8 @@ mergeInto(LibraryManager.library, {
       var away = page.isAway();
       if (away === page.away) return;
       page.away = away;
+      // Touches queued before the page went away are not played when it is back.
+      if (away) page.events = page.events.filter(function (e) { return e[0] > 3; });
       SpotlessAudio.setAway(away);
       if (Module['_spotless_page_away'] && runtimeInitialized) Module['_spotless_page_away'](away ? 1 : 0);
     },
