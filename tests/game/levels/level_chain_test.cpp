@@ -25,7 +25,7 @@ namespace {
 
 // The level list as the shipped DataHandler prefab holds it.
 std::vector<std::string> levelList() {
-    std::ifstream f(std::string(SPOTLESS_SOURCE_DIR) + "/assets/prefabs/DataHandler.json");
+    std::ifstream f(std::string(SPOTLESS_ASSETS_DIR) + "/prefabs/DataHandler.json");
     const json prefab = json::parse(f);
     return prefab.at("components").at(0).at("sceneName").get<std::vector<std::string>>();
 }

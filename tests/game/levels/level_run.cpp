@@ -26,7 +26,6 @@ using nlohmann::json;
 namespace level_test {
 
 namespace {
-const fs::path kSource = SPOTLESS_SOURCE_DIR;
 }  // namespace
 
 void registerAll() {
@@ -60,7 +59,7 @@ engine::ScenarioOptions options(const std::string& scene, std::function<void(eng
 
 engine::ScenarioOptions returningOptions(const std::string& scene, std::function<void(engine::World&)> onLaunch,
                                          const std::string& profile) {
-    const std::string assets = (kSource / "assets").string();
+    const std::string assets = std::string(SPOTLESS_ASSETS_DIR);
     engine::ScenarioOptions o;
     o.world.assetsRoot = assets;
     o.world.temporaryStore = true;
@@ -82,7 +81,7 @@ engine::ScenarioOptions returningOptions(const std::string& scene, std::function
 }
 
 engine::ScenarioScript walkthrough(const std::string& scene) {
-    return engine::ScenarioScript::load((kSource / "assets/walkthroughs" / (scene + ".json")).string());
+    return engine::ScenarioScript::load((std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs" / (scene + ".json")).string());
 }
 
 json walkthroughUntil(const std::string& scene, const std::string& marker) {
@@ -135,7 +134,7 @@ LevelRun::LevelRun(std::string scene, const std::vector<std::string>& build,
 }
 
 std::vector<std::string> shippedBuild() {
-    std::ifstream f(kSource / "assets/build.json");
+    std::ifstream f(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "build.json");
     return json::parse(f).at("scenes").get<std::vector<std::string>>();
 }
 

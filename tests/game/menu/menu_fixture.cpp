@@ -51,12 +51,12 @@ const std::string& assetsRoot() {
         fs::copy_file(fixture / "build.json", d->path() / "build.json");
         fs::create_directory(d->path() / "scenes");
         for (const char* shipped : {"MainMenu", "Selection", "Splash"})
-            fs::create_symlink(kSource / "assets/scenes" / (std::string(shipped) + ".json"),
+            fs::create_symlink(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes" / (std::string(shipped) + ".json"),
                                d->path() / "scenes" / (std::string(shipped) + ".json"));
         for (const auto& entry : fs::directory_iterator(fixture / "scenes"))
             fs::create_symlink(entry.path(), d->path() / "scenes" / entry.path().filename());
         for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
-            const fs::path from = kSource / "assets" / shared;
+            const fs::path from = std::filesystem::path(SPOTLESS_ASSETS_DIR) / shared;
             if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
         }
         return d;

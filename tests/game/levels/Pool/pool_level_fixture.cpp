@@ -23,8 +23,7 @@ namespace fs = std::filesystem;
 namespace pool_test {
 
 namespace {
-const fs::path kSource = SPOTLESS_SOURCE_DIR;
-const fs::path kWalkthrough = kSource / "assets/walkthroughs/PoolClean.json";
+const fs::path kWalkthrough = std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs/PoolClean.json";
 }  // namespace
 
 void registerAll() {
