@@ -25,8 +25,7 @@ using nlohmann::json;
 
 namespace level_test {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 void registerAll() {
     engine::registerEngineTypes();
@@ -81,7 +80,8 @@ engine::ScenarioOptions returningOptions(const std::string& scene, std::function
 }
 
 engine::ScenarioScript walkthrough(const std::string& scene) {
-    return engine::ScenarioScript::load((std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs" / (scene + ".json")).string());
+    return engine::ScenarioScript::load(
+        (std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs" / (scene + ".json")).string());
 }
 
 json walkthroughUntil(const std::string& scene, const std::string& marker) {

@@ -25,7 +25,6 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-
 // The system opener is replaced by a program that does nothing, so no browser starts.
 class ScopedOpener {
 public:
@@ -141,7 +140,8 @@ TEST_F(MainMenuScreen, ComingBackToTheMenuKeepsOneSoundManagerAndOneDataHandler)
 
 TEST_F(MainMenuScreen, RateAndPrivacyOpenTheAddressesOfTheLinksRecord) {
     ScopedOpener opener;
-    const json record = json::parse(std::ifstream(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "Resources/Configurations/GameLinks.json"));
+    const json record = json::parse(
+        std::ifstream(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "Resources/Configurations/GameLinks.json"));
     open();
     d->tap("rateButton");
     d->tap("privacyButton");
@@ -246,7 +246,8 @@ TEST(ShippedBuildList, KeepsIndexZeroForTheSplashAndOneForTheMainMenu) {
     EXPECT_EQ(scenes.sceneNameAt(1), "MainMenu");
     EXPECT_GE(scenes.buildIndexOf("Selection"), 0);
     // Whatever holds index 0 exists as a scene file and leads to the main menu.
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes" / (scenes.sceneNameAt(0) + ".json")));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes" /
+                                        (scenes.sceneNameAt(0) + ".json")));
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ const std::string& assetsRoot() {
         auto d = std::make_unique<testing_support::TempDir>();
         // scenes/ is a folder of its own so the chain scenes can be written beside the shipped one.
         fs::create_directory(d->path() / "scenes");
-        fs::create_symlink(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes/WindowClean.json", d->path() / "scenes/WindowClean.json");
+        fs::create_symlink(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes/WindowClean.json",
+                           d->path() / "scenes/WindowClean.json");
         for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
             const fs::path from = std::filesystem::path(SPOTLESS_ASSETS_DIR) / shared;
             if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
@@ -130,7 +131,8 @@ const std::string& assetsRoot() {
 }
 
 engine::ScenarioScript walkthrough() {
-    return engine::ScenarioScript::load((std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs/WindowClean.json").string());
+    return engine::ScenarioScript::load(
+        (std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs/WindowClean.json").string());
 }
 
 void writeChainScene(const std::string& name, int steps1, int steps2, int tools2) {
