@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The browser version's files, made from the build's assets and the page.
 
-  web_site.py media STAGE ASSETS AUDIO_FORMAT STAMP
+  web_site.py media STAGE ASSETS AUDIO_FORMAT IMAGE_FORMAT STAMP
       Copies what the game reads at run time from ASSETS (the build's assets folder: scenes,
       prefabs, records, sprites, sounds) into STAGE, which is packed into spotless.data. The art
       sources and the sprites' decoded-pixel caches stay out. Sounds are written as AUDIO_FORMAT
-      ("wav" as built, or "opus"). Only changed files are written; STAMP is touched when done.
+      ("wav" as built, or "opus"), sprites as IMAGE_FORMAT ("png" as baked, "png-lossless": the
+      same pixels recompressed, "png-quantized": a palette where it keeps the picture, else
+      lossless). Only changed files are written; STAMP changes when a staged file did.
   web_site.py finish SITE ICON_SVG
       Writes the service worker with this build's id and its shell list, the icons, and a
       brotli and a gzip copy beside every file a host may serve compressed.
@@ -63,12 +65,38 @@ def encode_audio(src, dst, fmt):
     fail("unknown audio format '%s' (wav or opus)" % fmt)
 
 
-def media(stage, assets, fmt, stamp):
+def encode_image(src, dst, fmt):
+    tmp = dst + ".tmp.png"
+    shutil.copyfile(src, tmp)
+    if fmt == "png-quantized":
+        if shutil.which("pngquant") is None:
+            fail("pngquant not found: install the Debian package pngquant (scripts/packages.txt)")
+        # Exit 99: no palette keeps the quality floor; the picture stays as baked (then lossless).
+        r = subprocess.run(["pngquant", "--quality=85-100", "--speed=3", "--strip", "--force", "--output", tmp, src])
+        if r.returncode not in (0, 98, 99):
+            fail("pngquant failed on " + src)
+    if fmt in ("png-lossless", "png-quantized"):
+        if shutil.which("optipng") is None:
+            fail("optipng not found: install the Debian package optipng (scripts/packages.txt)")
+        subprocess.run(["optipng", "-quiet", "-o2", "-strip", "all", tmp], check=True)
+    elif fmt != "png":
+        fail("unknown image format '%s' (png, png-lossless or png-quantized)" % fmt)
+    os.replace(tmp, dst)
+
+
+def media(stage, assets, fmt, image_fmt, stamp):
     if not os.path.isfile(os.path.join(assets, "build.json")):
         fail(assets + ": not an assets folder (no build.json)")
     for folder in ("sprites", "audio"):
         if not os.path.isdir(os.path.join(assets, folder)):
             fail("%s/%s is missing: the build bakes it (targets bake_art, game_audio)" % (assets, folder))
+    # Files staged in other formats are made again.
+    formats = stamp + ".formats"
+    chosen = "%s %s\n" % (fmt, image_fmt)
+    if not os.path.isfile(formats) or open(formats).read() != chosen:
+        shutil.rmtree(stage, ignore_errors=True)
+    os.makedirs(stage, exist_ok=True)
+    write_if_changed(formats, chosen.encode())
     wanted = set()
     for top, dirs, files in os.walk(assets, followlinks=True):
         rel_top = os.path.relpath(top, assets)
@@ -88,6 +116,8 @@ def media(stage, assets, fmt, stamp):
                 os.makedirs(os.path.dirname(dst), exist_ok=True)
                 if rel.startswith("audio" + os.sep):
                     encode_audio(src, dst, fmt)
+                elif rel.startswith("sprites" + os.sep) and name.endswith(".png"):
+                    encode_image(src, dst, image_fmt)
                 else:
                     shutil.copyfile(src, dst)
     # Files whose source is gone (or now written in another format).
@@ -141,7 +171,7 @@ def finish(site, icon_svg):
 
 
 def main(argv):
-    if len(argv) == 6 and argv[1] == "media":
+    if len(argv) == 7 and argv[1] == "media":
         media(*argv[2:])
     elif len(argv) == 4 and argv[1] == "finish":
         finish(*argv[2:])
