@@ -320,7 +320,8 @@ TEST(AudioClips, OpusDurationComesFromTheLastPageLessThePreSkip) {
         {"norate", 1, 0, 0, 24000, 0.5},  // no original rate given: Opus's own 48 kHz
     };
     WavDir dir;
-    for (const Case& c : cases) dir.write(std::string("audio/") + c.name + ".opus", opus(c.channels, c.preSkip, c.inputRate, c.lastGranule));
+    for (const Case& c : cases)
+        dir.write(std::string("audio/") + c.name + ".opus", opus(c.channels, c.preSkip, c.inputRate, c.lastGranule));
     World world{WorldOptions{.assetsRoot = dir.root.string(), .temporaryStore = true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
