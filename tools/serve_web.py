@@ -19,7 +19,8 @@ import sys
 
 TYPES = {
     ".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8", ".wasm": "application/wasm",
-    ".data": "application/octet-stream", ".ttf": "font/ttf", ".json": "application/json",
+    ".data": "application/octet-stream", ".pack": "application/octet-stream", ".ttf": "font/ttf",
+    ".json": "application/json",
     ".webmanifest": "application/manifest+json", ".png": "image/png",
 }
 ENCODINGS = (("br", ".br"), ("gzip", ".gz"))
@@ -59,6 +60,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         accepted = [e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")]
         body, encoding = full, None
         for enc, suffix in ENCODINGS:
+            # A copy older than its file is stale: the file itself then.
             if enc in accepted and os.path.isfile(full + suffix) and os.path.getmtime(full + suffix) >= os.path.getmtime(full):
                 body, encoding = full + suffix, enc
                 break

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The browser version's files, made from the build's assets and the page.
 
-  web_site.py media STAGE ASSETS AUDIO_FORMAT IMAGE_FORMAT STAMP
+  web_site.py media STAGE ASSETS AUDIO_FORMAT IMAGE_FORMAT STAMP SITE
       Copies what the game reads at run time from ASSETS (the build's assets folder: scenes,
-      prefabs, records, sprites, sounds) into STAGE, which is packed into spotless.data. The art
+      prefabs, records, sprites, sounds) into STAGE/all, then splits it: the shell (STAGE/shell,
+      packed into spotless.data: the menus, the map, everything shared) and one pack per level
+      (SITE/packs/<Scene>.pack, listed in SITE/packs.json), found from the scenes' own references
+      (see split_packs). The
       sources and the sprites' decoded-pixel caches stay out. Sounds are written as AUDIO_FORMAT
       ("wav" as built, or "opus"), sprites as IMAGE_FORMAT ("png" as baked, "png-lossless": the
       same pixels recompressed, "png-quantized": a palette where it keeps the picture, else
@@ -26,7 +29,7 @@ SKIPPED_SUFFIXES = (".pixels",)
 # What a host sends compressed (already compressed media is sent as it is).
 COMPRESSED = (".html", ".js", ".wasm", ".data", ".ttf", ".json", ".webmanifest")
 # The page's own files, stored by the service worker on install.
-SHELL = ["./", "index.html", "spotless_page.js", "spotless.js", "spotless.wasm", "spotless.data",
+SHELL = ["./", "index.html", "spotless_page.js", "spotless.js", "spotless.wasm", "spotless.data", "packs.json",
          "DejaVuSans.ttf", "spotless.webmanifest", "icon-192.png", "icon-512.png"]
 
 
@@ -84,7 +87,122 @@ def encode_image(src, dst, fmt):
     os.replace(tmp, dst)
 
 
-def media(stage, assets, fmt, image_fmt, stamp):
+# The scenes the game starts through; every other scene of the build list is a level with a pack
+# of its own, fetched when it is first asked for.
+SHELL_SCENES = ("Splash", "MainMenu", "Selection")
+# Fields that name a sprite, clip or prefab file: a name there that no file has fails the build.
+FILE_FIELDS = ("sprite", "clip", "prefab")
+# Sprites the asset library makes in code, not from files.
+BUILT_IN = {"square", "circle"}
+
+
+def stems(root, folder):
+    """name -> paths (relative to root) of the files below root/folder."""
+    out = {}
+    for top, _, files in os.walk(os.path.join(root, folder)):
+        for name in files:
+            rel = os.path.relpath(os.path.join(top, name), root)
+            out.setdefault(os.path.splitext(name)[0], []).append(rel)
+    return out
+
+
+def split_packs(all_dir):
+    """(shell files, {level: files}, problems): every sprite and sound a level's scene names
+    (through its prefabs and animations too) and no other scene does goes into that level's pack;
+    everything else, scenes and records included, is the shell's."""
+    with open(os.path.join(all_dir, "build.json")) as f:
+        build = json.load(f)["scenes"]
+    for scene in SHELL_SCENES:
+        if scene not in build:
+            fail("build.json has no scene '%s', which the shell holds" % scene)
+    media_files = stems(all_dir, "sprites")
+    for name, paths in stems(all_dir, "audio").items():
+        media_files.setdefault(name, []).extend(paths)
+    linked = {**stems(all_dir, "prefabs"), **stems(all_dir, "anim")}
+    problems = []
+    cache = {}
+
+    def names_in(rel, seen):
+        if rel in cache:
+            return cache[rel]
+        found = set()
+        with open(os.path.join(all_dir, rel)) as f:
+            doc = json.load(f)
+
+        def walk(node, key):
+            if isinstance(node, dict):
+                for k, v in node.items():
+                    walk(v, k)
+            elif isinstance(node, list):
+                for v in node:
+                    walk(v, key)
+            elif isinstance(node, str):
+                if node in media_files:
+                    found.add(node)
+                elif node in linked:
+                    for path in linked[node]:
+                        if path not in seen and path.endswith(".json"):
+                            found.update(names_in(path, seen | {path}))
+                elif key in FILE_FIELDS and node and node not in BUILT_IN:
+                    problems.append("%s: %s '%s' is in no pack (no such sprite, sound, prefab or animation)"
+                                    % (rel, key, node))
+
+        walk(doc, None)
+        cache[rel] = found
+        return found
+
+    users = {}
+    for scene in build:
+        rel = os.path.join("scenes", scene + ".json")
+        if not os.path.isfile(os.path.join(all_dir, rel)):
+            problems.append("build.json: scene '%s' has no file %s" % (scene, rel))
+            continue
+        for name in names_in(rel, {rel}):
+            users.setdefault(name, set()).add(scene)
+    levels = {scene: [] for scene in build if scene not in SHELL_SCENES}
+    shell = []
+    for top, _, files in os.walk(all_dir):
+        for name in files:
+            rel = os.path.relpath(os.path.join(top, name), all_dir)
+            owner = users.get(os.path.splitext(name)[0], set())
+            media = rel.split(os.sep)[0] in ("sprites", "audio")
+            if media and len(owner) == 1 and next(iter(owner)) in levels:
+                levels[next(iter(owner))].append(rel)
+            else:
+                shell.append(rel)
+    return sorted(shell), {k: sorted(v) for k, v in levels.items()}, problems
+
+
+def write_packs(all_dir, shell_dir, site, shell, levels):
+    shutil.rmtree(shell_dir, ignore_errors=True)
+    for rel in shell:
+        dst = os.path.join(shell_dir, rel)
+        os.makedirs(os.path.dirname(dst), exist_ok=True)
+        os.link(os.path.join(all_dir, rel), dst)
+    packs_dir = os.path.join(site, "packs")
+    os.makedirs(packs_dir, exist_ok=True)
+    index = {}
+    for scene, files in levels.items():
+        if not files:
+            continue
+        body, listing = bytearray(), []
+        for rel in files:
+            with open(os.path.join(all_dir, rel), "rb") as f:
+                data = f.read()
+            listing.append(["/assets/" + rel.replace(os.sep, "/"), len(body), len(data)])
+            body += data
+        name = scene + ".pack"
+        write_if_changed(os.path.join(packs_dir, name), bytes(body))
+        index[scene] = {"url": "packs/" + name + "?v=" + hashlib.sha256(body).hexdigest()[:12],
+                        "bytes": len(body), "files": listing}
+    for old in os.listdir(packs_dir):
+        if old.endswith(".pack") and old[:-5] not in index or old.endswith((".br", ".gz")):
+            os.remove(os.path.join(packs_dir, old))
+    write_if_changed(os.path.join(site, "packs.json"), json.dumps({"scenes": index}, indent=1).encode())
+
+
+def media(stage_root, assets, fmt, image_fmt, stamp, site):
+    stage = os.path.join(stage_root, "all")
     if not os.path.isfile(os.path.join(assets, "build.json")):
         fail(assets + ": not an assets folder (no build.json)")
     for folder in ("sprites", "audio"):
@@ -94,7 +212,7 @@ def media(stage, assets, fmt, image_fmt, stamp):
     formats = stamp + ".formats"
     chosen = "%s %s\n" % (fmt, image_fmt)
     if not os.path.isfile(formats) or open(formats).read() != chosen:
-        shutil.rmtree(stage, ignore_errors=True)
+        shutil.rmtree(stage_root, ignore_errors=True)
     os.makedirs(stage, exist_ok=True)
     write_if_changed(formats, chosen.encode())
     wanted = set()
@@ -126,9 +244,13 @@ def media(stage, assets, fmt, image_fmt, stamp):
             path = os.path.join(top, name)
             if path not in wanted:
                 os.remove(path)
-    # Changed only when a staged file did, so the program is linked again only then.
+    shell, levels, problems = split_packs(stage)
+    if problems:
+        fail("a scene needs a file no pack holds:\n  " + "\n  ".join(sorted(set(problems))))
+    write_packs(stage, os.path.join(stage_root, "shell"), site, shell, levels)
+    # Changed only when a shell file did, so the program is linked again only then.
     listing = hashlib.sha256()
-    for path in sorted(wanted):
+    for path in sorted(os.path.join(stage, rel) for rel in shell):
         st = os.stat(path)
         listing.update(("%s %d %d\n" % (path, st.st_size, st.st_mtime_ns)).encode())
     write_if_changed(stamp, (listing.hexdigest() + "\n").encode())
@@ -163,7 +285,8 @@ def finish(site, icon_svg):
         if not os.path.isfile(path) or not name.endswith(COMPRESSED):
             continue
         if newer(path, path + ".br"):
-            subprocess.run([brotli, "--force", "--best", "--output=" + path + ".br", path], check=True)
+            subprocess.run([brotli, "--force", "--best", "--no-copy-stat", "--output=" + path + ".br", path], check=True)
+            os.chmod(path + ".br", 0o644)
         if newer(path, path + ".gz"):
             with open(path, "rb") as f:
                 write_if_changed(path + ".gz", gzip.compress(f.read(), 9, mtime=0))
@@ -171,7 +294,7 @@ def finish(site, icon_svg):
 
 
 def main(argv):
-    if len(argv) == 7 and argv[1] == "media":
+    if len(argv) == 8 and argv[1] == "media":
         media(*argv[2:])
     elif len(argv) == 4 and argv[1] == "finish":
         finish(*argv[2:])

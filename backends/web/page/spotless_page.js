@@ -11,15 +11,30 @@
     bar.hidden = false;
     if (total > 0) { bar.max = total; bar.value = loaded; } else bar.removeAttribute('value');
   }
-  // The assets package, fetched here rather than by the generated loader so that its progress
-  // shows and a dropped connection is retried (after 1, 2, 4... s, at most 15 s apart).
+  // The shell's package (spotless.data), fetched here rather than by the generated loader so that
+  // its progress shows and a dropped connection is retried (after 1, 2, 4... s, at most 15 s apart).
   var dataName = 'spotless.data';
-  function fetchData(attempt) {
+  var data = null;
+
+  // ---- the levels' packs ------------------------------------------------------------------------
+  // packs.json: scene -> {url, bytes, files: [[path, offset, size]]}. A level's pack is fetched
+  // when the game first asks for the level (the game waits meanwhile, with the progress bar), and
+  // the level after the one fetched is fetched next in the background, so the next level a player
+  // reaches is usually there already. A script or a scene given in the address (tests, links)
+  // gets every pack before the game starts, so it plays as on the desktop.
+  var packList = fetchJson('packs.json');
+  var packs = {};  // scene -> {state: 'loading' | 'ready', loaded, bytes}
+  var levelOrder = [];
+  var asked = null;  // the scene the game waits for
+  function fetchJson(url) {
+    return fetchBytes(url, null, 0).then(function (b) { return JSON.parse(new TextDecoder().decode(b)); });
+  }
+  function fetchBytes(url, onProgress, attempt) {
     return new Promise(function (resolve, reject) {
       var xhr = new XMLHttpRequest();
-      xhr.open('GET', dataName, true);
+      xhr.open('GET', url, true);
       xhr.responseType = 'arraybuffer';
-      xhr.onprogress = function (e) { showProgress(e.loaded, e.lengthComputable ? e.total : 0); };
+      if (onProgress) xhr.onprogress = function (e) { onProgress(e.loaded, e.lengthComputable ? e.total : 0); };
       xhr.onload = function () {
         if (xhr.status === 200 && xhr.response) resolve(xhr.response);
         else reject(new Error('the server answered ' + xhr.status));
@@ -28,15 +43,79 @@
       xhr.send(null);
     }).catch(function (err) {
       var wait = Math.min(15, Math.pow(2, attempt));
-      if (status) status.textContent = 'Download failed (' + err.message + '); trying again in ' + wait + ' s…';
-      console.warn('spotless: ' + dataName + ': ' + err.message + '; retrying in ' + wait + ' s');
+      say('Download failed (' + err.message + '); trying again in ' + wait + ' s…');
+      console.warn('spotless: ' + url + ': ' + err.message + '; retrying in ' + wait + ' s');
       return new Promise(function (r) { setTimeout(r, wait * 1000); }).then(function () {
-        if (status) status.textContent = 'Loading…';
-        return fetchData(attempt + 1);
+        say(null);
+        return fetchBytes(url, onProgress, attempt + 1);
       });
     });
   }
-  var data = null;
+  // A line over the game (made again when the loading line is gone).
+  function say(text) {
+    if (!status || !status.isConnected) {
+      if (text === null) return;
+      status = document.createElement('div');
+      status.id = 'status';
+      document.body.appendChild(status);
+    }
+    if (text === null) status.hidden = true;
+    else { status.hidden = false; status.textContent = text; }
+  }
+  function showPackProgress() {
+    var p = asked && packs[asked];
+    if (!p || p.state === 'ready') {
+      if (bar) bar.hidden = true;
+      if (status && status.isConnected && asked === null) status.hidden = true;
+      return;
+    }
+    if (!bar || !bar.isConnected) {
+      bar = document.createElement('progress');
+      bar.id = 'progress';
+      document.body.appendChild(bar);
+    }
+    showProgress(p.loaded, p.bytes);
+  }
+  function loadPack(scene, list) {
+    var entry = list.scenes[scene];
+    if (!entry) return Promise.resolve();
+    if (packs[scene]) return packs[scene].promise;
+    var p = packs[scene] = {state: 'loading', loaded: 0, bytes: entry.bytes};
+    p.promise = fetchBytes(entry.url, function (loaded) { p.loaded = loaded; showPackProgress(); }, 0)
+      .then(function (buffer) {
+        var bytes = new Uint8Array(buffer);
+        entry.files.forEach(function (f) {
+          var path = f[0];
+          FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+          FS.writeFile(path, bytes.subarray(f[1], f[1] + f[2]));
+        });
+        p.state = 'ready';
+        Module.spotlessPacksArrived = (Module.spotlessPacksArrived || 0) + 1;
+        kept.push(entry.url);
+        keepForOffline();
+        var wanted = asked === scene;
+        if (wanted) { asked = null; say(null); }
+        showPackProgress();
+        if (wanted) prefetchAfter(scene, list);
+      });
+    return p.promise;
+  }
+  // The level after `scene` in the build's order (where its complete panel leads), unless there.
+  function prefetchAfter(scene, list) {
+    var next = levelOrder[levelOrder.indexOf(scene) + 1];
+    if (next && !packs[next]) loadPack(next, list);
+  }
+  // Packs fetched before the service worker ran are handed to it to keep.
+  var kept = [];
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || !navigator.serviceWorker.controller) return;
+    navigator.serviceWorker.controller.postMessage({keep: kept.slice()});
+  }
+  var packIndex = null;
+  packList.then(function (list) {
+    packIndex = list;
+    levelOrder = Object.keys(list.scenes);
+  });
   var fontReady = (typeof FontFace !== 'undefined')
     ? new FontFace('SpotlessSans', 'url(DejaVuSans.ttf)').load().then(function (f) { document.fonts.add(f); }, function () {})
     : Promise.resolve();
@@ -53,13 +132,40 @@
       // Labels need the font before the first frame is drawn.
       addRunDependency('font');
       fontReady.then(function () { removeRunDependency('font'); });
+      var query = new URLSearchParams(location.search);
+      if (query.has('script') || query.has('scene')) {
+        addRunDependency('packs');
+        packList.then(function (list) {
+          return Promise.all(Object.keys(list.scenes).map(function (s) { return loadPack(s, list); }));
+        }).then(function () { removeRunDependency('packs'); });
+      }
     }],
     setStatus: function (text) { if (status) status.textContent = text; },
     getPreloadedPackage: function (name) { return name === dataName ? data : null; },
+    // Asked by the game before it loads a scene: true when the scene's files are in /assets;
+    // else its pack is fetched (first) and the progress bar shows.
+    spotlessPackReady: function (scene) {
+      if (!packIndex || !packIndex.scenes[scene]) return true;
+      var p = packs[scene];
+      if (p && p.state === 'ready') return true;
+      if (asked !== scene) {
+        asked = scene;
+        say('Loading the level…');
+        loadPack(scene, packIndex);
+        showPackProgress();
+      }
+      return false;
+    },
     onRuntimeInitialized: function () {
-      if (status) status.remove();
-      if (bar) bar.remove();
+      if (status) status.hidden = true;
+      if (bar) bar.hidden = true;
       registerWorker();
+      // After the first frame, the first level's pack in the background: a new player's next level.
+      var afterFirstFrame = function () {
+        if (window.spotlessFirstFrameMs === undefined) { requestAnimationFrame(afterFirstFrame); return; }
+        packList.then(function (list) { if (levelOrder.length && !packs[levelOrder[0]]) loadPack(levelOrder[0], list); });
+      };
+      afterFirstFrame();
     },
     print: function (text) { console.log(text); },
     // The active scene's name, and where an object ('@id') is on the page (CSS pixels of the
@@ -82,11 +188,16 @@
   // Kept for offline play once the game runs (not before: the first visit's downloads come first).
   function registerWorker() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-    navigator.serviceWorker.register('spotless_sw.js').catch(function (err) {
+    navigator.serviceWorker.register('spotless_sw.js').then(function () {
+      return navigator.serviceWorker.ready;
+    }).then(function () {
+      if (navigator.serviceWorker.controller) keepForOffline();
+      else navigator.serviceWorker.addEventListener('controllerchange', keepForOffline);
+    }).catch(function (err) {
       console.warn('spotless: offline play is not available: ' + err);
     });
   }
-  fetchData(0).then(function (buffer) {
+  fetchBytes(dataName, showProgress, 0).then(function (buffer) {
     data = buffer;
     var s = document.createElement('script');
     s.src = 'spotless.js';

@@ -25,6 +25,16 @@ self.addEventListener('activate', function (event) {
   }).then(function () { return self.clients.claim(); }));
 });
 
+// The page hands over the packs it fetched before this worker took over.
+self.addEventListener('message', function (event) {
+  var urls = (event.data && event.data.keep) || [];
+  event.waitUntil(caches.open(CACHE).then(function (cache) {
+    return Promise.all(urls.map(function (url) {
+      return cache.match(url).then(function (hit) { return hit || cache.add(url); });
+    }));
+  }));
+});
+
 self.addEventListener('fetch', function (event) {
   var req = event.request;
   if (req.method !== 'GET' || new URL(req.url).origin !== self.location.origin) return;
