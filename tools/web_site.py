@@ -3,14 +3,14 @@
 
   web_site.py media STAGE ASSETS AUDIO_FORMAT IMAGE_FORMAT STAMP SITE
       Copies what the game reads at run time from ASSETS (the build's assets folder: scenes,
-      prefabs, records, sprites, sounds) into STAGE/all, then splits it: the shell (STAGE/shell,
-      packed into spotless.data: the menus, the map, everything shared) and one pack per level
+      prefabs, records, sprites, sounds) into STAGE/all, then splits it: the shell
+      (SITE/spotless.data: the menus, the map, everything shared) and one pack per level
       (SITE/packs/<Scene>.pack, listed in SITE/packs.json), found from the scenes' own references
       (see split_packs). The
       sources and the sprites' decoded-pixel caches stay out. Sounds are written as AUDIO_FORMAT
       ("wav" as built, or "opus"), sprites as IMAGE_FORMAT ("png" as baked, "png-lossless": the
       same pixels recompressed, "png-quantized": a palette where it keeps the picture, else
-      lossless). Only changed files are written; STAMP changes when a staged file did.
+      lossless). Only changed files are written.
   web_site.py finish SITE ICON_SVG
       Writes the service worker with this build's id and its shell list, the icons, and a
       brotli and a gzip copy beside every file a host may serve compressed.
@@ -87,9 +87,10 @@ def encode_image(src, dst, fmt):
     os.replace(tmp, dst)
 
 
-# The scenes the game starts through; every other scene of the build list is a level with a pack
-# of its own, fetched when it is first asked for.
-SHELL_SCENES = ("Splash", "MainMenu", "Selection")
+# The scene the game starts with, whose files (with everything shared) make the shell; every
+# other scene of the build list has a pack of its own (the menu's and the map's are fetched right
+# after the first frame, a level's when it is first asked for).
+SHELL_SCENES = ("Splash",)
 # Fields that name a sprite, clip or prefab file: a name there that no file has fails the build.
 FILE_FIELDS = ("sprite", "clip", "prefab")
 # Sprites the asset library makes in code, not from files.
@@ -173,26 +174,32 @@ def split_packs(all_dir):
     return sorted(shell), {k: sorted(v) for k, v in levels.items()}, problems
 
 
-def write_packs(all_dir, shell_dir, site, shell, levels):
-    shutil.rmtree(shell_dir, ignore_errors=True)
-    for rel in shell:
-        dst = os.path.join(shell_dir, rel)
-        os.makedirs(os.path.dirname(dst), exist_ok=True)
-        os.link(os.path.join(all_dir, rel), dst)
+def pack(all_dir, files):
+    """(bytes, [[path in the game's file system, offset, size]]) of `files` one after another."""
+    body, listing = bytearray(), []
+    for rel in files:
+        with open(os.path.join(all_dir, rel), "rb") as f:
+            data = f.read()
+        listing.append(["/assets/" + rel.replace(os.sep, "/"), len(body), len(data)])
+        body += data
+    return bytes(body), listing
+
+
+def write_packs(all_dir, site, shell, levels):
+    # The shell says what it holds itself: a 4-byte little-endian length, that much JSON (the
+    # listing), then the files.
+    body, listing = pack(all_dir, shell)
+    head = json.dumps(listing, separators=(",", ":")).encode()
+    write_if_changed(os.path.join(site, "spotless.data"), len(head).to_bytes(4, "little") + head + body)
     packs_dir = os.path.join(site, "packs")
     os.makedirs(packs_dir, exist_ok=True)
     index = {}
     for scene, files in levels.items():
         if not files:
             continue
-        body, listing = bytearray(), []
-        for rel in files:
-            with open(os.path.join(all_dir, rel), "rb") as f:
-                data = f.read()
-            listing.append(["/assets/" + rel.replace(os.sep, "/"), len(body), len(data)])
-            body += data
+        body, listing = pack(all_dir, files)
         name = scene + ".pack"
-        write_if_changed(os.path.join(packs_dir, name), bytes(body))
+        write_if_changed(os.path.join(packs_dir, name), body)
         index[scene] = {"url": "packs/" + name + "?v=" + hashlib.sha256(body).hexdigest()[:12],
                         "bytes": len(body), "files": listing}
     for old in os.listdir(packs_dir):
@@ -247,13 +254,9 @@ def media(stage_root, assets, fmt, image_fmt, stamp, site):
     shell, levels, problems = split_packs(stage)
     if problems:
         fail("a scene needs a file no pack holds:\n  " + "\n  ".join(sorted(set(problems))))
-    write_packs(stage, os.path.join(stage_root, "shell"), site, shell, levels)
-    # Changed only when a shell file did, so the program is linked again only then.
-    listing = hashlib.sha256()
-    for path in sorted(os.path.join(stage, rel) for rel in shell):
-        st = os.stat(path)
-        listing.update(("%s %d %d\n" % (path, st.st_size, st.st_mtime_ns)).encode())
-    write_if_changed(stamp, (listing.hexdigest() + "\n").encode())
+    shutil.rmtree(os.path.join(stage_root, "shell"), ignore_errors=True)  # an older build's
+    write_packs(stage, site, shell, levels)
+    write_if_changed(stamp, ("%d files in the shell, %d levels\n" % (len(shell), len(levels))).encode())
 
 
 def finish(site, icon_svg):
@@ -289,7 +292,9 @@ def finish(site, icon_svg):
             os.chmod(path + ".br", 0o644)
         if newer(path, path + ".gz"):
             with open(path, "rb") as f:
-                write_if_changed(path + ".gz", gzip.compress(f.read(), 9, mtime=0))
+                data = gzip.compress(f.read(), 9, mtime=0)
+            with open(path + ".gz", "wb") as f:
+                f.write(data)
     print("web_site.py: build %s in %s" % (build, site))
 
 

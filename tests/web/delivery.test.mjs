@@ -124,14 +124,18 @@ describe('the bytes a player downloads', () => {
     const context = await browser.newContext({ viewport: { width: 390, height: 844 }, serviceWorkers: 'block' });
     try {
       const page = await context.newPage();
+      // The packs wait until the first frame is there: it must not need any.
+      let release;
+      const held = new Promise((r) => { release = r; });
+      await page.route('**/packs/*', async (route) => { await held; await route.continue(); });
       const net = await wireBytes(page, async () => {
         await page.goto(server.url + 'index.html');
         await page.waitForFunction(() => window.spotlessFirstFrameMs !== undefined, null, { timeout: 60000 });
       });
       const first = net.total();
       assert.ok(first <= FIRST_FRAME_BUDGET, `${first} bytes before the first frame (budget ${FIRST_FRAME_BUDGET})`);
-      assert.ok(!net.urls().some((u) => u && u.includes('/packs/') && !u.includes('/packs/ToiletClean')),
-                'no level but the first is fetched before the first frame: ' + net.urls().join(' '));
+      assert.ok(!net.urls().some((u) => u && u.includes('/packs/')), net.urls().join(' '));
+      release();
       // Every pack, as a player who plays every level fetches them.
       const scenes = Object.keys(packList);
       await page.waitForFunction((names) => names.every((n) => window.Module.spotlessPackReady(n)), scenes,
@@ -189,7 +193,9 @@ describe('offline', () => {
       const played = await runPage(context, server.url, 'script=/scripts/toilet.json&store=keep', { scripts });
       assert.equal(played.result.ok, true, played.result.error);
       await played.page.waitForFunction(() => (window.Module.spotlessPersisted || 0) >= 1, null, { timeout: 10000 });
-      await played.page.evaluate(() => navigator.serviceWorker.ready);
+      // The script's run fetched every pack before the worker ran: all handed over and kept.
+      const packs = Object.keys(packList).length;
+      await played.page.waitForFunction((n) => (window.Module.spotlessKeptOffline || 0) >= n, packs, { timeout: 30000 });
       await context.setOffline(true);
       const again = await runPage(context, server.url, 'script=/scripts/check.json&store=keep', { scripts, page: played.page });
       assert.equal(again.result.ok, true, again.result.error);

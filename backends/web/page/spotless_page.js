@@ -11,10 +11,20 @@
     bar.hidden = false;
     if (total > 0) { bar.max = total; bar.value = loaded; } else bar.removeAttribute('value');
   }
-  // The shell's package (spotless.data), fetched here rather than by the generated loader so that
-  // its progress shows and a dropped connection is retried (after 1, 2, 4... s, at most 15 s apart).
-  var dataName = 'spotless.data';
-  var data = null;
+  // The shell (spotless.data: a 4-byte length, that much JSON listing [path, offset, size], the
+  // files), fetched while the game's code downloads and compiles; its progress shows, and a
+  // dropped connection is retried (after 1, 2, 4... s, at most 15 s apart).
+  var shellData = null;
+  function writeShell(buffer) {
+    var bytes = new Uint8Array(buffer);
+    var n = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
+    var listing = JSON.parse(new TextDecoder().decode(bytes.subarray(4, 4 + n)));
+    var body = bytes.subarray(4 + n);
+    listing.forEach(function (f) {
+      FS.mkdirTree(f[0].substring(0, f[0].lastIndexOf('/')));
+      FS.writeFile(f[0], body.subarray(f[1], f[1] + f[2]));
+    });
+  }
 
   // ---- the levels' packs ------------------------------------------------------------------------
   // packs.json: scene -> {url, bytes, files: [[path, offset, size]]}. A level's pack is fetched
@@ -129,6 +139,8 @@
         FS.mkdir('/scripts');
         names.forEach(function (n) { FS.writeFile('/scripts/' + n, scripts[n]); });
       }
+      addRunDependency('shell');
+      shellData.then(function (buffer) { writeShell(buffer); removeRunDependency('shell'); });
       // Labels need the font before the first frame is drawn.
       addRunDependency('font');
       fontReady.then(function () { removeRunDependency('font'); });
@@ -141,7 +153,6 @@
       }
     }],
     setStatus: function (text) { if (status) status.textContent = text; },
-    getPreloadedPackage: function (name) { return name === dataName ? data : null; },
     // Asked by the game before it loads a scene: true when the scene's files are in /assets;
     // else its pack is fetched (first) and the progress bar shows.
     spotlessPackReady: function (scene) {
@@ -160,10 +171,15 @@
       if (status) status.hidden = true;
       if (bar) bar.hidden = true;
       registerWorker();
-      // After the first frame, the first level's pack in the background: a new player's next level.
+      // After the first frame, in the background: the menu's and the map's packs (the first in the
+      // build's order), then the first level's, a new player's next.
       var afterFirstFrame = function () {
         if (window.spotlessFirstFrameMs === undefined) { requestAnimationFrame(afterFirstFrame); return; }
-        packList.then(function (list) { if (levelOrder.length && !packs[levelOrder[0]]) loadPack(levelOrder[0], list); });
+        packList.then(function (list) {
+          levelOrder.slice(0, 3).reduce(function (before, scene) {
+            return before.then(function () { return loadPack(scene, list); });
+          }, Promise.resolve());
+        });
       };
       afterFirstFrame();
     },
@@ -188,6 +204,9 @@
   // Kept for offline play once the game runs (not before: the first visit's downloads come first).
   function registerWorker() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.addEventListener('message', function (e) {
+      if (e.data && typeof e.data.kept === 'number') Module.spotlessKeptOffline = e.data.kept;
+    });
     navigator.serviceWorker.register('spotless_sw.js').then(function () {
       return navigator.serviceWorker.ready;
     }).then(function () {
@@ -197,10 +216,8 @@
       console.warn('spotless: offline play is not available: ' + err);
     });
   }
-  fetchBytes(dataName, showProgress, 0).then(function (buffer) {
-    data = buffer;
-    var s = document.createElement('script');
-    s.src = 'spotless.js';
-    document.body.appendChild(s);
-  });
+  shellData = fetchBytes('spotless.data', showProgress, 0);
+  var code = document.createElement('script');
+  code.src = 'spotless.js';
+  document.body.appendChild(code);
 })();

@@ -32,6 +32,9 @@ self.addEventListener('message', function (event) {
     return Promise.all(urls.map(function (url) {
       return cache.match(url).then(function (hit) { return hit || cache.add(url); });
     }));
+  }).then(function () {
+    // How many are kept now, for the page (and a test) to know.
+    if (event.source) event.source.postMessage({kept: urls.length});
   }));
 });
 
