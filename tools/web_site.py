@@ -29,7 +29,7 @@ SKIPPED_SUFFIXES = (".pixels",)
 # What a host sends compressed (already compressed media is sent as it is).
 COMPRESSED = (".html", ".js", ".wasm", ".data", ".ttf", ".json", ".webmanifest")
 # The page's own files, stored by the service worker on install.
-SHELL = ["./", "index.html", "spotless_page.js", "spotless.js", "spotless.wasm", "spotless.data", "packs.json",
+SHELL = ["./", "index.html", "spotless_page.js", "spotless_record.js", "spotless.js", "spotless.wasm", "spotless.data", "packs.json",
          "DejaVuSans.ttf", "spotless.webmanifest", "icon-192.png", "icon-512.png"]
 
 

@@ -17,6 +17,9 @@
 //                                  the desktop's --returning (sandbox "default" unless given)
 //   &trace=1                       a script's trace is streamed to /trace.jsonl (FS.readFile)
 //   &log=info|warning|error        what reaches the browser's console (default: warning)
+//   ?record=1                      the game played on the fixed 1/60 s step and written down as
+//                                  a scenario script the desktop replays (spotless_record.js
+//                                  offers it as a download; docs/scenario-format.md)
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -47,6 +50,8 @@
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 #include "runtime_clients.hpp"
+#include "session/session_recording.hpp"
+#include "session/session_sampler.hpp"
 
 // Each level's files come in a pack of their own, fetched by the page when the level is first
 // asked for (page/spotless_page.js): a level waits, with the page's progress bar, until its pack
@@ -97,6 +102,11 @@ struct Game {
     uint64_t shown = 0;
     bool drawnOnce = false;
     int64_t framesLeft = -1;  // -1: no limit
+    // ?record=1: the session being written down, on the fixed step.
+    std::optional<app::SessionRecording> recording;
+    std::optional<app::Sampler> sampler;
+    int64_t recordedFrames = 0;
+    double owedSeconds = 0;
 };
 Game* g_game = nullptr;
 bool g_keepsStore = true;  // false in a second tab of the game (see main)
@@ -123,7 +133,19 @@ void gameFrame() {
     game.lastMs = now;
     backends::web::markFrame(now);
     game.input.pump(*game.world);
-    game.world->step(dt);
+    if (game.recording) {
+        // The runner's fixed step, as many as the page's clock owes (a few at most), so every
+        // input lands on a frame the replay can name.
+        constexpr double kStep = 1.0 / 60.0;
+        game.owedSeconds = std::min(game.owedSeconds + dt, 4 * kStep);
+        while (game.owedSeconds >= kStep - 1e-6) {
+            game.owedSeconds -= kStep;
+            game.world->step(kStep);
+            game.sampler->afterFrame(*game.world, ++game.recordedFrames);
+        }
+    } else {
+        game.world->step(dt);
+    }
     drawIfChanged(game);
     if (game.store.changed()) backends::web::persistStore();
     if (game.framesLeft > 0 && --game.framesLeft == 0) {
@@ -145,7 +167,7 @@ void waitForPacks(engine::World& world) {
     });
 }
 
-int startGame(const std::string& scene, uint64_t seed, std::optional<long long> frames) {
+int startGame(const std::string& scene, uint64_t seed, std::optional<long long> frames, const std::string& recordAs) {
     engine::WorldOptions wo;
     wo.assetsRoot = kAssets;
     wo.dataDir = kDataDir;
@@ -155,6 +177,8 @@ int startGame(const std::string& scene, uint64_t seed, std::optional<long long> 
         g_game->world.emplace(wo);
         prepareWorld(*g_game->world, true);
         waitForPacks(*g_game->world);
+        nlohmann::json startStore;
+        if (!recordAs.empty()) startStore = app::worldStoreSnapshot(*g_game->world);
         if (!g_keepsStore) {
             engine::logWarning(kNotKept);
             g_game->world->host().showToast(kNotKept, true);
@@ -165,6 +189,16 @@ int startGame(const std::string& scene, uint64_t seed, std::optional<long long> 
             g_game->world->scenes().loadNow(0);
         else
             throw std::runtime_error("the build list (build.json) has no scenes");
+        if (!recordAs.empty()) {
+            int w = 0, h = 0;
+            backends::web::canvasSize(w, h);
+            const nlohmann::json launch = {{"sandbox", recordAs},
+                                           {"seed", seed},
+                                           {"size", std::to_string(w) + "x" + std::to_string(h)},
+                                           {"store", startStore}};
+            g_game->recording.emplace(g_game->world->scenes().activeSceneName(), launch);
+            g_game->sampler.emplace(*g_game->recording);
+        }
     } catch (const std::exception& e) {
         app::fail(e.what());
         backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", e.what()}}.dump());
@@ -295,6 +329,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_locate(const char* id, float* out) 
     return 1;
 }
 
+// The session so far as a scenario script (?record=1), its end checks on where it is now; empty
+// when the page does not record.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* spotless_recording() {
+    static std::string text;
+    text.clear();
+    if (g_game && g_game->recording)
+        text = app::SessionRecording::format(
+            g_game->recording->finish(g_game->recordedFrames, app::endChecks(*g_game->world)));
+    return text.c_str();
+}
+
 // Called by the page once the kept store has been read back from the browser's storage.
 extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start(int ownsStore) {
     g_keepsStore = ownsStore != 0;
@@ -338,7 +383,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start(int ownsStore) {
     const std::string network = backends::web::pageParam("network");
     if (network != "" && network != "real" && network != "profile")
         app::fail("the page parameter network must be real or profile, not " + network);
-    if (network == "real" || (network.empty() && script.empty())) profile = profileWithRealNetwork(profile);
+    // A recording keeps the profile's network, so the desktop's replay sees the same one.
+    const bool record = script.empty() && backends::web::pageParam("record") == "1";
+    const std::string named = profile;
+    if (network == "real" || (network.empty() && script.empty() && !record)) profile = profileWithRealNetwork(profile);
     if (!registerRuntimeClients(kAssets, profile)) {
         backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", "unusable sandbox profile"}}.dump());
         return app::kBadArguments;
@@ -349,7 +397,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start(int ownsStore) {
         return app::kFailed;
     }
     if (!script.empty()) return runScript(c, backends::web::pageParam("store") == "keep");
-    return startGame(c.scene, c.seed, c.frames);
+    return startGame(c.scene, c.seed, c.frames, record ? named : std::string());
 }
 
 int main() {

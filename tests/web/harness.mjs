@@ -1,4 +1,4 @@
-// What the browser tests share: a static server for build/web/, headless Chromium through
+// What the browser tests share: a static server for build/web/site/, headless Chromium through
 // playwright-core (build/web-deps/), a page run that waits for the game's published result, and
 // the desktop program run on the same script for comparison.
 import { execFile } from 'node:child_process';
