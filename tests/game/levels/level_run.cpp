@@ -143,7 +143,7 @@ LevelRun::LevelRun(engine::ScenarioOptions options)
     runner_.stepFrames(1);
 }
 
-std::vector<std::string> shippedLevels() { return readLevelList((kSource / "assets").string()); }
+std::vector<std::string> shippedLevels() { return readLevelList(std::string(SPOTLESS_ASSETS_DIR)); }
 
 std::vector<std::string> shippedBuild() {
     std::ifstream f(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "build.json");

@@ -55,7 +55,7 @@ const std::string& assetsRoot() {
         // are levels still to come).
         std::ifstream in(fixture / "build.json");
         nlohmann::json build = nlohmann::json::parse(in);
-        build["levels"] = readLevelList((kSource / "assets").string());
+        build["levels"] = readLevelList(std::string(SPOTLESS_ASSETS_DIR));
         std::ofstream(d->path() / "build.json") << build.dump();
         fs::create_directory(d->path() / "scenes");
         for (const char* shipped : {"MainMenu", "Selection", "Splash"})

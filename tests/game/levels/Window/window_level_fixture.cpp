@@ -30,7 +30,7 @@ const engine::Vec3 kRest{0, -6.1f, 0};
 
 // The shipped levels stay the game's levels beside the test's scenes.
 std::string buildList(const json& scenes) {
-    return json{{"scenes", scenes}, {"levels", readLevelList((kSource / "assets").string())}}.dump();
+    return json{{"scenes", scenes}, {"levels", readLevelList(std::string(SPOTLESS_ASSETS_DIR))}}.dump();
 }
 
 std::set<std::string>& chainScenes() {
