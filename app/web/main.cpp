@@ -56,9 +56,8 @@
 // Each level's files come in a pack of their own, fetched by the page when the level is first
 // asked for (page/spotless_page.js): a level waits, with the page's progress bar, until its pack
 // is in /assets. Every pack that arrived makes the asset library look at its folders again.
-EM_JS(int, spotless_scene_files_ready, (const char* scene), {
-    return Module['spotlessPackReady'] ? (Module['spotlessPackReady'](UTF8ToString(scene)) ? 1 : 0) : 1;
-});
+EM_JS(int, spotless_scene_files_ready, (const char* scene),
+      { return Module['spotlessPackReady'] ? (Module['spotlessPackReady'](UTF8ToString(scene)) ? 1 : 0) : 1; });
 EM_JS(int, spotless_packs_arrived, (), { return Module['spotlessPacksArrived'] || 0; });
 
 namespace {
@@ -153,7 +152,6 @@ void gameFrame() {
         backends::web::publishResult(nlohmann::json{{"ok", true}, {"mode", "play"}}.dump());
     }
 }
-
 
 // A level waits until its pack is in (see spotless_scene_files_ready above).
 void waitForPacks(engine::World& world) {

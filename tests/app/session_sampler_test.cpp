@@ -28,7 +28,9 @@ struct Played {
         world.step(1.0 / 60);
         sampler.afterFrame(world, ++frame);
     }
-    engine::Vec2 screen(engine::Vec2 worldPoint) { return world.camera().worldToScreen({worldPoint.x, worldPoint.y, 0}); }
+    engine::Vec2 screen(engine::Vec2 worldPoint) {
+        return world.camera().worldToScreen({worldPoint.x, worldPoint.y, 0});
+    }
     json steps() const { return rec.finish(frame, {})["steps"]; }
 };
 
