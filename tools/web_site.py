@@ -15,6 +15,7 @@
       Writes the service worker with this build's id and its shell list, the icons, and a
       brotli and a gzip copy beside every file a host may serve compressed.
 """
+import concurrent.futures
 import gzip
 import hashlib
 import json
@@ -223,6 +224,7 @@ def media(stage_root, assets, fmt, image_fmt, stamp, site):
     os.makedirs(stage, exist_ok=True)
     write_if_changed(formats, chosen.encode())
     wanted = set()
+    jobs = []
     for top, dirs, files in os.walk(assets, followlinks=True):
         rel_top = os.path.relpath(top, assets)
         if rel_top == ".":
@@ -240,11 +242,15 @@ def media(stage_root, assets, fmt, image_fmt, stamp, site):
             if newer(src, dst):
                 os.makedirs(os.path.dirname(dst), exist_ok=True)
                 if rel.startswith("audio" + os.sep):
-                    encode_audio(src, dst, fmt)
+                    jobs.append((encode_audio, src, dst, fmt))
                 elif rel.startswith("sprites" + os.sep) and name.endswith(".png"):
-                    encode_image(src, dst, image_fmt)
+                    jobs.append((encode_image, src, dst, image_fmt))
                 else:
                     shutil.copyfile(src, dst)
+    # The encoders run as programs of their own: one per core at once.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for done in [pool.submit(*job) for job in jobs]:
+            done.result()
     # Files whose source is gone (or now written in another format).
     for top, _, files in os.walk(stage):
         for name in files:
