@@ -51,6 +51,7 @@
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/draw_list.hpp"
+#include "engine/scene/assets.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
 #include "game/game_types.hpp"
@@ -58,6 +59,13 @@
 #include "runtime_clients.hpp"
 #include "session/session_recording.hpp"
 #include "session/session_sampler.hpp"
+
+// Each level's files come in a pack of their own, fetched by the page when the level is first
+// asked for (page/spotless_page.js): a level waits, with the page's progress bar, until its pack
+// is in /assets. Every pack that arrived makes the asset library look at its folders again.
+EM_JS(int, spotless_scene_files_ready, (const char* scene),
+      { return Module['spotlessPackReady'] ? (Module['spotlessPackReady'](UTF8ToString(scene)) ? 1 : 0) : 1; });
+EM_JS(int, spotless_packs_arrived, (), { return Module['spotlessPacksArrived'] || 0; });
 
 namespace {
 
@@ -167,6 +175,18 @@ void setAway(Game& game, bool away) {
     }
 }
 
+// A level waits until its pack is in (see spotless_scene_files_ready above).
+void waitForPacks(engine::World& world) {
+    world.scenes().setFilesReady([&world, seen = 0](const std::string& scene) mutable {
+        if (!spotless_scene_files_ready(scene.c_str())) return false;
+        if (const int arrived = spotless_packs_arrived(); arrived != seen) {
+            seen = arrived;
+            world.assets().rescan();
+        }
+        return true;
+    });
+}
+
 int startGame(const std::string& scene, uint64_t seed, std::optional<long long> frames, const std::string& recordAs) {
     engine::WorldOptions wo;
     wo.assetsRoot = kAssets;
@@ -176,6 +196,7 @@ int startGame(const std::string& scene, uint64_t seed, std::optional<long long> 
     try {
         g_game->world.emplace(wo);
         prepareWorld(*g_game->world, true);
+        waitForPacks(*g_game->world);
         nlohmann::json startStore;
         if (!recordAs.empty()) startStore = app::worldStoreSnapshot(*g_game->world);
         if (!g_keepsStore) {

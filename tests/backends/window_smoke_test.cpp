@@ -151,7 +151,7 @@ fs::path spotlessProgram() {
     return self.parent_path().parent_path() / "app" / "spotless";
 }
 
-std::string assetsDir() { return std::string(SPOTLESS_SOURCE_DIR) + "/assets"; }
+std::string assetsDir() { return std::string(SPOTLESS_ASSETS_DIR); }
 
 // The trace as the game writes it, read on from where the last look ended: each look parses only
 // the lines added since (a half line at the end waits for the rest).

@@ -24,7 +24,7 @@ namespace {
 
 fs::path assetsRoot() {
     if (const char* env = std::getenv("SPOTLESS_ASSETS"); env && *env) return env;
-    return fs::path(SPOTLESS_SOURCE_DIR) / "assets";
+    return fs::path(SPOTLESS_ASSETS_DIR);
 }
 
 class ArtPipeline : public ::testing::Test {

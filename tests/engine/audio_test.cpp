@@ -276,6 +276,81 @@ TEST(AudioClips, WavDurationComesFromTheHeader) {
     EXPECT_EQ(world.assets().audioClip("missing"), nullptr);
 }
 
+// ---- Opus clips (the browser version's) ---------------------------------------------------------
+
+// An Ogg page: the header (granule position, one segment per 255 bytes) and its body; the CRC is
+// left 0 (the clip reader does not decode).
+std::string oggPage(uint64_t granule, const std::string& body) {
+    std::string p = "OggS";
+    p += '\0';
+    p += '\0';
+    for (int i = 0; i < 8; ++i) p += char(granule >> (8 * i));
+    p += std::string(12, '\0');  // serial, sequence, CRC
+    std::string lacing;
+    size_t left = body.size();
+    do {
+        lacing += char(left >= 255 ? 255 : left);
+        left = left >= 255 ? left - 255 : 0;
+    } while (left > 0 || static_cast<unsigned char>(lacing.back()) == 255);
+    p += char(lacing.size());
+    return p + lacing + body;
+}
+
+std::string opus(uint8_t channels, uint16_t preSkip, uint32_t inputRate, uint64_t lastGranule) {
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string head = std::string("OpusHead") + char(1) + char(channels) + char(preSkip) + char(preSkip >> 8) +
+                       u32(inputRate) + std::string(3, '\0');
+    // A tags page and audio pages between: only the last page's granule position counts.
+    return oggPage(0, head) + oggPage(0, "OpusTags" + std::string(300, 'x')) + oggPage(48000, std::string(400, 'a')) +
+           oggPage(lastGranule, std::string(100, 'a'));
+}
+
+TEST(AudioClips, OpusDurationComesFromTheLastPageLessThePreSkip) {
+    struct Case {
+        const char* name;
+        uint8_t channels;
+        uint16_t preSkip;
+        uint32_t inputRate;
+        uint64_t lastGranule;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"click", 1, 312, 44100, 312 + 2160, 0.045},  // a short effect, resampled from 44.1 kHz
+        {"loop", 2, 3840, 48000, 3840 + 48000 * 7, 7.0},
+        {"norate", 1, 0, 0, 24000, 0.5},  // no original rate given: Opus's own 48 kHz
+    };
+    WavDir dir;
+    for (const Case& c : cases)
+        dir.write(std::string("audio/") + c.name + ".opus", opus(c.channels, c.preSkip, c.inputRate, c.lastGranule));
+    World world{WorldOptions{.assetsRoot = dir.root.string(), .temporaryStore = true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioClip* clip = world.assets().audioClip(c.name);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_NEAR(clip->duration, c.seconds, 1e-9);
+        EXPECT_EQ(clip->channels, c.channels);
+        EXPECT_EQ(clip->sampleRate, c.inputRate ? static_cast<int>(c.inputRate) : 48000);
+        EXPECT_EQ(clip->path, (dir.root / "audio" / (std::string(c.name) + ".opus")).string());
+    }
+}
+
+TEST(AudioClips, AFileThatIsNotOggOpusIsRefusedWithALogLine) {
+    WavDir dir;
+    const std::pair<const char*, std::string> bad[] = {
+        {"notogg", "RIFF0000WAVE" + std::string(64, '\0')},
+        {"vorbis", oggPage(0, "\x01vorbis" + std::string(30, '\0')) + oggPage(100, "x")},
+        {"shorter", opus(1, 3840, 48000, 1000)},  // ends before its pre-skip
+    };
+    for (const auto& [name, bytes] : bad) dir.write(std::string("audio/") + name + ".opus", bytes);
+    World world{WorldOptions{.assetsRoot = dir.root.string(), .temporaryStore = true}};
+    for (const auto& [name, _] : bad) {
+        SCOPED_TRACE(name);
+        const size_t logs = world.trace().count("log");
+        EXPECT_EQ(world.assets().audioClip(name), nullptr);
+        EXPECT_EQ(world.trace().count("log"), logs + 1);
+    }
+}
+
 TEST(AudioClips, DeclaredClipKeepsItsIdentityWhenRedeclared) {
     World world{WorldOptions{.temporaryStore = true}};
     AudioClip* a = world.assets().declareAudioClip("beep", 1);

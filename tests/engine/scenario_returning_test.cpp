@@ -21,7 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-const std::string kAssets = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+const std::string kAssets = std::string(SPOTLESS_ASSETS_DIR);
 
 ScenarioScript script(const json& steps, const std::string& scene = "Sample", const std::string& file = "test.json") {
     json s = {{"steps", steps}};

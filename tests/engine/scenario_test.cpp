@@ -25,7 +25,7 @@ using nlohmann::json;
 
 namespace {
 
-const std::string kAssets = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+const std::string kAssets = std::string(SPOTLESS_ASSETS_DIR);
 const std::string kWalkthrough = kAssets + "/walkthroughs/Sample.json";
 
 ScenarioOptions sampleOptions() {

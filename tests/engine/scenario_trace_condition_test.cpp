@@ -22,7 +22,7 @@ struct TraceConditionTest : ::testing::Test {
         registerEngineTypes();
         registerSampleTypes();
         ScenarioOptions o;
-        o.world.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+        o.world.assetsRoot = std::string(SPOTLESS_ASSETS_DIR);
         o.world.temporaryStore = true;
         runner.emplace(o);
         runner->launch("Sample");

@@ -501,6 +501,42 @@ TEST_F(SceneTest, AsyncLoadPreparesInOneFrameAndSwitchesInTheNext) {
     EXPECT_EQ(completed, 1);
 }
 
+// A scene whose files are not at hand yet (fetched as needed) waits, requested, while the active
+// scene plays on; once they are, it loads as it would have. Both ways of asking.
+TEST_F(SceneTest, ARequestedSceneWaitsUntilItsFilesAreReady) {
+    for (const bool async : {false, true}) {
+        SCOPED_TRACE(async ? "async" : "next frame");
+        scenes().loadNow("Plain");
+        std::vector<std::string> asked;
+        bool otherReady = false;
+        scenes().setFilesReady([&](const std::string& scene) {
+            asked.push_back(scene);
+            return scene != "Other" || otherReady;
+        });
+        AsyncSceneLoad op;
+        if (async)
+            op = scenes().loadSceneAsync("Other");
+        else
+            scenes().loadScene("Other");
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(scenes().activeSceneName(), "Plain");
+        EXPECT_TRUE(scenes().loadPending());
+        EXPECT_EQ(asked, (std::vector<std::string>(3, "Other")));
+        if (op) {
+            EXPECT_FLOAT_EQ(op->progress(), 0.0f);
+        }
+        otherReady = true;
+        for (int i = 0; i < 2; ++i) frame();
+        EXPECT_EQ(scenes().activeSceneName(), "Other");
+        EXPECT_FALSE(scenes().loadPending());
+        if (op) {
+            EXPECT_TRUE(op->isDone() && !op->failed());
+        }
+        EXPECT_TRUE(errors().empty());
+        scenes().setFilesReady(nullptr);
+    }
+}
+
 TEST_F(SceneTest, AsyncLoadWaitsForActivationPermission) {
     scenes().loadNow("Plain");
     AsyncSceneLoad op = scenes().loadSceneAsync(1);

@@ -190,7 +190,7 @@ TEST(StoreSync, AReturningPlayersEarlierLaunchesWriteTheRunsStoreWithoutSyncing)
     registerSampleTypes();
     SyncCounter counter;
     ScenarioOptions o;
-    o.world.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+    o.world.assetsRoot = std::string(SPOTLESS_ASSETS_DIR);
     o.world.temporaryStore = true;
     o.earlierLaunches = {ScenarioScript::parse(
         nlohmann::json{{"scene", "Sample"},

@@ -133,7 +133,7 @@ TEST(SceneNumberRanges, ValuesOutsideAFieldsRangeAreRefusedNamingTheFileObjectAn
 // The shipped scenes and prefabs, each as a scene document.
 std::vector<std::pair<std::string, json>> shippedDocuments() {
     std::vector<std::pair<std::string, json>> out;
-    const fs::path assets = fs::path(SPOTLESS_SOURCE_DIR) / "assets";
+    const fs::path assets = fs::path(SPOTLESS_ASSETS_DIR);
     for (const char* folder : {"scenes", "prefabs"}) {
         std::vector<fs::path> files;
         for (const auto& e : fs::directory_iterator(assets / folder))

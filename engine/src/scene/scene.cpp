@@ -276,7 +276,8 @@ void SceneManager::loadNowFromText(std::string_view text, const std::string& fil
 void SceneManager::processPending() {
     if (!pending_ && async_.empty()) return;
     bool switched = false;
-    if (pending_) {
+    const auto ready = [this](const SceneInfo& s) { return !filesReady_ || filesReady_(s.name); };
+    if (pending_ && ready(pending_->scene)) {
         // Requests made while this one loads (from awake, listeners) wait for the next frame.
         SceneInfo s = std::move(pending_->scene);
         pending_.reset();
@@ -289,6 +290,7 @@ void SceneManager::processPending() {
         AsyncSceneLoad op = async_[i];
         if (op->done_) continue;
         if (!op->plan_) {
+            if (!ready(op->scene_)) continue;
             try {
                 op->plan_ = prepare(op->scene_);
                 op->progress_ = 0.9f;

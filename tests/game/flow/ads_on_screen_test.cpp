@@ -41,7 +41,7 @@ using nlohmann::json;
 
 namespace {
 
-const fs::path kAssets = fs::path(SPOTLESS_SOURCE_DIR) / "assets";
+const fs::path kAssets = fs::path(SPOTLESS_ASSETS_DIR);
 
 AdRect toAd(const engine::Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
@@ -126,11 +126,13 @@ void canvasesIn(const json& node, const std::string& where, std::vector<std::pai
 
 TEST_F(AdsOnScreen, EveryCanvasOfTheAssetsTakesItsOrderFromTheTable) {
     std::vector<std::pair<std::string, int>> canvases;
-    for (const auto& e : fs::recursive_directory_iterator(kAssets)) {
+    // The files as written (the build's assets folder links them in).
+    const fs::path source = fs::path(SPOTLESS_SOURCE_DIR) / "assets";
+    for (const auto& e : fs::recursive_directory_iterator(source)) {
         if (e.path().extension() != ".json") continue;
         std::ifstream in(e.path());
         const json j = json::parse(in, nullptr, false);
-        if (!j.is_discarded()) canvasesIn(j, fs::relative(e.path(), kAssets).generic_string(), canvases);
+        if (!j.is_discarded()) canvasesIn(j, fs::relative(e.path(), source).generic_string(), canvases);
     }
     ASSERT_GT(canvases.size(), 5u);
     for (const auto& [file, value] : canvases)

@@ -32,8 +32,7 @@ protected:
     }
     void TearDown() override { engine::setLogToStderr(true); }
 
-    engine::World world{
-        engine::WorldOptions{.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets", .temporaryStore = true}};
+    engine::World world{engine::WorldOptions{.assetsRoot = std::string(SPOTLESS_ASSETS_DIR), .temporaryStore = true}};
 
     void load(const std::string& scene) {
         world.scenes().loadNow(scene);

@@ -35,7 +35,7 @@ protected:
 
 TEST_P(RuntimeScriptsTest, ScriptPasses) {
     engine::ScenarioOptions options;
-    options.world.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+    options.world.assetsRoot = std::string(SPOTLESS_ASSETS_DIR);
     options.world.temporaryStore = true;
     options.onLaunch = [](engine::World& w) {
         engine::setLogToStderr(false);

@@ -83,7 +83,7 @@ const std::string& assetsRoot() {
         fs::copy_file(fixture / "build.json", d->path() / "build.json");
         fs::create_directory_symlink(fixture / "scenes", d->path() / "scenes");
         for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
-            const fs::path from = kSource / "assets" / shared;
+            const fs::path from = std::filesystem::path(SPOTLESS_ASSETS_DIR) / shared;
             if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
         }
         return d;

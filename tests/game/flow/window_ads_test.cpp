@@ -55,7 +55,7 @@ protected:
 
 TEST_F(WindowAdsTest, ClosingTheWatchedRewardedAdWithTheMouseGivesTheExtraMinute) {
     engine::ScenarioOptions options;
-    options.world.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+    options.world.assetsRoot = std::string(SPOTLESS_ASSETS_DIR);
     options.world.temporaryStore = true;
     options.onLaunch = [](engine::World& w) {
         auto hub =

@@ -26,9 +26,7 @@ using nlohmann::json;
 
 namespace level_test {
 
-namespace {
-const fs::path kSource = SPOTLESS_SOURCE_DIR;
-}  // namespace
+namespace {}  // namespace
 
 void registerAll() {
     engine::registerEngineTypes();
@@ -64,7 +62,7 @@ engine::ScenarioOptions options(const std::string& scene, std::function<void(eng
 
 engine::ScenarioOptions returningOptions(const std::string& scene, std::function<void(engine::World&)> onLaunch,
                                          const std::string& profile) {
-    const std::string assets = (kSource / "assets").string();
+    const std::string assets = std::string(SPOTLESS_ASSETS_DIR);
     engine::ScenarioOptions o;
     o.world.assetsRoot = assets;
     o.world.temporaryStore = true;
@@ -86,7 +84,8 @@ engine::ScenarioOptions returningOptions(const std::string& scene, std::function
 }
 
 engine::ScenarioScript walkthrough(const std::string& scene) {
-    return engine::ScenarioScript::load((kSource / "assets/walkthroughs" / (scene + ".json")).string());
+    return engine::ScenarioScript::load(
+        (std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs" / (scene + ".json")).string());
 }
 
 json walkthroughUntil(const std::string& scene, const std::string& marker) {
@@ -144,10 +143,10 @@ LevelRun::LevelRun(engine::ScenarioOptions options)
     runner_.stepFrames(1);
 }
 
-std::vector<std::string> shippedLevels() { return readLevelList((kSource / "assets").string()); }
+std::vector<std::string> shippedLevels() { return readLevelList(std::string(SPOTLESS_ASSETS_DIR)); }
 
 std::vector<std::string> shippedBuild() {
-    std::ifstream f(kSource / "assets/build.json");
+    std::ifstream f(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "build.json");
     return json::parse(f).at("scenes").get<std::vector<std::string>>();
 }
 

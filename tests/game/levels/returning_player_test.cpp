@@ -127,7 +127,7 @@ TEST(ReturningPlayerMenu, TheMenuWalkthroughPassesClosingTheInterstitialsOfItsWa
     runtime_testing::RuntimeOnLaunch runtime;
     engine::ScenarioRunner runner(level_test::returningOptions("MainMenu"));
     const engine::ScenarioScript menu =
-        engine::ScenarioScript::load(std::string(SPOTLESS_SOURCE_DIR) + "/assets/walkthroughs/MainMenu.json");
+        engine::ScenarioScript::load(std::string(SPOTLESS_ASSETS_DIR) + "/walkthroughs/MainMenu.json");
     const engine::ScenarioResult r = runner.run(menu);
     ASSERT_TRUE(r.ok) << r.error;
     int interstitials = 0;

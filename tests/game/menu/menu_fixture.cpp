@@ -55,16 +55,16 @@ const std::string& assetsRoot() {
         // are levels still to come).
         std::ifstream in(fixture / "build.json");
         nlohmann::json build = nlohmann::json::parse(in);
-        build["levels"] = readLevelList((kSource / "assets").string());
+        build["levels"] = readLevelList(std::string(SPOTLESS_ASSETS_DIR));
         std::ofstream(d->path() / "build.json") << build.dump();
         fs::create_directory(d->path() / "scenes");
         for (const char* shipped : {"MainMenu", "Selection", "Splash"})
-            fs::create_symlink(kSource / "assets/scenes" / (std::string(shipped) + ".json"),
+            fs::create_symlink(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes" / (std::string(shipped) + ".json"),
                                d->path() / "scenes" / (std::string(shipped) + ".json"));
         for (const auto& entry : fs::directory_iterator(fixture / "scenes"))
             fs::create_symlink(entry.path(), d->path() / "scenes" / entry.path().filename());
         for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
-            const fs::path from = kSource / "assets" / shared;
+            const fs::path from = std::filesystem::path(SPOTLESS_ASSETS_DIR) / shared;
             if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
         }
         return d;

@@ -65,6 +65,9 @@ public:
     static std::unique_ptr<Sprite> loadPng(const std::string& path, std::string name);
     // Reads a WAV file's format and duration; null and a log line when it is not a WAV file.
     static std::unique_ptr<AudioClip> loadWav(const std::string& path, std::string name);
+    // Reads an Ogg Opus file's channels, original rate and duration (the browser version's
+    // sounds, which the browser decodes); null and a log line when it is not one.
+    static std::unique_ptr<AudioClip> loadOpus(const std::string& path, std::string name);
 
     // Frees the decoded pixels of every file sprite that no object in the world shows (sprite
     // renderers, images, particle systems); they decode again if used later. Called after

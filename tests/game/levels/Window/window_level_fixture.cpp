@@ -25,13 +25,12 @@ namespace window_test {
 
 namespace {
 
-const fs::path kSource = SPOTLESS_SOURCE_DIR;
 // Below the window and between the hint and skip buttons: no tool touches a layer there.
 const engine::Vec3 kRest{0, -6.1f, 0};
 
 // The shipped levels stay the game's levels beside the test's scenes.
 std::string buildList(const json& scenes) {
-    return json{{"scenes", scenes}, {"levels", readLevelList((kSource / "assets").string())}}.dump();
+    return json{{"scenes", scenes}, {"levels", readLevelList(std::string(SPOTLESS_ASSETS_DIR))}}.dump();
 }
 
 std::set<std::string>& chainScenes() {
@@ -122,9 +121,10 @@ const std::string& assetsRoot() {
         auto d = std::make_unique<testing_support::TempDir>();
         // scenes/ is a folder of its own so the chain scenes can be written beside the shipped one.
         fs::create_directory(d->path() / "scenes");
-        fs::create_symlink(kSource / "assets/scenes/WindowClean.json", d->path() / "scenes/WindowClean.json");
+        fs::create_symlink(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes/WindowClean.json",
+                           d->path() / "scenes/WindowClean.json");
         for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
-            const fs::path from = kSource / "assets" / shared;
+            const fs::path from = std::filesystem::path(SPOTLESS_ASSETS_DIR) / shared;
             if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
         }
         return d;
@@ -137,7 +137,8 @@ const std::string& assetsRoot() {
 }
 
 engine::ScenarioScript walkthrough() {
-    return engine::ScenarioScript::load((kSource / "assets/walkthroughs/WindowClean.json").string());
+    return engine::ScenarioScript::load(
+        (std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs/WindowClean.json").string());
 }
 
 void writeChainScene(const std::string& name, int steps1, int steps2, int tools2) {
