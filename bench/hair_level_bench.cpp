@@ -6,9 +6,9 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/game_types.hpp"
 #include "game/levels/HairClean/hair_manager.hpp"
 #include "monetization/runtime_types.hpp"

@@ -14,7 +14,6 @@
 #include "backends/sdl/renderer.hpp"
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/particles.hpp"
@@ -23,6 +22,7 @@
 #include "engine/scene/assets.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 

@@ -18,8 +18,8 @@
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "backends/sdl/input_source.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 using backends::Letterbox;

@@ -17,7 +17,6 @@
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/window.hpp"
 #include "engine/core/engine_types.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/canvas_order.hpp"
 #include "engine/input/gui.hpp"
 #include "engine/input/input.hpp"
@@ -27,6 +26,7 @@
 #include "engine/render/camera.hpp"
 #include "engine/render/erase_mask.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 using backends::Letterbox;

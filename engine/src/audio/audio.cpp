@@ -8,7 +8,7 @@
 #include "engine/core/reflection.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/reflection.hpp"
 #include "engine/core/scheduler.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 namespace {

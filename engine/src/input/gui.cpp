@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/core/component.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

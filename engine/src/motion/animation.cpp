@@ -7,11 +7,11 @@
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/time.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

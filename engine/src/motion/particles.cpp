@@ -6,8 +6,8 @@
 #include "engine/core/random.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/time.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

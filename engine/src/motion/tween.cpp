@@ -8,9 +8,9 @@
 #include "engine/core/object.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/time.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -8,8 +8,8 @@
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -23,9 +23,9 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 
 extern char** environ;
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/core/world.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

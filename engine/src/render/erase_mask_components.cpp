@@ -6,11 +6,11 @@
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/draw_list.hpp"
 #include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -21,7 +21,6 @@
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/animation.hpp"
 #include "engine/motion/particles.hpp"
@@ -29,6 +28,7 @@
 #include "engine/render/render.hpp"
 #include "engine/scene/decoding.hpp"
 #include "engine/scene/pixel_file.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 namespace fs = std::filesystem;

@@ -3,10 +3,10 @@
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -7,10 +7,10 @@
 #include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

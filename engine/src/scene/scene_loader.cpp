@@ -14,9 +14,9 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

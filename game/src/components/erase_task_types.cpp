@@ -2,7 +2,7 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/cleaner.hpp"
 #include "game/components/restoring.hpp"
 

@@ -13,8 +13,8 @@
 #include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -8,11 +8,11 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;

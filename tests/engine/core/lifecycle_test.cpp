@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

@@ -6,10 +6,10 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 

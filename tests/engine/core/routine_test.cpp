@@ -4,7 +4,7 @@
 #include "engine/core/reflection.hpp"
 #include "engine/core/scheduler.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

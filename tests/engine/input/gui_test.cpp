@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 

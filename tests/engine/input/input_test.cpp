@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

@@ -5,8 +5,8 @@
 #include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

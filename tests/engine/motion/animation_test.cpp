@@ -13,11 +13,11 @@
 #include "engine/core/random.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 #include "testing/counting_component.hpp"
 
 using namespace engine;

@@ -13,9 +13,9 @@
 #include "engine/core/log.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 

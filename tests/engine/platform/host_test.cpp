@@ -12,8 +12,8 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;

@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace store_files {
 

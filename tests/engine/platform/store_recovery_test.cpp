@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "store_files.hpp"
 #include "testing/scratch_mount.hpp"
 #include "testing/temp_dir.hpp"

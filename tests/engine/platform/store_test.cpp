@@ -16,7 +16,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "store_files.hpp"
 #include "testing/temp_dir.hpp"
 

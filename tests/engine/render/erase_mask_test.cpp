@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/core/engine_types.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/draw_list.hpp"
@@ -19,6 +18,7 @@
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 

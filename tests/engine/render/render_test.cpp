@@ -11,11 +11,11 @@
 #include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/render/draw_list.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -9,11 +9,11 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/sample.hpp"
+#include "engine/world/world.hpp"
 #include "testing/assets_overlay.hpp"
 
 using namespace engine;

@@ -11,7 +11,6 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
@@ -19,6 +18,7 @@
 #include "engine/platform/store.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 using nlohmann::json;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/pixel_file.hpp"
+#include "engine/world/world.hpp"
 
 namespace fs = std::filesystem;
 

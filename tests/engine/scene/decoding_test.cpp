@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "engine/core/engine_types.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 
 #pragma GCC diagnostic push

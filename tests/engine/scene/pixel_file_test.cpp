@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

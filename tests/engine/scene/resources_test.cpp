@@ -6,7 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 
 #pragma GCC diagnostic push

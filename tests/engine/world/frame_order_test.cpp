@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "testing/counting_component.hpp"
 
 namespace {

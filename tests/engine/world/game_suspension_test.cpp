@@ -8,12 +8,12 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 

@@ -7,7 +7,6 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/erase_mask.hpp"
@@ -15,6 +14,7 @@
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/cleaner.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/restoring.hpp"

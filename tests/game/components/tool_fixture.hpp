@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 
 namespace tool_test {
 

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "../flow/session_fixture.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/menu_types.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"
 #include "monetization/remote/remote_config_manager.hpp"

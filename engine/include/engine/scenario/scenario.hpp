@@ -24,7 +24,7 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 
 class PoolManager;
 class SceneControl;

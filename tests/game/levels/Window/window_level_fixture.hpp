@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/world.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 
 class WindowManager;
 class SceneControl;

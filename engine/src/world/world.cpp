@@ -1,4 +1,4 @@
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 #include <algorithm>
 #include <atomic>
