@@ -25,20 +25,18 @@
 
 namespace engine {
 namespace {
-// Read from any thread (tagged lines logged on client threads find their world through it).
-std::atomic<World*> g_current{nullptr};
 int g_logSink = 0;
+
+WorldOptions withAssetsRoot(WorldOptions options) {
+    options.assetsRoot = resolveAssetsRoot(options.assetsRoot);
+    return options;
+}
 }  // namespace
 
-World* World::current() { return g_current.load(std::memory_order_acquire); }
+// Every current world is a World: WorldCore is only ever its ground floor.
+World* World::current() { return static_cast<World*>(WorldCore::current()); }
 
-World::World(WorldOptions options) : options_(std::move(options)) {
-    options_.assetsRoot = resolveAssetsRoot(options_.assetsRoot);
-    ProcessRegistry::resetAll();
-    g_current.store(this, std::memory_order_release);
-    trace_ = std::make_unique<Trace>();
-    // Entries may be recorded on other threads while the main thread advances the clock.
-    trace_->setClock([this] { return clockStamp(); });
+World::World(WorldOptions options) : WorldCore(*this, withAssetsRoot(std::move(options))) {
     if (!g_logSink)
         g_logSink = addLogSink([](LogLevel level, std::string_view message) {
             World* w = World::current();
@@ -50,365 +48,44 @@ World::World(WorldOptions options) : options_(std::move(options)) {
                                                                      : 'I',
                                         message);
         });
-    random_ = std::make_unique<Random>(options_.seed);
+    // Each service is listed as soon as it stands: the next one's constructor may look for it.
     physics_ = std::make_unique<Physics>(*this);
+    provide(*physics_);
     camera_ = std::make_unique<Camera>();
+    provide(*camera_);
     input_ = std::make_unique<Input>(*this);
+    provide(*input_);
     tweens_ = std::make_unique<TweenManager>(*this);
-    scheduler_ = std::make_unique<Scheduler>(*this);
-    auto stores = openStores(options_, *trace_);
+    provide(*tweens_);
+    auto stores = openStores(this->options(), trace());
     store_ = std::move(stores.prefs);
     sharedPrefs_ = std::move(stores.shared);
+    provide(*store_);
     resources_ = std::make_unique<Resources>(*this);
+    provide(*resources_);
     host_ = std::make_unique<HostPlatform>(*this);
+    provide(*host_);
     audio_ = std::make_unique<AudioSystem>(*this);
+    provide(*audio_);
     assets_ = std::make_unique<AssetLibrary>(*this);
+    provide(*assets_);
     ui_ = std::make_unique<UiSystem>(*this);
+    provide(*ui_);
     gui_ = std::make_unique<Gui>(*this);
+    provide(*gui_);
     scenes_ = std::make_unique<SceneManager>(*this);
+    provide(*scenes_);
 }
 
 World::~World() {
     // Objects go first (their components may still talk to services), then the services.
-    for (auto* o : order_)
-        if (o && !o->transform().parent()) destroyImmediate(o);
-    scheduler_.reset();
+    destroyAllObjects();
     tweens_.reset();
     scenes_.reset();
-    World* self = this;
-    g_current.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
-}
-
-// ---- objects ------------------------------------------------------------------------------------
-
-GameObject* World::createObject(std::string name, Transform* parent) {
-    uint32_t slot;
-    if (!freeSlots_.empty()) {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(slots_.size());
-        slots_.emplace_back();
-    }
-    auto obj = std::make_unique<GameObject>(*this, std::move(name));
-    obj->ref_ = {slot, slots_[slot].generation};
-    GameObject* raw = obj.get();
-    slots_[slot].object = std::move(obj);
-    order_.push_back(raw);
-    ++liveObjects_;
-    if (parent) {
-        raw->transform_.parent_ = &parent->gameObject();
-        parent->children_.push_back(raw);
-        raw->transform_.moved();
-    }
-    if (loadBatch_ > 0) {
-        batch_.push_back(raw);
-    } else {
-        const bool parentActive = !parent || parent->gameObject().activeInHierarchy();
-        raw->activeInHierarchy_ = parentActive && raw->activeSelf_;
-    }
-    return raw;
-}
-
-GameObject* World::resolve(ObjectRef ref) const {
-    if (ref.slot >= slots_.size()) return nullptr;
-    const Slot& s = slots_[ref.slot];
-    if (s.generation != ref.generation || !s.object) return nullptr;
-    return s.object.get();
-}
-
-GameObject* World::findById(std::string_view id) const {
-    if (id.empty()) return nullptr;
-    for (auto* o : order_)
-        if (o && o->id_ == id) return o;
-    return nullptr;
-}
-
-GameObject* World::find(std::string_view name) const {
-    for (auto* o : order_)
-        if (o && o->activeInHierarchy_ && o->name_ == name) return o;
-    return nullptr;
-}
-
-std::vector<GameObject*> World::findWithTag(std::string_view tag) const {
-    std::vector<GameObject*> out;
-    for (auto* o : order_)
-        if (o && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o);
-    return out;
-}
-
-std::vector<GameObject*> World::objects() const {
-    std::vector<GameObject*> out;
-    out.reserve(liveObjects_);
-    for (auto* o : order_)
-        if (o) out.push_back(o);
-    return out;
-}
-
-void World::destroy(GameObject* obj, float delay) {
-    if (!obj || obj->destroyRequested_) return;
-    if (delay > 0) {
-        timedDestroys_.push_back({obj->ref(), time_.time + delay});
-        return;
-    }
-    obj->destroyRequested_ = true;
-    pendingDestroy_.push_back(obj->ref());
-}
-
-void World::destroy(Component* c) {
-    if (!c || c->destroyRequested_) return;
-    c->destroyRequested_ = true;
-    pendingComponentDestroy_.push_back(c);
-}
-
-void World::onComponentAttached(Component& c) {
-    c.worldIndex_ = components_.size();
-    components_.push_back(&c);
-    gui_->componentAttached(c);
-    GameObject& o = c.gameObject();
-    if (o.activeInHierarchy_ && loadBatch_ == 0) {
-        c.awoken_ = true;
-        c.awake();
-        if (c.enabled_ && !c.destroyed_ && o.activeInHierarchy_) {
-            c.enableCalled_ = true;
-            c.onEnable();
-            startQueue_.push_back(&c);
-        }
-    }
-}
-
-void World::onComponentEnabledChanged(Component& c) {
-    GameObject& o = c.gameObject();
-    if (!o.activeInHierarchy_ || c.destroyed_) return;
-    if (c.enabled_ && !c.enableCalled_) {
-        c.enableCalled_ = true;
-        c.onEnable();
-        if (!c.started_) startQueue_.push_back(&c);
-    } else if (!c.enabled_ && c.enableCalled_) {
-        c.enableCalled_ = false;
-        c.onDisable();
-    }
-}
-
-void World::setActive(GameObject& o, bool active) {
-    if (o.activeSelf_ == active) return;
-    o.activeSelf_ = active;
-    if (loadBatch_ > 0 && std::find(batch_.begin(), batch_.end(), &o) != batch_.end()) return;
-    GameObject* p = o.transform_.parent_;
-    refreshActive(o, !p || p->activeInHierarchy_);
-}
-
-void World::reparented(GameObject& o) {
-    if (loadBatch_ > 0) return;
-    GameObject* p = o.transform_.parent_;
-    refreshActive(o, !p || p->activeInHierarchy_);
-}
-
-void World::refreshActive(GameObject& o, bool parentActive) {
-    const bool now = parentActive && o.activeSelf_;
-    if (now != o.activeInHierarchy_) {
-        o.activeInHierarchy_ = now;
-        if (now)
-            activateComponents(o);
-        else
-            deactivateComponents(o);
-    }
-    // Callbacks may re-parent or deactivate; walk a copy and re-read the state.
-    auto children = o.transform_.children_;
-    for (auto* ch : children)
-        if (ch->transform_.parent_ == &o) refreshActive(*ch, o.activeInHierarchy_);
-}
-
-void World::activateComponents(GameObject& o) {
-    // Index loop: awake may add components to this object.
-    for (size_t i = 0; i < o.components_.size() && o.activeInHierarchy_; ++i) {
-        Component& c = *o.components_[i];
-        if (c.destroyed_) continue;
-        if (!c.awoken_) {
-            c.awoken_ = true;
-            c.awake();
-        }
-        if (c.enabled_ && !c.enableCalled_ && o.activeInHierarchy_) {
-            c.enableCalled_ = true;
-            c.onEnable();
-            if (!c.started_) startQueue_.push_back(&c);
-        }
-    }
-}
-
-void World::deactivateComponents(GameObject& o) {
-    for (size_t i = 0; i < o.components_.size(); ++i) {
-        Component& c = *o.components_[i];
-        if (c.enableCalled_) {
-            c.enableCalled_ = false;
-            c.onDisable();
-        }
-    }
-    scheduler_->stopAllOn(o.ref());
-}
-
-void World::beginLoadBatch() { ++loadBatch_; }
-
-void World::endLoadBatch() {
-    if (loadBatch_ == 0 || --loadBatch_ > 0) return;
-    auto batch = std::move(batch_);
-    batch_.clear();
-    // First settle the active state of every batch object (no callbacks), so an awake can already
-    // find the objects that come after it by name or type; then run the callbacks top-down in
-    // creation order. A batch object whose parent is also in the batch is reached through it.
-    std::vector<std::pair<ObjectRef, bool>> changed;
-    std::vector<std::pair<GameObject*, bool>> stack;
-    for (auto* o : batch) {
-        GameObject* p = o->transform_.parent_;
-        const bool parentInBatch = p && std::find(batch.begin(), batch.end(), p) != batch.end();
-        if (parentInBatch) continue;
-        if (resolve(o->ref()) != o) continue;
-        stack.emplace_back(o, !p || p->activeInHierarchy_);
-        while (!stack.empty()) {
-            auto [g, parentActive] = stack.back();
-            stack.pop_back();
-            const bool now = parentActive && g->activeSelf_;
-            if (now != g->activeInHierarchy_) {
-                g->activeInHierarchy_ = now;
-                changed.emplace_back(g->ref(), now);
-            }
-            auto& kids = g->transform_.children_;
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.emplace_back(*it, now);
-        }
-    }
-    for (auto [ref, now] : changed) {
-        GameObject* g = resolve(ref);
-        // A callback may have changed the object since; it then ran the matching callbacks itself.
-        if (!g || g->activeInHierarchy_ != now) continue;
-        if (now)
-            activateComponents(*g);
-        else
-            deactivateComponents(*g);
-    }
-}
-
-void World::destroyComponentNow(Component& c) {
-    if (c.destroyed_) return;
-    if (c.enableCalled_) {
-        c.enableCalled_ = false;
-        c.onDisable();
-    }
-    if (c.awoken_) c.onDestroy();
-    c.destroyed_ = true;
-    scheduler_->forget(c);
-    if (c.worldIndex_ < components_.size() && components_[c.worldIndex_] == &c) components_[c.worldIndex_] = nullptr;
-    gui_->componentDestroyed(c);
-    std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
-    // It may also have been queued for destruction on its own; its memory goes with its object.
-    std::erase(pendingComponentDestroy_, &c);
-    orderDirty_ = true;
-}
-
-void World::destroyImmediate(GameObject* obj) {
-    if (!obj || resolve(obj->ref()) != obj) return;
-    obj->destroyRequested_ = true;
-    // Disable the whole subtree first, then destroy children before their parent.
-    if (obj->activeInHierarchy_) refreshActive(*obj, false);
-    auto children = obj->transform_.children_;
-    for (auto* ch : children) destroyImmediate(ch);
-    for (auto& c : obj->components_) destroyComponentNow(*c);
-    scheduler_->stopAllOn(obj->ref());
-    if (GameObject* p = obj->transform_.parent_) std::erase(p->transform_.children_, obj);
-    obj->transform_.parent_ = nullptr;
-    obj->transform_.moved();
-    std::replace(order_.begin(), order_.end(), obj, static_cast<GameObject*>(nullptr));
-    Slot& s = slots_[obj->ref_.slot];
-    ++s.generation;
-    freeSlots_.push_back(obj->ref_.slot);
-    --liveObjects_;
-    orderDirty_ = true;
-    s.object.reset();
-}
-
-void World::unloadSceneObjects() {
-    auto roots = objects();
-    for (auto* o : roots) {
-        if (resolve(o->ref()) != o || o->transform_.parent_ || o->persistent_) continue;
-        // Objects of a scene being built right now are not part of the scene being unloaded.
-        if (std::find(batch_.begin(), batch_.end(), o) != batch_.end()) continue;
-        destroyImmediate(o);
-    }
-}
-
-void World::processDestroys() {
-    for (auto it = timedDestroys_.begin(); it != timedDestroys_.end();) {
-        if (time_.time + Time::kEpsilon >= it->due) {
-            if (GameObject* o = resolve(it->ref)) destroy(o);
-            it = timedDestroys_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto comps = std::move(pendingComponentDestroy_);
-    pendingComponentDestroy_.clear();
-    for (auto* c : comps)
-        if (!c->destroyed_) destroyComponentNow(*c);
-    auto objs = std::move(pendingDestroy_);
-    pendingDestroy_.clear();
-    for (auto ref : objs) destroyImmediate(resolve(ref));
-}
-
-void World::compact() {
-    if (!orderDirty_) return;
-    std::erase(order_, nullptr);
-    std::erase(components_, nullptr);
-    for (size_t i = 0; i < components_.size(); ++i) components_[i]->worldIndex_ = i;
-    std::erase(startQueue_, nullptr);
-    // Free the memory of components destroyed on their own (their object lives on).
-    for (auto* o : order_)
-        std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
-    orderDirty_ = false;
+    releaseCurrent();
 }
 
 // ---- frame ----------------------------------------------------------------------------------
-
-void World::runStartAndUpdate() {
-    const bool suspended = gameSuspended();
-    if (!startQueue_.empty()) {
-        auto queue = std::move(startQueue_);
-        startQueue_.clear();
-        std::vector<Component*> waiting;
-        for (auto* c : queue) {
-            if (!c || c->started_ || c->destroyed_ || !c->isActiveAndEnabled()) continue;
-            // Held for the first frame after the suspension, in the order they came.
-            if (suspended && !c->owner_->runsWhileGameSuspended()) {
-                waiting.push_back(c);
-                continue;
-            }
-            c->started_ = true;
-            c->start();
-        }
-        if (!waiting.empty()) startQueue_.insert(startQueue_.begin(), waiting.begin(), waiting.end());
-    }
-    // Components added during this pass update from the next frame on. On the first frame back
-    // from a suspension what ran under it goes first: what it took in meanwhile (an ad's reward
-    // handed to the runtime) reaches the game before the game's clock moves again.
-    const size_t n = components_.size();
-    const bool resumed = resumedFirstFrame_;
-    resumedFirstFrame_ = false;
-    auto updatable = [this](Component* c) {
-        return c && c->started_ && c->enabled_ && !c->destroyed_ && c->owner_->activeInHierarchy_;
-    };
-    if (resumed)
-        for (size_t i = 0; i < n; ++i)
-            if (Component* c = components_[i]; updatable(c) && c->owner_->runsWhileGameSuspended()) c->update();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!updatable(c)) continue;
-        const bool runsSuspended = (suspended || resumed) && c->owner_->runsWhileGameSuspended();
-        if (suspended ? runsSuspended : !(resumed && runsSuspended)) c->update();
-    }
-}
-
-std::pair<int64_t, double> World::clockStamp() const {
-    std::lock_guard lock(stampMutex_);
-    return stamp_;
-}
 
 int World::addFrameStartHook(std::function<void(World&)> hook) {
     const int id = nextFrameStartHook_++;
@@ -421,7 +98,7 @@ void World::removeFrameStartHook(int id) {
 }
 
 void World::step(double realDelta) {
-    g_current.store(this, std::memory_order_release);
+    makeCurrent();
     // 1. time (and the audio clock, which runs on real time)
     bool suspended = gameSuspended();
     time_.unscaledDeltaTime = static_cast<float>(realDelta);
@@ -430,10 +107,7 @@ void World::step(double realDelta) {
     time_.time += time_.deltaTime;
     time_.unscaledTime += realDelta;
     ++time_.frameCount;
-    {
-        std::lock_guard lock(stampMutex_);
-        stamp_ = {time_.frameCount, time_.time};
-    }
+    publishClock();
     audio_->update(realDelta);
     // The hand-over point of outside services' callbacks.
     if (!frameStartHooks_.empty()) {
@@ -444,8 +118,7 @@ void World::step(double realDelta) {
         // A hook covered the game (an ad came up): this frame already belongs to the suspension.
         time_.time -= time_.deltaTime;
         time_.deltaTime = 0;
-        std::lock_guard lock(stampMutex_);
-        stamp_ = {time_.frameCount, time_.time};
+        publishClock();
     }
     suspended = gameSuspended();
     // 2. input
@@ -457,7 +130,7 @@ void World::step(double realDelta) {
     // 5. start, update
     runStartAndUpdate();
     // 6. routines, delayed calls
-    scheduler_->update();
+    scheduler().update();
     // 7. tweens
     tweens_->update();
     // 8. destroys, scene switch
@@ -479,47 +152,16 @@ void World::commitStores() {
     if (std::string notice = store_->takeSaveTrouble(); !notice.empty()) host_->showToast(notice, true);
 }
 
-void World::broadcast(const std::function<void(Component&)>& f) {
-    const size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && !c->destroyed_ && c->owner_->activeInHierarchy_) f(*c);
-    }
-}
+void World::componentAttached(Component& c) { gui_->componentAttached(c); }
 
-void World::suspendGame(std::string_view reason) {
-    if (std::find(suspensions_.begin(), suspensions_.end(), reason) != suspensions_.end()) return;
-    const bool first = suspensions_.empty();
-    suspensions_.emplace_back(reason);
-    trace_->record("game", {{"suspended", true}, {"reason", std::string(reason)}});
-    if (!first) return;
-    input_->suspendGame();
-    audio_->setSuspended(true);
-}
+void World::componentDestroyed(Component& c) { gui_->componentDestroyed(c); }
 
-void World::resumeGame(std::string_view reason) {
-    auto it = std::find(suspensions_.begin(), suspensions_.end(), reason);
-    if (it == suspensions_.end()) return;
-    suspensions_.erase(it);
-    trace_->record("game", {{"suspended", false}, {"reason", std::string(reason)}});
-    if (!suspensions_.empty()) return;
-    resumedFirstFrame_ = true;
-    input_->resumeGame();
-    audio_->setSuspended(false);
-}
-
-void World::setApplicationPaused(bool paused) {
-    if (paused_ == paused) return;
-    paused_ = paused;
-    trace_->record("app", {{"pause", paused}});
-    broadcast([paused](Component& c) { c.onApplicationPause(paused); });
-}
-
-void World::setApplicationFocus(bool focused) {
-    if (focused_ == focused) return;
-    focused_ = focused;
-    trace_->record("app", {{"focus", focused}});
-    broadcast([focused](Component& c) { c.onApplicationFocus(focused); });
+void World::gameSuspensionChanged(bool suspended) {
+    if (suspended)
+        input_->suspendGame();
+    else
+        input_->resumeGame();
+    audio_->setSuspended(suspended);
 }
 
 }  // namespace engine

@@ -260,6 +260,8 @@ TEST_F(SuspensionTest, TheGamesSoundHoldsAndTheListenersPauseOutlastsIt) {
     steps(6);
     EXPECT_NEAR(source->time(), before + 0.1, 1e-6);
     EXPECT_TRUE(source->isPlaying());
+    // The source stops (and names its clip) when it goes: before the clip on this stack does.
+    world.destroyImmediate(o);
 }
 
 }  // namespace
