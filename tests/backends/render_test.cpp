@@ -17,6 +17,7 @@
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/window.hpp"
 #include "engine/core/engine_types.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/canvas_order.hpp"
 #include "engine/input/gui.hpp"
 #include "engine/input/input.hpp"
@@ -24,7 +25,6 @@
 #include "engine/motion/particles.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/world/world.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/erase/erase_mask.hpp"
 #include "engine/motion/particles.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/world/world.hpp"

@@ -1,10 +1,10 @@
 #include "game/components/drag_control.hpp"
 
 #include "engine/audio/audio.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/input.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/world/world.hpp"
 #include "game/components/keep_clear.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/erase_mask.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/pixel_file.hpp"

@@ -7,9 +7,9 @@
 
 #include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/assets.hpp"

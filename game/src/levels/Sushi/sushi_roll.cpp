@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/tween.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/world/world.hpp"
 #include "game/components/restoring.hpp"

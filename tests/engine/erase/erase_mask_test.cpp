@@ -1,4 +1,4 @@
-#include "engine/render/erase_mask.hpp"
+#include "engine/erase/erase_mask.hpp"
 
 #include <gtest/gtest.h>
 

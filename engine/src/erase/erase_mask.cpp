@@ -1,5 +1,5 @@
 // The coverage mask: cells, counted cells, the incremental erased counter, the changed rectangle.
-#include "engine/render/erase_mask.hpp"
+#include "engine/erase/erase_mask.hpp"
 
 #include <algorithm>
 #include <bit>
