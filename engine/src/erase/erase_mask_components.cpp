@@ -8,8 +8,8 @@
 #include "engine/core/reflection.hpp"
 #include "engine/erase/erase_mask.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/draw_list.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/draw_list.hpp"
 #include "engine/world/world.hpp"
 
 namespace engine {

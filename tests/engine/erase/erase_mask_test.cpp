@@ -13,11 +13,11 @@
 #include "engine/core/engine_types.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/draw_list.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/draw_list.hpp"
 #include "engine/world/world.hpp"
 
 using namespace engine;

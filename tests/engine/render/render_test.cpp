@@ -13,8 +13,8 @@
 #include "engine/core/trace.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/particles.hpp"
-#include "engine/render/draw_list.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/draw_list.hpp"
 #include "engine/world/world.hpp"
 
 #pragma GCC diagnostic push

@@ -15,8 +15,8 @@
 
 #include "engine/erase/erase_mask.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/draw_list.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/draw_list.hpp"
 #include "game/components/drag_control.hpp"
 #include "level_run.hpp"
 
