@@ -16,7 +16,6 @@
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/window.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/erase/erase_mask.hpp"
 #include "engine/input/canvas_order.hpp"
 #include "engine/input/gui.hpp"
@@ -26,6 +25,7 @@
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
 using namespace engine;

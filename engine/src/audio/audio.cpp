@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/trace.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
 namespace engine {

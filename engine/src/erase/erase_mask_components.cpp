@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/erase/erase_mask.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
 #include "engine/world/draw_list.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
 namespace engine {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
 namespace engine {

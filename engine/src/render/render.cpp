@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/world/engine_types.hpp"
 
 namespace engine {
 

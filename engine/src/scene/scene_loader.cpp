@@ -9,13 +9,13 @@
 #include <unordered_map>
 
 #include "engine/core/component.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
 namespace engine {

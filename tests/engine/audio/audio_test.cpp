@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
 using namespace engine;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
@@ -18,6 +17,7 @@
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/world/draw_list.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
 using namespace engine;

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
@@ -17,6 +16,7 @@
 #include "engine/motion/particles.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 #include "testing/counting_component.hpp"
 

@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/sample.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 #include "store_files.hpp"
 #include "testing/temp_dir.hpp"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/world/draw_list.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
 #pragma GCC diagnostic push

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
@@ -18,6 +17,7 @@
 #include "engine/platform/store.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
 using namespace engine;

@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/sample.hpp"
+#include "engine/world/engine_types.hpp"
 
 using namespace engine;
 using nlohmann::json;

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 

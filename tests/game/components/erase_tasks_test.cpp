@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/erase/erase_mask.hpp"
 #include "engine/input/input.hpp"
@@ -14,6 +13,7 @@
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 #include "game/components/cleaner.hpp"
 #include "game/components/erase_task_types.hpp"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <memory>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/game_types.hpp"

@@ -1,4 +1,4 @@
-#include "engine/core/engine_types.hpp"
+#include "engine/world/engine_types.hpp"
 
 #include "engine/core/reflection.hpp"
 
