@@ -5,12 +5,10 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/erase/erase_mask.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render.hpp"
-#include "engine/world/draw_list.hpp"
-#include "engine/world/engine_types.hpp"
-#include "engine/world/world.hpp"
 
 namespace engine {
 
@@ -110,7 +108,7 @@ bool EraseLayer::stampWorld(const Mapping& m, Vec2 worldPoint, float worldRadius
     return maskMut().stamp(c.x, c.y, worldRadius * m.radiusX, worldRadius * m.radiusY, mode);
 }
 
-void EraseLayer::describe(DrawItem& item, int64_t frame) const {
+EraseLayer::Publication EraseLayer::publish(int64_t frame) const {
     CoverageMask& m = maskMut();
     if (frame != publishedFrame_) {
         publishedFrame_ = frame;
@@ -120,14 +118,7 @@ void EraseLayer::describe(DrawItem& item, int64_t frame) const {
             ++publishedRevision_;
         }
     }
-    item.mask = m.cells();
-    item.maskWidth = m.width();
-    item.maskHeight = m.height();
-    item.maskRevision = publishedRevision_;
-    item.maskDirty[0] = published_.x0;
-    item.maskDirty[1] = published_.y0;
-    item.maskDirty[2] = published_.x1;
-    item.maskDirty[3] = published_.y1;
+    return {m.cells(), m.width(), m.height(), published_, publishedRevision_};
 }
 
 // ---- tool ------------------------------------------------------------------------------------
@@ -174,7 +165,7 @@ void EraseSurface::update() {
     if (!tools.empty()) {
         strokeFromTools(open);
     } else {
-        Input& in = world().input();
+        Input& in = worldCore().service<Input>();
         const bool pressed = in.pointerDown() || in.pointerHeld() || in.pointerUp();
         // A press the user interface took is not a stroke on the layer under it.
         if (open && pressed && !in.pressConsumedByUi()) {
@@ -188,7 +179,7 @@ void EraseSurface::update() {
 }
 
 const EraseTool* EraseSurface::heldTool() const {
-    const World& w = world();
+    const WorldCore& w = worldCore();
     for (size_t i = 0; i < tools.size() && i < toolRefs_.size(); ++i) {
         // Only through its object's handle: a tool whose object is gone is never touched.
         const GameObject* o = w.resolve(toolRefs_[i]);

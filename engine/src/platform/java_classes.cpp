@@ -6,8 +6,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/platform/host.hpp"
-#include "engine/world/world.hpp"
 
 namespace engine {
 

@@ -23,8 +23,8 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/platform/paths.hpp"
-#include "engine/world/world.hpp"
 #include "store_salvage.hpp"
 
 namespace engine {

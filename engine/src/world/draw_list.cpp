@@ -118,8 +118,18 @@ void buildDrawList(World& world, DrawList& out) {
     for (const auto& e : out.scratch) {
         if (auto* r = dynamic_cast<const SpriteRenderer*>(e.c)) {
             addSprite(out, *r);
-            if (const EraseLayer* layer = r->gameObject().getComponent<EraseLayer>())
-                layer->describe(out.items.back(), world.time().frameCount);
+            if (const EraseLayer* layer = r->gameObject().getComponent<EraseLayer>()) {
+                const EraseLayer::Publication mask = layer->publish(world.time().frameCount);
+                DrawItem& item = out.items.back();
+                item.mask = mask.cells;
+                item.maskWidth = mask.width;
+                item.maskHeight = mask.height;
+                item.maskRevision = mask.revision;
+                item.maskDirty[0] = mask.dirty.x0;
+                item.maskDirty[1] = mask.dirty.y0;
+                item.maskDirty[2] = mask.dirty.x1;
+                item.maskDirty[3] = mask.dirty.y1;
+            }
         } else {
             if (!lookedUp) {
                 particleSprite = world.assets().sprite("circle");

@@ -1,6 +1,12 @@
 #include "engine/world/engine_types.hpp"
 
+#include "engine/audio/audio.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/erase/erase_mask.hpp"
+#include "engine/input/ui.hpp"
+#include "engine/motion/animation.hpp"
+#include "engine/physics/physics.hpp"
+#include "engine/render/render.hpp"
 
 namespace engine {
 
@@ -11,6 +17,7 @@ void registerEngineTypes() {
         TypeRegistry& r = TypeRegistry::instance();
         registerPhysicsTypes(r);
         registerRenderTypes(r);
+        registerUiTypes(r);
         registerAudioTypes(r);
         registerAnimationTypes(r);
         registerEraseTypes(r);

@@ -22,6 +22,7 @@
 #include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
 
 namespace engine {
 namespace {
@@ -37,6 +38,8 @@ WorldOptions withAssetsRoot(WorldOptions options) {
 World* World::current() { return static_cast<World*>(WorldCore::current()); }
 
 World::World(WorldOptions options) : WorldCore(*this, withAssetsRoot(std::move(options))) {
+    // Scenes and prefabs name the components of every room.
+    registerEngineTypes();
     if (!g_logSink)
         g_logSink = addLogSink([](LogLevel level, std::string_view message) {
             World* w = World::current();
@@ -63,12 +66,13 @@ World::World(WorldOptions options) : WorldCore(*this, withAssetsRoot(std::move(o
     provide(*store_);
     resources_ = std::make_unique<Resources>(*this);
     provide(*resources_);
-    host_ = std::make_unique<HostPlatform>(*this);
+    host_ = std::make_unique<HostPlatform>(*this, *store_, *sharedPrefs_);
     provide(*host_);
     audio_ = std::make_unique<AudioSystem>(*this);
     provide(*audio_);
     assets_ = std::make_unique<AssetLibrary>(*this);
     provide(*assets_);
+    provide<AnimationClipSource>(*assets_);
     ui_ = std::make_unique<UiSystem>(*this);
     provide(*ui_);
     gui_ = std::make_unique<Gui>(*this);

@@ -43,7 +43,6 @@ namespace engine {
 
 class Sprite;
 class SpriteRenderer;
-struct DrawItem;
 
 enum class EraseMode { Erase, Restore };
 template <>
@@ -210,10 +209,17 @@ public:
     // Stamps the brush at a world point; answers whether the mask changed.
     bool stampWorld(const Mapping& m, Vec2 worldPoint, float worldRadius, EraseMode mode);
 
-    // Fills the mask fields of this layer's draw item. The changed rectangle is handed over once
-    // per frame: a backend that drew revision r - 1 re-uploads only maskDirty for revision r,
-    // any other gap means a full upload.
-    void describe(DrawItem& item, int64_t frame) const;
+    // What the draw list shows of the mask this frame. The changed rectangle is handed over once
+    // per frame: a backend that drew revision r - 1 re-uploads only `dirty` for revision r, any
+    // other gap means a full upload.
+    struct Publication {
+        const uint8_t* cells = nullptr;
+        int width = 0;
+        int height = 0;
+        MaskRect dirty;
+        uint32_t revision = 0;
+    };
+    Publication publish(int64_t frame) const;
 
 private:
     CoverageMask& maskMut() const;
@@ -222,7 +228,7 @@ private:
     mutable CoverageMask mask_;
     mutable bool built_ = false;
     mutable const SpriteRenderer* renderer_ = nullptr;
-    // Publication to the draw list (see describe).
+    // Publication to the draw list (see publish).
     mutable int64_t publishedFrame_ = -1;
     mutable uint32_t publishedRevision_ = 0;
     mutable MaskRect published_;

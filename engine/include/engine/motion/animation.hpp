@@ -36,6 +36,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
+#include "engine/core/fwd.hpp"
 #include "engine/core/handle.hpp"
 
 namespace engine {
@@ -71,6 +72,14 @@ public:
     // Parses the format above; throws std::runtime_error with a message that names the problem.
     static std::unique_ptr<AnimationClip> fromJson(const nlohmann::json& j, std::string name);
     static bool parseProperty(std::string_view s, AnimProperty& out);
+};
+
+// Where an animator finds a clip by name when it holds none of that name (the asset library,
+// which stands in a room above; the world provides it).
+class AnimationClipSource {
+public:
+    virtual ~AnimationClipSource() = default;
+    virtual AnimationClip* animationClip(std::string_view name) = 0;
 };
 
 class Animator : public Component {
@@ -118,5 +127,8 @@ private:
     uint64_t generation_ = 0;
     std::vector<ObjectRef> targets_;  // per curve of the playing clip
 };
+
+// Animators and particle systems for scenes and prefabs (the world registers every room's types).
+void registerAnimationTypes(TypeRegistry& r);
 
 }  // namespace engine

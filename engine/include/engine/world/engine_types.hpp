@@ -1,12 +1,7 @@
 #pragma once
-// Registers every engine component with the reflection registry (idempotent). Each module adds
-// its own types; the scene loader and the app call registerEngineTypes() once.
+// Registers every room's components with the reflection registry (idempotent): each room declares
+// its own registration beside its types, this calls them all. Every world does at its start;
+// the app and the game's type lists call it before adding theirs.
 namespace engine {
-class TypeRegistry;
 void registerEngineTypes();
-void registerPhysicsTypes(TypeRegistry& r);    // physics.cpp
-void registerRenderTypes(TypeRegistry& r);     // render + ui
-void registerAudioTypes(TypeRegistry& r);      // audio.cpp
-void registerAnimationTypes(TypeRegistry& r);  // animation + particles
-void registerEraseTypes(TypeRegistry& r);      // erase_mask_components.cpp
 }  // namespace engine
