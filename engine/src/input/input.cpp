@@ -8,6 +8,7 @@
 #include "engine/core/world_core.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
 
 namespace engine {
 

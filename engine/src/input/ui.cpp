@@ -6,6 +6,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/world_core.hpp"
+#include "engine/render/render.hpp"
 
 namespace engine {
 

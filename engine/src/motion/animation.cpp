@@ -8,6 +8,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world_core.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/motion/clip_source.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/render/render.hpp"
 

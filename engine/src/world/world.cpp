@@ -19,6 +19,7 @@
 #include "engine/platform/host.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene.hpp"

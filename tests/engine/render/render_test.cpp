@@ -11,6 +11,7 @@
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/motion/animation.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/world/draw_list.hpp"

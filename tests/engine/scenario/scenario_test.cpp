@@ -15,6 +15,7 @@
 #include "engine/physics/physics.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/world/engine_types.hpp"

@@ -10,6 +10,7 @@
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 using nlohmann::json;

@@ -20,7 +20,6 @@
 
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
-#include "engine/render/camera.hpp"
 
 namespace engine {
 

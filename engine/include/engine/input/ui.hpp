@@ -17,7 +17,7 @@
 #include "engine/core/event.hpp"
 #include "engine/core/fwd.hpp"
 #include "engine/core/math.hpp"
-#include "engine/render/render.hpp"
+#include "engine/render/fwd.hpp"
 
 namespace engine {
 

@@ -74,14 +74,6 @@ public:
     static bool parseProperty(std::string_view s, AnimProperty& out);
 };
 
-// Where an animator finds a clip by name when it holds none of that name (the asset library,
-// which stands in a room above; the world provides it).
-class AnimationClipSource {
-public:
-    virtual ~AnimationClipSource() = default;
-    virtual AnimationClip* animationClip(std::string_view name) = 0;
-};
-
 class Animator : public Component {
 public:
     AnimationClip* clip = nullptr;      // the default clip

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "engine/motion/animation.hpp"
+#include "engine/motion/clip_source.hpp"
 #include "engine/render/render.hpp"
 
 namespace engine {
