@@ -1,5 +1,7 @@
 // Figures of the browser version (build/web/, scripts/web --build) in headless Chromium:
-//   node bench/web_bench.mjs [runs]
+//   node bench/web_bench.mjs [runs] [--cpu N] [--phone]
+// --cpu N: the page's CPU slowed N times (DevTools' throttling), as a phone's is;
+// --phone: a phone's screen (390x844 CSS pixels at 3x, touch) in place of a 540x960 window.
 // - first frame: page load (navigation start) -> the game's first frame drawn, ToiletClean
 //   opened directly, median of `runs` fresh loads (nothing cached);
 // - frame rate: PoolClean played with a finger rubbing back and forth for 5 s: the intervals
@@ -12,7 +14,22 @@ import { gzipSync } from 'node:zlib';
 
 import { launchBrowser, startServer, webDir } from '../tests/web/harness.mjs';
 
-const runs = Number(process.argv[2] || 5);
+const args = process.argv.slice(2);
+const option = (name, fallback) => {
+  const i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
+};
+const runs = Number(args[0] && !args[0].startsWith('--') ? args[0] : 5);
+const cpu = Number(option('--cpu', '1'));
+const device = args.includes('--phone')
+  ? { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true }
+  : { viewport: { width: 540, height: 960 } };
+// A fresh page with the CPU slowed as asked.
+async function openPage(context) {
+  const page = await context.newPage();
+  if (cpu > 1) await (await context.newCDPSession(page)).send('Emulation.setCPUThrottlingRate', { rate: cpu });
+  return page;
+}
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
 
@@ -21,17 +38,18 @@ const browser = await launchBrowser();
 try {
   const firsts = [];
   for (let i = 0; i < runs; i++) {
-    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
-    const page = await context.newPage();
+    const context = await browser.newContext(device);
+    const page = await openPage(context);
     await page.goto(server.url + 'index.html?scene=ToiletClean');
     await page.waitForFunction(() => window.spotlessFirstFrameMs !== undefined, null, { timeout: 30000 });
     firsts.push(await page.evaluate(() => window.spotlessFirstFrameMs));
     await context.close();
   }
+  console.log(`${cpu}x CPU, ${device.isMobile ? 'phone 390x844 at 3x' : '540x960'}`);
   console.log(`first frame after page load: median ${median(firsts).toFixed(0)} ms (${firsts.map((x) => x.toFixed(0)).join(', ')})`);
 
-  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
-  const page = await context.newPage();
+  const context = await browser.newContext(device);
+  const page = await openPage(context);
   await page.goto(server.url + 'index.html?scene=PoolClean');
   await page.waitForFunction(() => window.spotlessFirstFrameMs !== undefined, null, { timeout: 30000 });
   await page.waitForTimeout(1500);

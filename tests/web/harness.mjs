@@ -46,10 +46,15 @@ export function chromiumPath() {
   return process.env.SPOTLESS_CHROMIUM || '/usr/bin/chromium';
 }
 
-export async function launchBrowser() {
+// Headless Chromium composites the page in software unless told to use its GPU (SwiftShader
+// here): then every WebGL frame is read back into memory ("GPU stall due to ReadPixels"), which
+// no phone does. --use-angle=swiftshader composites on the GPU as a phone's browser does.
+export const browserArgs = ['--no-sandbox', '--use-angle=swiftshader'];
+
+export async function launchBrowser(extraArgs = []) {
   const require = createRequire(path.join(root, 'build/web-deps/'));
   const { chromium } = require('playwright-core');
-  return chromium.launch({ executablePath: chromiumPath(), args: ['--no-sandbox'] });
+  return chromium.launch({ executablePath: chromiumPath(), args: [...browserArgs, ...extraArgs] });
 }
 
 // Opens the game page with `query` in a fresh page (or `page`), with `scripts` (name -> object)

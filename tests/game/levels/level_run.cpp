@@ -14,6 +14,7 @@
 #include "engine/platform/store.hpp"
 #include "engine/world/engine_types.hpp"
 #include "game/components/drag_control.hpp"
+#include "game/flow/level_list.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
@@ -42,7 +43,10 @@ const std::string& assetsRoot(const std::vector<std::string>& scenes) {
     static std::map<std::vector<std::string>, std::pair<std::unique_ptr<testing_support::TempDir>, std::string>> roots;
     auto it = roots.find(scenes);
     if (it == roots.end()) {
-        auto dir = testing_support::shippedAssetsWithBuildList(json{{"scenes", scenes}}.dump());
+        // The shipped levels stay the game's levels: those this build leaves out are levels still
+        // to come, as in a build that ships some of them.
+        auto dir =
+            testing_support::shippedAssetsWithBuildList(json{{"scenes", scenes}, {"levels", shippedLevels()}}.dump());
         std::string root = dir->str();
         it = roots.emplace(scenes, std::make_pair(std::move(dir), std::move(root))).first;
     }
@@ -133,6 +137,14 @@ LevelRun::LevelRun(std::string scene, const std::vector<std::string>& build,
     runner_.launch();
     runner_.stepFrames(1);
 }
+
+LevelRun::LevelRun(engine::ScenarioOptions options)
+    : scene_(options.startScene), runner_((registerAll(), std::move(options))) {
+    runner_.launch();
+    runner_.stepFrames(1);
+}
+
+std::vector<std::string> shippedLevels() { return readLevelList((kSource / "assets").string()); }
 
 std::vector<std::string> shippedBuild() {
     std::ifstream f(kSource / "assets/build.json");

@@ -145,12 +145,7 @@ inline std::vector<std::string> playerScenes() {
     return scenes;
 }
 
-inline std::vector<std::string> levelScenes() {
-    std::vector<std::string> levels;
-    for (const std::string& s : playerScenes())
-        if (s != "Splash" && s != "MainMenu" && s != "Selection") levels.push_back(s);
-    return levels;
-}
+inline std::vector<std::string> levelScenes() { return level_test::shippedLevels(); }
 
 inline std::string joined(const std::vector<std::string>& v) {
     std::string s;

@@ -393,14 +393,7 @@ TEST_P(LevelData, EveryWorkingEndIsOnTheToolsPicture) {
     }
 }
 
-std::vector<std::string> levels() {
-    std::vector<std::string> out = level_test::shippedBuild();
-    std::erase_if(out, [](const std::string& s) {
-        return s == "Splash" || s == "MainMenu" || s == "Selection" || s == "Sample";
-    });
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, LevelData, ::testing::ValuesIn(levels()), [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Levels, LevelData, ::testing::ValuesIn(level_test::shippedLevels()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -158,6 +158,9 @@ struct ScenarioStep {
 struct ScenarioScript {
     std::string file;   // for messages (the file name, or "<inline>")
     std::string scene;  // start scene ("" = none given)
+    // How the run is to be started (a recorded session's sandbox profile, seed, screen size,
+    // store), an object for the program that launches it; empty when the script says nothing.
+    nlohmann::json launch = nlohmann::json::object();
     std::vector<ScenarioStep> steps;
 
     // Checks the whole script (every step's fields, unknown "do" values) with the steps

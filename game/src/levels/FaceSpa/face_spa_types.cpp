@@ -11,8 +11,8 @@
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/FaceSpa/face_spa.hpp"
+#include "game/levels/FaceSpa/face_spa_lips.hpp"
 #include "game/levels/FaceSpa/face_spa_manager.hpp"
-#include "game/levels/FaceSpa/lip_spa.hpp"
 #include "game/levels/level_kit.hpp"
 
 void registerFaceSpaTypes() {

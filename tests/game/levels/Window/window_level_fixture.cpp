@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/render/render.hpp"
 #include "engine/world/engine_types.hpp"
+#include "game/flow/level_list.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/game_types.hpp"
 #include "game/levels/Window/window_manager.hpp"
@@ -28,6 +29,11 @@ const fs::path kSource = SPOTLESS_SOURCE_DIR;
 // Below the window and between the hint and skip buttons: no tool touches a layer there.
 const engine::Vec3 kRest{0, -6.1f, 0};
 
+// The shipped levels stay the game's levels beside the test's scenes.
+std::string buildList(const json& scenes) {
+    return json{{"scenes", scenes}, {"levels", readLevelList((kSource / "assets").string())}}.dump();
+}
+
 std::set<std::string>& chainScenes() {
     static std::set<std::string> names;
     return names;
@@ -36,7 +42,7 @@ std::set<std::string>& chainScenes() {
 void writeBuildList() {
     json scenes = json::array({"WindowClean"});
     for (const auto& n : chainScenes()) scenes.push_back(n);
-    std::ofstream(fs::path(assetsRoot()) / "build.json") << json{{"scenes", scenes}}.dump();
+    std::ofstream(fs::path(assetsRoot()) / "build.json") << buildList(scenes);
 }
 
 json chainWindow(int n, int steps, int tools) {
@@ -124,7 +130,7 @@ const std::string& assetsRoot() {
         return d;
     }();
     static const std::string root = [] {
-        std::ofstream(dir->path() / "build.json") << R"({"scenes": ["WindowClean"]})";
+        std::ofstream(dir->path() / "build.json") << buildList(json::array({"WindowClean"}));
         return dir->str();
     }();
     return root;
@@ -157,26 +163,15 @@ void writeChainScene(const std::string& name, int steps1, int steps2, int tools2
 }
 
 WindowRun::WindowRun(const std::string& scene)
-    : runner_((registerAll(), [&] {
+    : LevelRun((registerAll(), [&] {
           engine::ScenarioOptions o;
           o.world.assetsRoot = assetsRoot();
           o.world.temporaryStore = true;
           o.startScene = scene;
           return o;
-      }())) {
-    runner_.launch();
-    // Let every component start before a test moves anything.
-    runner_.stepFrames(1);
-}
-
-engine::GameObject& WindowRun::object(const std::string& id) {
-    engine::GameObject* o = world().findById(id);
-    if (!o) throw std::runtime_error("no object " + id);
-    return *o;
-}
+      }())) {}
 
 WindowManager& WindowRun::manager(const std::string& id) { return component<WindowManager>(id); }
-SceneControl& WindowRun::control() { return component<SceneControl>("ui"); }
 
 float WindowRun::alpha(const std::string& layer) { return component<engine::SpriteRenderer>(layer).color.a; }
 
@@ -190,16 +185,8 @@ void WindowRun::lift(const std::string& tool) {
     frames(1);
 }
 
-void WindowRun::play(const json& steps) {
-    const engine::ScenarioResult r = runner_.run(engine::ScenarioScript::parse(json{{"steps", steps}}, "window.json"));
-    ASSERT_TRUE(r.ok) << r.error;
-}
-
 int WindowRun::logLines(const std::string& text) const {
-    int n = 0;
-    for (const auto& e : runner_.trace())
-        if (e.kind == "log" && e.details.value("message", "").find(text) != std::string::npos) ++n;
-    return n;
+    return count("log", [&](const json& d) { return d.value("message", "").find(text) != std::string::npos; });
 }
 
 }  // namespace window_test

@@ -1,4 +1,4 @@
-#include "game/levels/FaceSpa/lip_spa.hpp"
+#include "game/levels/FaceSpa/face_spa_lips.hpp"
 
 #include "engine/audio/audio.hpp"
 #include "engine/input/ui.hpp"
