@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "backends/sdl/window.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
 #include "src/app.hpp"
 #include "src/runtime_clients.hpp"
 

@@ -8,7 +8,7 @@
 #include "backends/common/letterbox.hpp"
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace app {
 

@@ -7,8 +7,8 @@
 #include "backends/sdl/window.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "frame_times.hpp"
 
 namespace app {

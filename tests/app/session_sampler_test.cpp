@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 #include "session/session_recording.hpp"
 
 namespace {

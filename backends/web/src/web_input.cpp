@@ -1,8 +1,8 @@
 #include "backends/web/web_input.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 
 // page/spotless_library.js: 0 when the queue is empty, else the event's kind.
 extern "C" int spotless_input_next(float* x, float* y);

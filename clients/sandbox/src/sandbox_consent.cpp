@@ -7,11 +7,11 @@
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/world.hpp"
 #include "sandbox_ad_names.hpp"
 
 namespace clients::sandbox {

@@ -21,11 +21,11 @@
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/animation.hpp"
 #include "engine/motion/particles.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/decoding.hpp"
 #include "engine/scene/pixel_file.hpp"
@@ -187,7 +187,7 @@ struct SpriteFacts {
 
 }  // namespace
 
-AssetLibrary::AssetLibrary(World& world) : world_(world), root_(world.options().assetsRoot) {
+AssetLibrary::AssetLibrary(WorldCore& world) : world_(world), root_(world.options().assetsRoot) {
     addSprite(makeSquare());
     addSprite(makeCircle());
 }

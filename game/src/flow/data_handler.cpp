@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/level_list.hpp"
 #include "game/flow/progress_keys.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 

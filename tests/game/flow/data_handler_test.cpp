@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "session_fixture.hpp"
 #include "testing/temp_dir.hpp"
 

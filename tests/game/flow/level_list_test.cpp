@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/level_order.hpp"
 #include "session_fixture.hpp"

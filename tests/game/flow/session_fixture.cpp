@@ -6,9 +6,9 @@
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
-#include "engine/core/engine_types.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "monetization/ads/ads_manager.hpp"

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "../levels/level_run.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;

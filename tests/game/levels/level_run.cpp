@@ -9,10 +9,10 @@
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/level_list.hpp"
 #include "game/flow/scene_control.hpp"

@@ -11,8 +11,8 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 
 class SceneControl;
 

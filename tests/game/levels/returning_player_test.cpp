@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "clients/sandbox/sandbox.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/runtime_on_launch.hpp"
 #include "game/flow/scene_control.hpp"
 #include "level_run.hpp"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/click_action.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/components/event_check.hpp"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/erase/erase_mask.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/draw_list.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/draw_list.hpp"
 #include "game/components/drag_control.hpp"
 #include "level_run.hpp"
 

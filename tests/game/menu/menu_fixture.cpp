@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "../flow/session_fixture.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/level_list.hpp"
 #include "game/flow/menu_types.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"

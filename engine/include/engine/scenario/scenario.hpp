@@ -24,7 +24,8 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
+#include "engine/world/fwd.hpp"
 
 namespace engine {
 

@@ -31,7 +31,7 @@
 
 namespace engine {
 
-class World;
+class WorldCore;
 
 struct SceneInfo {
     std::string name;
@@ -84,7 +84,7 @@ private:
 
 class SceneManager {
 public:
-    explicit SceneManager(World& world);
+    explicit SceneManager(WorldCore& world);
     ~SceneManager();
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
@@ -142,7 +142,7 @@ private:
     void loadRequested(const SceneInfo& s);
     AsyncSceneLoad startAsync(bool ok, SceneInfo s, std::string error);
 
-    World& world_;
+    WorldCore& world_;
     mutable std::vector<std::string> list_;
     mutable bool listRead_ = false;
     SceneInfo active_;

@@ -7,9 +7,9 @@
 #include <memory>
 #include <set>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/flow/level_list.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/game_types.hpp"

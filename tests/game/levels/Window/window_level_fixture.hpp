@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../level_run.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 
 class WindowManager;
 
