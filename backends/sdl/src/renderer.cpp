@@ -1,19 +1,17 @@
 #include "backends/sdl/renderer.hpp"
 
+#include <SDL_ttf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <type_traits>
 
-#include "backends/common/fill_shape.hpp"
 #include "backends/common/frame_digest.hpp"
-#include "backends/common/label_layout.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
-#include "engine/input/gui.hpp"
-#include "engine/platform/host.hpp"
-#include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
 
 #ifndef SPOTLESS_DEFAULT_FONT
@@ -26,22 +24,17 @@ using engine::Vec2;
 
 namespace {
 
-constexpr uint64_t kToastKey = 1ull << 62;
-constexpr uint64_t kGuiKey = 1ull << 61;
 // Labels and textures not drawn for this many frames are released.
 constexpr uint64_t kEvictAfterFrames = 180;
 
-uint8_t unit(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<uint8_t>(std::lround(v * 255.0f));
-}
-
-SDL_Color toSdl(engine::Color c) { return {unit(c.r), unit(c.g), unit(c.b), unit(c.a)}; }
-
-bool nearly(float a, float b) { return std::fabs(a - b) < 0.01f; }
+SDL_Color toSdl(ByteColor c) { return {c.r, c.g, c.b, c.a}; }
 
 }  // namespace
+
+struct Renderer::Fonts {
+    bool ttfOwned = false;
+    std::map<int, TTF_Font*> sizes;
+};
 
 std::string Renderer::findFont() {
     if (const char* env = std::getenv("SPOTLESS_FONT"); env && *env) {
@@ -57,12 +50,12 @@ std::string Renderer::findFont() {
     return {};
 }
 
-Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
+Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer), fonts_(std::make_unique<Fonts>()) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (!TTF_WasInit()) {
         if (TTF_Init() == 0)
-            ttfOwned_ = true;
+            fonts_->ttfOwned = true;
         else
             engine::logWarning(std::string("Renderer: SDL_ttf could not start: ") + TTF_GetError());
     }
@@ -223,8 +216,8 @@ void Renderer::dropCaches() {
 Renderer::~Renderer() {
     dropCaches();
     if (white_) SDL_DestroyTexture(white_);
-    for (auto& [_, f] : fonts_) TTF_CloseFont(f);
-    if (ttfOwned_) TTF_Quit();
+    for (auto& [_, f] : fonts_->sizes) TTF_CloseFont(f);
+    if (fonts_->ttfOwned) TTF_Quit();
 }
 
 Letterbox Renderer::letterbox() const {
@@ -350,7 +343,12 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
     const bool sameShape = e.texture && e.sprite == sprite && e.width == w && e.height == h &&
                            e.maskWidth == item.maskWidth && e.maskHeight == item.maskHeight &&
                            (!sprite || e.spriteRevision == sprite->revision);
-    if (sameShape && e.maskRevision == item.maskRevision) return e.texture;
+    int d[4] = {0, 0, 0, 0};
+    const MaskRefresh refresh = maskRefresh(item, sameShape, e.maskRevision, d);
+    if (refresh == MaskRefresh::None) {
+        e.maskRevision = item.maskRevision;
+        return e.texture;
+    }
     if (!e.texture || e.width != w || e.height != h) {
         if (e.texture) forget(e.texture);
         e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
@@ -362,14 +360,9 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
         SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
     }
     SDL_Rect r{0, 0, w, h};
-    const int* d = item.maskDirty;
-    if (sameShape && e.maskRevision + 1 == item.maskRevision) {
+    if (refresh == MaskRefresh::Part) {
         // Only what changed since the revision on screen: the dirty cells and their neighbours
         // (which the bilinear read reaches into), widened to whole pixels.
-        if (d[0] >= d[2] || d[1] >= d[3]) {
-            e.maskRevision = item.maskRevision;
-            return e.texture;
-        }
         const int x0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[0] - 1) * w / item.maskWidth) - 1, 0, w);
         const int y0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[1] - 1) * h / item.maskHeight) - 1, 0, h);
         const int x1 = std::clamp(
@@ -401,20 +394,23 @@ SDL_Texture* Renderer::whiteTexture() {
     return white_;
 }
 
-TTF_Font* Renderer::font(int pixelSize) {
-    if (fontPath_.empty()) return nullptr;
+namespace {
+// The font at that size, opened when first asked for; forgets the path when it cannot be opened.
+TTF_Font* openFont(std::map<int, TTF_Font*>& sizes, std::string& path, int pixelSize) {
+    if (path.empty()) return nullptr;
     pixelSize = std::clamp(pixelSize, 4, 512);
-    auto it = fonts_.find(pixelSize);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixelSize);
+    auto it = sizes.find(pixelSize);
+    if (it != sizes.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
     if (!f) {
-        engine::logWarning("Renderer: cannot open font " + fontPath_ + ": " + TTF_GetError());
-        fontPath_.clear();
+        engine::logWarning("Renderer: cannot open font " + path + ": " + TTF_GetError());
+        path.clear();
         return nullptr;
     }
-    fonts_.emplace(pixelSize, f);
+    sizes.emplace(pixelSize, f);
     return f;
 }
+}  // namespace
 
 const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap,
                                                  engine::TextAlign align) {
@@ -430,7 +426,7 @@ const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string
     e.pixelSize = pixelSize;
     e.wrap = wrap;
     e.align = a;
-    TTF_Font* f = font(pixelSize);
+    TTF_Font* f = openFont(fonts_->sizes, fontPath_, pixelSize);
     if (!f || text.empty()) return nullptr;
     TTF_SetFontWrappedAlign(f, align == engine::TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                : align == engine::TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
@@ -448,21 +444,6 @@ const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string
     ++stats_.textRasterised;
     return &e;
 }
-
-namespace {
-// Drops the cache entries not used for more than `age` frames, after `release` has freed each.
-template <class Cache, class Release>
-void evictOlderThan(Cache& cache, uint64_t frame, uint64_t age, Release release) {
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (frame - it->second.lastFrame > age) {
-            release(it->second);
-            it = cache.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-}  // namespace
 
 void Renderer::evictUnused() {
     // Turned and scaled copies are per size and angle: the ones a tween passed through go soon.
@@ -488,11 +469,6 @@ void Renderer::drawRect(SDL_FRect r, SDL_Color c) {
 }
 
 namespace {
-// The uv box of a quad drawn whole: corners 0..3 with u constant on the sides and v on the edges.
-bool axisAlignedUv(const Vec2* uv) {
-    return uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y;
-}
-
 // Texels under the uv box [u0, u1] x [v0, v1] of a tw x th texture; rows run top-down, so v = 1
 // is row 0.
 SDL_Rect texelRect(int tw, int th, float u0, float u1, float v0, float v1, bool flipX, bool flipY) {
@@ -511,16 +487,13 @@ void Renderer::drawPolygon(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv
     // Upright rectangles (most sprites, particles, bar fills) go through the blitter: much
     // cheaper than triangles on the software renderer, and SDL's software path would turn such
     // triangles back into a plain copy and drop their flips.
-    const bool upright =
-        nearly(q[0].y, q[1].y) && nearly(q[0].x, q[3].x) && nearly(q[2].x, q[1].x) && nearly(q[2].y, q[3].y);
-    if (count == 4 && upright && axisAlignedUv(uv)) {
+    if (count == 4 && uprightQuad(q) && axisAlignedUv(uv)) {
         drawUpright(texture, q, uv, color, flipX, flipY);
         return;
     }
     // Turned a quarter (or three): still a rectangle on the output, but SDL's software path
     // would copy it untransposed. Drawn as a copy turned by 90 or 270 degrees instead.
-    const bool transposed = nearly(q[0].x, q[1].x) && nearly(q[0].y, q[3].y) && nearly(q[2].x, q[3].x) &&
-                            nearly(q[2].y, q[1].y) && !nearly(q[0].y, q[1].y);
+    const bool transposed = transposedQuad(q) && !nearPixel(q[0].y, q[1].y);
     if (count == 4 && transposed && texture && axisAlignedUv(uv)) {
         drawQuarterTurned(texture, q, uv, color, flipX, flipY);
         return;
@@ -617,97 +590,47 @@ void Renderer::drawTriangles(SDL_Texture* texture, const Vec2 q[4], const Vec2* 
                        static_cast<int>(indices_.size()));
 }
 
-// ---- items ------------------------------------------------------------------------------------
+// ---- commands ---------------------------------------------------------------------------------
 
-void Renderer::drawItem(const engine::World& world, const engine::DrawItem& item) {
-    if (item.kind == engine::DrawKind::Text) {
-        drawText(item);
-        return;
+bool Renderer::label(uint64_t key, const std::string& text, int pixelSize, int wrap, engine::TextAlign align,
+                     Size& out) {
+    const TextEntry* t = textTexture(key, text, pixelSize, wrap, align);
+    if (!t || !t->texture) return false;
+    out = Size{t->width, t->height};
+    return true;
+}
+
+SDL_Texture* Renderer::labelTexture(uint64_t key) const {
+    auto it = texts_.find(key);
+    return it == texts_.end() ? nullptr : it->second.texture;
+}
+
+void Renderer::draw(const DrawCommand& c) {
+    switch (c.kind) {
+        case DrawCommand::Kind::Fill:
+            drawRect(SDL_FRect{c.x, c.y, c.w, c.h}, toSdl(c.color));
+            return;
+        case DrawCommand::Kind::Copy:
+            if (SDL_Texture* t = labelTexture(c.label)) {
+                const SDL_FRect dst{c.x, c.y, c.w, c.h};
+                SDL_SetTextureColorMod(t, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(t, c.color.a);
+                SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+            }
+            return;
+        case DrawCommand::Kind::Polygon:
+            break;
     }
-    const engine::Camera& cam = world.camera();
-    Vec2 q[4];
-    for (int i = 0; i < 4; ++i)
-        q[i] = item.space == engine::DrawSpace::World ? box_.worldToOutput(cam, item.corners[i])
-                                                      : box_.canvasToOutput(item.corners[i]);
-    Vec2 uv[kMaxFillPoints];
-    const int n = item.kind == engine::DrawKind::Image ? fillPolygon(item.imageType, item.fillMethod, item.fillOrigin,
-                                                                     item.fillAmount, item.fillClockwise, uv)
-                                                       : fillPolygon(engine::ImageType::Simple, {}, 0, 1, true, uv);
-    if (n == 0) return;
     SDL_Texture* tex = nullptr;
-    if (item.mask && item.maskWidth > 0 && item.maskHeight > 0)
+    if (!c.item) {
+        tex = labelTexture(c.label);
+        if (!tex) return;
+    } else if (const engine::DrawItem& item = *c.item; item.mask && item.maskWidth > 0 && item.maskHeight > 0) {
         tex = maskedTexture(item);
-    else if (item.sprite && item.sprite->hasPixels())
+    } else if (item.sprite && item.sprite->hasPixels()) {
         tex = spriteTexture(*item.sprite);
-    drawPolygon(tex, q, uv, n, toSdl(item.color), item.flipX, item.flipY);
-}
-
-void Renderer::drawText(const engine::DrawItem& item) {
-    LabelLayout layout;
-    if (!layoutLabel(box_, item, layout)) return;
-    const TextEntry* t = textTexture(reinterpret_cast<uintptr_t>(item.source), *item.text, layout.pixelSize,
-                                     static_cast<int>(layout.baseW), item.alignment);
-    if (!t || !t->texture) return;
-    Vec2 tq[4];
-    placeLabel(layout, item.alignment, static_cast<float>(t->width), static_cast<float>(t->height), tq);
-    static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    drawPolygon(t->texture, tq, full, 4, toSdl(item.color), false, false);
-}
-
-void Renderer::drawLabel(uint64_t key, const std::string& text, float pixelSize, SDL_FRect r, SDL_Color color) {
-    const TextEntry* t = textTexture(key, text, std::max(1, static_cast<int>(std::lround(pixelSize))),
-                                     static_cast<int>(r.w), engine::TextAlign::Center);
-    if (!t || !t->texture) return;
-    const SDL_FRect dst{r.x + (r.w - t->width) / 2, r.y + (r.h - t->height) / 2, static_cast<float>(t->width),
-                        static_cast<float>(t->height)};
-    SDL_SetTextureColorMod(t->texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(t->texture, color.a);
-    SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
-}
-
-void Renderer::drawGui(engine::World& world) {
-    const auto& items = world.gui().items();
-    const engine::Camera& cam = world.camera();
-    uint64_t i = 0;
-    for (const engine::GuiItem& g : items) {
-        ++i;
-        if (g.color.a <= 0) continue;
-        const Vec2 a = box_.logicalToOutput(cam, {g.rect.x, g.rect.y});
-        const Vec2 b = box_.logicalToOutput(cam, {g.rect.x + g.rect.w, g.rect.y + g.rect.h});
-        const SDL_FRect r{a.x, a.y, b.x - a.x, b.y - a.y};
-        // A dark, translucent box tinted by the control's colour, with a light label.
-        const engine::Color c = g.color;
-        drawRect(r, toSdl({0.25f * c.r, 0.25f * c.g, 0.25f * c.b, 0.8f * c.a}));
-        drawLabel(kGuiKey | i, g.label, std::min(r.h * 0.5f, 40.0f * box_.pixelsPerCanvasUnit() * 1.2f), r,
-                  toSdl({c.r, c.g, c.b, c.a}));
     }
-}
-
-void Renderer::drawToasts(engine::World& world) {
-    const auto toasts = world.host().visibleToasts();
-    if (toasts.empty()) return;
-    const float k = box_.pixelsPerCanvasUnit();
-    const float textPx = 40 * k;
-    float bottom = box_.y + box_.h * 0.88f;
-    for (auto it = toasts.rbegin(); it != toasts.rend(); ++it) {
-        // Fades out over its last third of a second, like the system's.
-        const float alpha = static_cast<float>(std::clamp(it->remaining / 0.3, 0.0, 1.0));
-        const TextEntry* t = textTexture(kToastKey | (it->id & (kToastKey - 1)), it->text,
-                                         std::max(1, static_cast<int>(std::lround(textPx))),
-                                         static_cast<int>(box_.w * 0.8f), engine::TextAlign::Center);
-        const float tw = t ? static_cast<float>(t->width) : box_.w * 0.3f;
-        const float th = t ? static_cast<float>(t->height) : textPx;
-        const float padX = 36 * k, padY = 20 * k;
-        const SDL_FRect bg{box_.x + (box_.w - tw) / 2 - padX, bottom - th - 2 * padY, tw + 2 * padX, th + 2 * padY};
-        drawRect(bg, toSdl({0.2f, 0.2f, 0.2f, 0.85f * alpha}));
-        if (t && t->texture) {
-            const SDL_FRect dst{bg.x + padX, bg.y + padY, tw, th};
-            SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(t->texture, unit(alpha));
-            SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
-        }
-        bottom = bg.y - 16 * k;
-    }
+    drawPolygon(tex, c.quad, c.uv, c.count, toSdl(c.color), c.flipX, c.flipY);
 }
 
 // ---- frame ------------------------------------------------------------------------------------
@@ -726,39 +649,29 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
         world_ = &world;
     }
     ++frame_;
-    box_ = letterbox();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    // The world lays its ads out on the screen it is drawn on.
-    Letterbox::fitCamera(world.camera(), ow, oh);
-    // Bars black, the view in the camera's background colour.
-    SDL_Color bg = toSdl(world.camera().backgroundColor);
-    bg.a = 255;
-    const bool bars = box_.x >= 0.5f || box_.y >= 0.5f || box_.w < ow - 0.5f || box_.h < oh - 0.5f;
+    buildDrawData(world, list, ow, oh, *this, data_);
+    const DrawData& d = data_;
+    const SDL_Color bg = toSdl(d.background);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    if (bars)
+    if (d.bars)
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     else
         SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
     SDL_RenderClear(renderer_);
-    if (bars) drawRect(SDL_FRect{box_.x, box_.y, box_.w, box_.h}, bg);
+    if (d.bars) drawRect(SDL_FRect{d.box.x, d.box.y, d.box.w, d.box.h}, bg);
 
-    // Nothing outside the box: items that stick out of the view are cut at its edges.
-    const SDL_Rect clip{static_cast<int>(std::lround(box_.x)), static_cast<int>(std::lround(box_.y)),
-                        static_cast<int>(std::lround(box_.w)), static_cast<int>(std::lround(box_.h))};
+    const SDL_Rect clip{d.clipX, d.clipY, d.clipW, d.clipH};
     SDL_RenderSetClipRect(renderer_, &clip);
     bool clipped = true;
-    for (size_t i = 0; i < list.items.size(); ++i) {
-        // Banners and the other ad windows may lie in the bars.
-        if (Letterbox::reachesBars(list, i) == clipped) {
-            clipped = !clipped;
+    for (const DrawCommand& c : d.commands) {
+        if (c.clipped != clipped) {
+            clipped = c.clipped;
             SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
         }
-        drawItem(world, list.items[i]);
+        draw(c);
     }
-    if (!clipped) SDL_RenderSetClipRect(renderer_, &clip);
-    drawGui(world);
-    drawToasts(world);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (frame_ % 30 == 0) evictUnused();
 }

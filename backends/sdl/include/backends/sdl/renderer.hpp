@@ -1,21 +1,21 @@
 #pragma once
 // Draws a world's frame with an SDL_Renderer: the window's (accelerated or software) or a
-// software renderer on a surface (screenshots, tests, benchmarks). The picture is the draw list
-// (draw_list.hpp) letterboxed into the output: world sprites and particles in sorting order with
-// colour, alpha, rotation, scale and flips, then the canvases (images with their fills, text
-// labels), then the immediate-mode controls and the toasts on top.
+// software renderer on a surface (screenshots, tests, benchmarks). What the picture holds and
+// where everything lands comes from the shared draw data (backends/common/draw_data.hpp): the
+// draw list letterboxed into the output, then the immediate-mode controls and the toasts. This
+// renderer keeps a texture for each picture the commands name and draws them with SDL.
 //
-// Sprite pixels are uploaded once per sprite revision; text labels are rasterised when their
-// string or size changes. Drawing a frame allocates nothing once the caches are warm.
+// Sprite pixels are uploaded once per sprite revision; text labels are rasterised (SDL_ttf) when
+// their string or size changes. Drawing a frame allocates nothing once the caches are warm.
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "backends/common/draw_data.hpp"
 #include "backends/common/letterbox.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/draw_list.hpp"
@@ -34,7 +34,7 @@ struct RenderStats {
     uint64_t textRasterised = 0;  // labels rendered by SDL_ttf
 };
 
-class Renderer {
+class Renderer : private LabelSource {
 public:
     // `renderer` is borrowed and must outlive this object.
     explicit Renderer(SDL_Renderer* renderer);
@@ -136,12 +136,13 @@ private:
     void composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect pixels);
     SDL_Texture* whiteTexture();
     void upload(SDL_Texture* texture, const engine::Sprite& sprite, const SDL_Rect& rect);
-    TTF_Font* font(int pixelSize);
     const TextEntry* textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap,
                                  engine::TextAlign align);
+    bool label(uint64_t key, const std::string& text, int pixelSize, int wrap, engine::TextAlign align,
+               Size& out) override;
+    SDL_Texture* labelTexture(uint64_t key) const;
 
-    void drawItem(const engine::World& world, const engine::DrawItem& item);
-    void drawText(const engine::DrawItem& item);
+    void draw(const DrawCommand& command);
     // Draws the polygon `uv` (0..1 across the quad, v up) of the quad with output corners `q`
     // (bottom-left, bottom-right, top-right, top-left), textured or in plain colour.
     void drawPolygon(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, int count, SDL_Color color,
@@ -155,14 +156,10 @@ private:
     void drawTriangles(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, int count,
                        SDL_Color color, bool flipX, bool flipY);
     void drawRect(SDL_FRect r, SDL_Color color);
-    void drawLabel(uint64_t key, const std::string& text, float pixelSize, SDL_FRect box, SDL_Color color);
-    void drawGui(engine::World& world);
-    void drawToasts(engine::World& world);
     void evictUnused();
     void dropCaches();
 
     SDL_Renderer* renderer_;
-    Letterbox box_;
     RenderStats stats_;
     uint64_t frame_ = 0;
     const engine::World* world_ = nullptr;  // sprites are keyed by address: caches belong to one world
@@ -183,10 +180,12 @@ private:
     };
     std::vector<MaskTap> columnTaps_;  // per picture column of the rectangle being composed
 
+    // The font file and its sizes opened by SDL_ttf (kept out of this header).
+    struct Fonts;
+    std::unique_ptr<Fonts> fonts_;
     std::string fontPath_;
-    bool ttfOwned_ = false;
-    std::map<int, TTF_Font*> fonts_;
     std::unordered_map<uint64_t, TextEntry> texts_;
+    DrawData data_;
 
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
