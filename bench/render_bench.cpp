@@ -127,16 +127,21 @@ void runFrames(benchmark::State& state, World& world, int w, int h) {
     renderer.drawFrame(world);  // warm the texture and label caches
     // The targets are about the median frame, so every frame's time is kept (as the window's
     // frame-time line does).
-    backends::sdl::FrameStats frames;
+    // draw_ms is the drawing alone (the draw list, the draw data and SDL's copies).
+    backends::sdl::FrameStats frames, draws;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         world.step(kDt);
+        const auto drawn = std::chrono::steady_clock::now();
         renderer.drawFrame(world);
         SDL_RenderFlush(target.renderer());
-        frames.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto end = std::chrono::steady_clock::now();
+        frames.add(std::chrono::duration<double, std::milli>(end - start).count());
+        draws.add(std::chrono::duration<double, std::milli>(end - drawn).count());
     }
     state.counters["median_ms"] = frames.median();
     state.counters["worst_ms"] = frames.worst();
+    state.counters["draw_ms"] = draws.median();
 }
 
 void BM_LevelFrame(benchmark::State& state) {
@@ -173,6 +178,7 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("BM_BuildSceneFrame/" + name).c_str(), BM_BuildSceneFrame, name)
             ->Args({540, 960})
             ->Args({1080, 1920})
+            ->Args({1100, 1956})  // a little larger, with bars: never faster than 1080x1920
             ->Unit(benchmark::kMillisecond);
     }
     return true;

@@ -221,13 +221,13 @@ TEST(MaskRefreshTest, WhatIsSentAgainDependsOnTheRevisionHeld) {
         MaskRefresh want;
     };
     const Case cases[] = {
-        {false, 4, 4, {0, 0, 1, 1}, MaskRefresh::All},   // another mask or size
-        {true, 4, 4, {0, 0, 1, 1}, MaskRefresh::None},   // up to date
-        {true, 3, 4, {2, 3, 5, 7}, MaskRefresh::Part},   // one behind: the changed cells
-        {true, 3, 4, {2, 3, 2, 7}, MaskRefresh::None},   // one behind, nothing changed
-        {true, 3, 4, {2, 3, 5, 3}, MaskRefresh::None},   // nor here
-        {true, 2, 4, {2, 3, 5, 7}, MaskRefresh::All},    // two behind: the item knows only the last change
-        {true, 5, 4, {2, 3, 5, 7}, MaskRefresh::All},    // ahead (a new layer in the same place)
+        {false, 4, 4, {0, 0, 1, 1}, MaskRefresh::All},  // another mask or size
+        {true, 4, 4, {0, 0, 1, 1}, MaskRefresh::None},  // up to date
+        {true, 3, 4, {2, 3, 5, 7}, MaskRefresh::Part},  // one behind: the changed cells
+        {true, 3, 4, {2, 3, 2, 7}, MaskRefresh::None},  // one behind, nothing changed
+        {true, 3, 4, {2, 3, 5, 3}, MaskRefresh::None},  // nor here
+        {true, 2, 4, {2, 3, 5, 7}, MaskRefresh::All},   // two behind: the item knows only the last change
+        {true, 5, 4, {2, 3, 5, 7}, MaskRefresh::All},   // ahead (a new layer in the same place)
     };
     for (const Case& c : cases) {
         DrawItem item;

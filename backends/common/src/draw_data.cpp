@@ -64,10 +64,9 @@ public:
         for (int i = 0; i < 4; ++i)
             c.quad[i] = item.space == engine::DrawSpace::World ? box_.worldToOutput(cam_, item.corners[i])
                                                                : box_.canvasToOutput(item.corners[i]);
-        c.count = item.kind == engine::DrawKind::Image
-                      ? fillPolygon(item.imageType, item.fillMethod, item.fillOrigin, item.fillAmount,
-                                    item.fillClockwise, c.uv)
-                      : fillPolygon(engine::ImageType::Simple, {}, 0, 1, true, c.uv);
+        c.count = item.kind == engine::DrawKind::Image ? fillPolygon(item.imageType, item.fillMethod, item.fillOrigin,
+                                                                     item.fillAmount, item.fillClockwise, c.uv)
+                                                       : fillPolygon(engine::ImageType::Simple, {}, 0, 1, true, c.uv);
         if (c.count == 0) {
             out_.commands.pop_back();
             return;

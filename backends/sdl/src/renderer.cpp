@@ -9,6 +9,7 @@
 #include <map>
 #include <type_traits>
 
+#include "backends/common/dirty_region.hpp"
 #include "backends/common/frame_digest.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
@@ -80,6 +81,15 @@ size_t Renderer::TurnedKeyHash::operator()(const TurnedKey& k) const {
 }
 
 void Renderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color color) {
+    // A copy at another size is scaled by SDL, whose result near a clip edge depends on the clip.
+    int sw = 0, sh = 0;
+    if (src) {
+        sw = src->w;
+        sh = src->h;
+    } else {
+        SDL_QueryTexture(texture, nullptr, nullptr, &sw, &sh);
+    }
+    if (static_cast<int>(dst.w) != sw || static_cast<int>(dst.h) != sh) clipExact_ = false;
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     auto it = opaque_.find(texture);
@@ -91,6 +101,7 @@ void Renderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& 
 
 void Renderer::forget(SDL_Texture* texture) {
     versions_.erase(texture);
+    drawnAt_.erase(texture);
     opaque_.erase(texture);
     for (auto it = turned_.begin(); it != turned_.end();) {
         if (it->first.source == texture) {
@@ -114,6 +125,7 @@ void Renderer::forget(SDL_Texture* texture) {
 
 SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int w, int h) {
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
+    drawnAt_[source] = frame_;
     ScaledEntry& e = scaled_[ScaledKey{source, src.x, src.y, src.w, src.h, w, h}];
     e.lastFrame = frame_;
     const uint64_t version = versions_[source];
@@ -133,7 +145,7 @@ SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int 
     SDL_SetTextureAlphaMod(source, 255);
     SDL_RenderCopy(renderer_, source, &src, nullptr);
     SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderTarget(renderer_, previous);
+    backTo(previous);
     e.version = version;
     auto op = opaque_.find(source);
     opaque_[e.texture] = op != opaque_.end() && op->second;
@@ -141,6 +153,7 @@ SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int 
 }
 
 bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color, bool flipX, bool flipY) {
+    drawnAt_[texture] = frame_;
     const Vec2 ex = q[1] - q[0], ey = q[3] - q[0];
     const auto eighth = [](float v) { return static_cast<int>(std::lround(v * 8)); };
     const TurnedKey key{texture,      eighth(ex.x), eighth(ex.y),
@@ -186,7 +199,7 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
         static constexpr int idx[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, texture, v, 4, idx, 6);
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderTarget(renderer_, previous);
+        backTo(previous);
         e.version = version;
     }
     SDL_SetTextureColorMod(e.texture, color.r, color.g, color.b);
@@ -198,12 +211,14 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
 }
 
 void Renderer::dropCaches() {
+    wholeNext_ = true;
     for (auto& [_, e] : turned_) SDL_DestroyTexture(e.texture);
     turned_.clear();
     for (auto& [_, e] : scaled_) SDL_DestroyTexture(e.texture);
     scaled_.clear();
     opaque_.clear();
     versions_.clear();
+    drawnAt_.clear();
     for (auto& [_, e] : textures_) SDL_DestroyTexture(e.texture);
     for (auto& [_, e] : masked_) SDL_DestroyTexture(e.texture);
     masked_.clear();
@@ -215,6 +230,7 @@ void Renderer::dropCaches() {
 
 Renderer::~Renderer() {
     dropCaches();
+    if (canvas_) SDL_DestroyTexture(canvas_);
     if (white_) SDL_DestroyTexture(white_);
     for (auto& [_, f] : fonts_->sizes) TTF_CloseFont(f);
     if (fonts_->ttfOwned) TTF_Quit();
@@ -382,6 +398,19 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
     return e.texture;
 }
 
+SDL_Texture* Renderer::canvasTexture(int w, int h) {
+    if (canvas_ && canvasW_ == w && canvasH_ == h) return canvas_;
+    if (canvas_) SDL_DestroyTexture(canvas_);
+    canvas_ = w > 0 && h > 0 ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h)
+                             : nullptr;
+    canvasW_ = w;
+    canvasH_ = h;
+    wholeNext_ = true;
+    // Copied onto the output as it is.
+    if (canvas_) SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    return canvas_;
+}
+
 SDL_Texture* Renderer::whiteTexture() {
     if (!white_) {
         white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
@@ -447,11 +476,29 @@ const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string
 
 void Renderer::evictUnused() {
     // Turned and scaled copies are per size and angle: the ones a tween passed through go soon.
-    evictOlderThan(turned_, frame_, 30, [](auto& e) { SDL_DestroyTexture(e.texture); });
-    evictOlderThan(scaled_, frame_, 30, [this](auto& e) {
-        opaque_.erase(e.texture);
-        SDL_DestroyTexture(e.texture);
-    });
+    // Only while their picture is drawn at all: one still on screen, not drawn again because
+    // nothing changed around it, keeps its copy.
+    const auto stale = [this](SDL_Texture* source, uint64_t lastFrame) {
+        auto it = drawnAt_.find(source);
+        return frame_ - lastFrame > 30 && it != drawnAt_.end() && frame_ - it->second <= 30;
+    };
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (stale(it->first.source, it->second.lastFrame)) {
+            SDL_DestroyTexture(it->second.texture);
+            it = turned_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (stale(it->first.source, it->second.lastFrame)) {
+            opaque_.erase(it->second.texture);
+            SDL_DestroyTexture(it->second.texture);
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     evictOlderThan(textures_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
     evictOlderThan(masked_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
     evictOlderThan(texts_, frame_, kEvictAfterFrames, [this](auto& e) {
@@ -536,6 +583,7 @@ void Renderer::drawUpright(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv
         copy(texture, whole ? nullptr : &src, dst, color);
     } else {
         const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+        clipExact_ = false;
         SDL_RenderCopyExF(renderer_, texture, whole ? nullptr : &src, &dst, 0, nullptr,
                           static_cast<SDL_RendererFlip>(flip));
     }
@@ -562,6 +610,7 @@ void Renderer::drawQuarterTurned(SDL_Texture* texture, const Vec2 q[4], const Ve
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+    clipExact_ = false;
     SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
 }
 
@@ -586,6 +635,7 @@ void Renderer::drawTriangles(SDL_Texture* texture, const Vec2 q[4], const Vec2* 
     } else {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
+    clipExact_ = false;
     SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
 }
@@ -643,6 +693,86 @@ uint64_t Renderer::frameSignature(engine::World& world, const engine::DrawList& 
 
 void Renderer::drawFrame(engine::World& world) { drawFrame(world, engine::buildDrawList(world)); }
 
+void Renderer::setClip(const SDL_Rect* clip) {
+    clipOn_ = clip != nullptr;
+    if (clip) clip_ = *clip;
+    SDL_RenderSetClipRect(renderer_, clipOn_ ? &clip_ : nullptr);
+}
+
+void Renderer::backTo(SDL_Texture* target) {
+    // Switching between textures forgets the clip (only the output's own is kept by SDL).
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderSetClipRect(renderer_, clipOn_ ? &clip_ : nullptr);
+}
+
+uint64_t Renderer::pictureSignature(const DrawCommand& c) const {
+    uint64_t h = commandSignature(c);
+    if (c.item) {
+        const engine::DrawItem& it = *c.item;
+        h = mixSignature(h, reinterpret_cast<uintptr_t>(it.source));
+        h = mixSignature(h, reinterpret_cast<uintptr_t>(it.sprite));
+        if (it.sprite)
+            h = mixSignature(h, (uint64_t{it.sprite->revision} << 33) | (it.sprite->hasPixels() ? 1ull << 32 : 0) |
+                                    static_cast<uint32_t>(it.sprite->width * 65536 + it.sprite->height));
+        h = mixSignature(h, reinterpret_cast<uintptr_t>(it.mask));
+        h = mixSignature(
+            h, (uint64_t{it.maskRevision} << 32) | static_cast<uint32_t>(it.maskWidth * 65536 + it.maskHeight));
+    } else if (c.kind != DrawCommand::Kind::Fill) {
+        if (auto t = texts_.find(c.label); t != texts_.end()) {
+            const TextEntry& e = t->second;
+            h = mixSignature(h, std::hash<std::string>()(e.text));
+            h = mixSignature(h, (uint64_t(e.pixelSize) << 40) ^ (uint64_t(e.wrap) << 8) ^ uint64_t(e.align));
+            h = mixSignature(h, reinterpret_cast<uintptr_t>(e.texture));
+        }
+    }
+    return h;
+}
+
+void Renderer::paint(const SDL_Rect* area) {
+    const DrawData& d = data_;
+    const SDL_Color bg = toSdl(d.background);
+    const SDL_Rect clip{d.clipX, d.clipY, d.clipW, d.clipH};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    if (d.bars)
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    else
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    // Bars black, the view in the camera's background colour; then every command that reaches
+    // the area, cut at it (and at the view's box where the command is).
+    SDL_Rect inBox = clip;
+    if (area) {
+        setClip(area);
+        SDL_RenderFillRect(renderer_, area);
+        if (!SDL_IntersectRect(area, &clip, &inBox)) inBox = SDL_Rect{area->x, area->y, 0, 0};
+    } else {
+        setClip(nullptr);
+        SDL_RenderClear(renderer_);
+    }
+    if (d.bars) drawRect(SDL_FRect{d.box.x, d.box.y, d.box.w, d.box.h}, bg);
+    const PixelRect want =
+        area ? PixelRect{area->x, area->y, area->x + area->w, area->y + area->h} : PixelRect{0, 0, d.outW, d.outH};
+    setClip(&inBox);
+    bool clipped = true;
+    for (size_t i = 0; i < d.commands.size(); ++i) {
+        const DrawCommand& c = d.commands[i];
+        if (area && !now_[i].box.overlaps(want)) {
+            touch(c);
+            continue;
+        }
+        clipExact_ = true;
+        if (c.clipped != clipped) {
+            clipped = c.clipped;
+            if (clipped)
+                setClip(&inBox);
+            else
+                setClip(area);
+        }
+        draw(c);
+        if (!clipExact_) exactNow_[i] = 0;
+    }
+    setClip(nullptr);
+}
+
 void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
     if (world_ != &world) {
         dropCaches();
@@ -652,28 +782,94 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     buildDrawData(world, list, ow, oh, *this, data_);
-    const DrawData& d = data_;
-    const SDL_Color bg = toSdl(d.background);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    if (d.bars)
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    else
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(renderer_);
-    if (d.bars) drawRect(SDL_FRect{d.box.x, d.box.y, d.box.w, d.box.h}, bg);
-
-    const SDL_Rect clip{d.clipX, d.clipY, d.clipW, d.clipH};
-    SDL_RenderSetClipRect(renderer_, &clip);
-    bool clipped = true;
-    for (const DrawCommand& c : d.commands) {
-        if (c.clipped != clipped) {
-            clipped = c.clipped;
-            SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
-        }
-        draw(c);
+    SDL_Texture* canvas = software_ ? canvasTexture(ow, oh) : nullptr;
+    if (!canvas) {
+        // Drawn whole, straight onto the output: accelerated renderers redraw every frame anyway.
+        now_.clear();
+        for (const DrawCommand& c : data_.commands) now_.push_back({commandBox(data_, c), 0});
+        exactNow_.assign(now_.size(), 1);
+        paint(nullptr);
+        wholeNext_ = true;
+        if (frame_ % 30 == 0) evictUnused();
+        return;
     }
+    // The software renderer keeps the picture in a texture of its own and draws again only
+    // where the frame differs from the last one; the output gets a plain copy of it.
+    now_.clear();
+    for (const DrawCommand& c : data_.commands) now_.push_back({commandBox(data_, c), pictureSignature(c)});
+    uint64_t header = mixSignature(0, (uint64_t(ow) << 32) | uint32_t(oh));
+    header = mixSignature(header, (uint64_t(data_.clipX) << 32) | uint32_t(data_.clipY));
+    header = mixSignature(header, (uint64_t(data_.clipW) << 32) | uint32_t(data_.clipH));
+    header = mixSignature(header, (uint64_t(data_.bars) << 32) | (uint64_t(data_.background.r) << 16) |
+                                      (uint64_t(data_.background.g) << 8) | data_.background.b);
+    bool whole = wholeNext_ || header != shownHeader_;
+    // Whether each command draws the same pixels when cut at any rectangle: unknown (taken as
+    // yes) until it is drawn; a command unchanged since the last frame keeps what was found.
+    exactNow_.assign(now_.size(), 1);
+    if (!whole) {
+        dirty_.clear();
+        diffFrames(shown_, now_, dirty_);
+        for (size_t i = 0; i < now_.size() && i < shown_.size(); ++i)
+            if (now_[i].signature == shown_[i].signature && now_[i].box == shown_[i].box) exactNow_[i] = exactShown_[i];
+        growOverInexact();
+        // Past half the output one pass over everything is cheaper than several partial ones.
+        whole = dirty_.area() * 2 > int64_t{ow} * oh;
+    }
+    SDL_SetRenderTarget(renderer_, canvas);
+    if (whole) {
+        paint(nullptr);
+        ++stats_.wholeFrames;
+        stats_.redrawnPixels += uint64_t(ow) * oh;
+    } else {
+        for (const PixelRect& r : dirty_.rects()) {
+            const SDL_Rect area{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+            paint(&area);
+            stats_.redrawnPixels += uint64_t(r.area());
+        }
+        ++stats_.partialFrames;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, canvas, nullptr, nullptr);
+    shown_.swap(now_);
+    exactShown_.swap(exactNow_);
+    shownHeader_ = header;
+    wholeNext_ = false;
     if (frame_ % 30 == 0) evictUnused();
+}
+
+void Renderer::redrawAll() { wholeNext_ = true; }
+
+void Renderer::growOverInexact() {
+    // A command SDL scales, mirrors or rasterises as triangles is drawn whole whenever any of it
+    // is drawn again, so the clip never cuts through it.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (size_t i = 0; i < now_.size(); ++i) {
+            if (exactNow_[i]) continue;
+            const PixelRect& box = now_[i].box;
+            bool touched = false, inside = false;
+            for (const PixelRect& r : dirty_.rects()) {
+                if (!r.overlaps(box)) continue;
+                touched = true;
+                inside = inside || (r & box) == box;
+            }
+            if (touched && !inside) {
+                dirty_.add(box);
+                grown = true;
+            }
+        }
+    }
+}
+
+void Renderer::touch(const DrawCommand& c) {
+    // Still on screen, so its texture is not released as unused.
+    if (!c.item) return;
+    if (c.item->mask) {
+        if (auto it = masked_.find(c.item->source); it != masked_.end()) it->second.lastFrame = frame_;
+    } else if (c.item->sprite) {
+        if (auto it = textures_.find(c.item->sprite); it != textures_.end()) it->second.lastFrame = frame_;
+    }
 }
 
 }  // namespace backends::sdl

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backends/common/dirty_region.hpp"
 #include "backends/common/draw_data.hpp"
 #include "backends/common/letterbox.hpp"
 #include "engine/input/ui.hpp"
@@ -32,6 +33,11 @@ struct RenderStats {
     uint64_t textureUploads = 0;  // SDL_UpdateTexture calls
     uint64_t uploadedPixels = 0;  // pixels sent by them
     uint64_t textRasterised = 0;  // labels rendered by SDL_ttf
+    // Frames of the software renderer drawn whole or only where they differ from the last one,
+    // and the pixels drawn again by them.
+    uint64_t wholeFrames = 0;
+    uint64_t partialFrames = 0;
+    uint64_t redrawnPixels = 0;
 };
 
 class Renderer : private LabelSource {
@@ -51,6 +57,9 @@ public:
     // pixels' revisions, masks, texts, controls, toasts, camera, output size): equal digests
     // draw equal pictures, so a window can skip drawing and presenting an unchanged frame.
     uint64_t frameSignature(engine::World& world, const engine::DrawList& list) const;
+
+    // The next frame is drawn whole, not only where it differs from the last.
+    void redrawAll();
 
     // The letterbox of the current output size.
     Letterbox letterbox() const;
@@ -143,6 +152,16 @@ private:
     SDL_Texture* labelTexture(uint64_t key) const;
 
     void draw(const DrawCommand& command);
+    // Draws the frame's data over `area` (null: everything, after clearing the output).
+    void paint(const SDL_Rect* area);
+    void setClip(const SDL_Rect* clip);
+    // Back to drawing into `target` after drawing into a cache, with the clip as it was.
+    void backTo(SDL_Texture* target);
+    uint64_t pictureSignature(const DrawCommand& command) const;
+    void touch(const DrawCommand& command);
+    void growOverInexact();
+    // The software renderer's own copy of the picture, made anew when the output's size changes.
+    SDL_Texture* canvasTexture(int w, int h);
     // Draws the polygon `uv` (0..1 across the quad, v up) of the quad with output corners `q`
     // (bottom-left, bottom-right, top-right, top-left), textured or in plain colour.
     void drawPolygon(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, int count, SDL_Color color,
@@ -171,7 +190,8 @@ private:
     std::unordered_map<TurnedKey, TurnedEntry, TurnedKeyHash> turned_;
     std::unordered_map<SDL_Texture*, uint64_t> versions_;  // new on every upload, never reused
     uint64_t lastVersion_ = 0;
-    std::unordered_map<SDL_Texture*, bool> opaque_;  // textures whose every pixel is opaque
+    std::unordered_map<SDL_Texture*, bool> opaque_;       // textures whose every pixel is opaque
+    std::unordered_map<SDL_Texture*, uint64_t> drawnAt_;  // the last frame a scaled or turned copy was asked for
     SDL_Texture* white_ = nullptr;
     std::vector<uint32_t> convert_;  // upload scratch (RGBA bytes -> ARGB words)
     struct MaskTap {
@@ -186,6 +206,17 @@ private:
     std::string fontPath_;
     std::unordered_map<uint64_t, TextEntry> texts_;
     DrawData data_;
+
+    SDL_Texture* canvas_ = nullptr;
+    int canvasW_ = 0, canvasH_ = 0;
+    bool wholeNext_ = true;
+    uint64_t shownHeader_ = 0;
+    std::vector<ShownCommand> shown_, now_;  // the commands the canvas shows, and this frame's
+    DirtyRegion dirty_;
+    std::vector<uint8_t> exactShown_, exactNow_;  // per command: drawn the same when cut anywhere
+    bool clipExact_ = true;                       // the command being drawn so far
+    SDL_Rect clip_{};
+    bool clipOn_ = false;
 
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
