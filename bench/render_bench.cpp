@@ -120,7 +120,9 @@ void buildLevel(World& world) {
     badge->fillAmount = 0.6f;
 }
 
-void runFrames(benchmark::State& state, World& world, int w, int h) {
+// `whole`: every frame drawn whole, as when most of the picture changes (a scene's first frame,
+// a size change), instead of only where it differs from the last one.
+void runFrames(benchmark::State& state, World& world, int w, int h, bool whole = false) {
     backends::sdl::OffscreenTarget target(w, h);
     backends::sdl::Renderer renderer(target.renderer());
     world.step(kDt);
@@ -133,6 +135,7 @@ void runFrames(benchmark::State& state, World& world, int w, int h) {
         const auto start = std::chrono::steady_clock::now();
         world.step(kDt);
         const auto drawn = std::chrono::steady_clock::now();
+        if (whole) renderer.redrawAll();
         renderer.drawFrame(world);
         SDL_RenderFlush(target.renderer());
         const auto end = std::chrono::steady_clock::now();
@@ -154,7 +157,7 @@ void BM_LevelFrame(benchmark::State& state) {
 BENCHMARK(BM_LevelFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
 // Every scene of the build list, as it stands.
-void BM_BuildSceneFrame(benchmark::State& state, std::string scene) {
+void BM_BuildSceneFrame(benchmark::State& state, std::string scene, bool whole) {
     setLogToStderr(false);
     registerEngineTypes();
     registerSampleTypes();
@@ -167,7 +170,7 @@ void BM_BuildSceneFrame(benchmark::State& state, std::string scene) {
         state.SkipWithError(e.what());
         return;
     }
-    runFrames(state, world, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    runFrames(state, world, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), whole);
 }
 
 const bool registered = [] {
@@ -175,11 +178,13 @@ const bool registered = [] {
     World probe{WorldOptions{.temporaryStore = true}};
     for (int i = 0; i < probe.scenes().sceneCount(); ++i) {
         const std::string name = probe.scenes().sceneNameAt(i);
-        benchmark::RegisterBenchmark(("BM_BuildSceneFrame/" + name).c_str(), BM_BuildSceneFrame, name)
-            ->Args({540, 960})
-            ->Args({1080, 1920})
-            ->Args({1100, 1956})  // a little larger, with bars: never faster than 1080x1920
-            ->Unit(benchmark::kMillisecond);
+        for (const bool whole : {false, true})
+            benchmark::RegisterBenchmark(((whole ? "BM_BuildSceneWholeFrame/" : "BM_BuildSceneFrame/") + name).c_str(),
+                                         BM_BuildSceneFrame, name, whole)
+                ->Args({540, 960})
+                ->Args({1080, 1920})
+                ->Args({1100, 1956})  // a little larger, with bars: never faster than 1080x1920
+                ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

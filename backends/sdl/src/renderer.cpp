@@ -89,13 +89,22 @@ void Renderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& 
     } else {
         SDL_QueryTexture(texture, nullptr, nullptr, &sw, &sh);
     }
-    if (static_cast<int>(dst.w) != sw || static_cast<int>(dst.h) != sh) clipExact_ = false;
+    const bool oneToOne = static_cast<int>(dst.w) == sw && static_cast<int>(dst.h) == sh;
+    if (!oneToOne) clipExact_ = false;
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     auto it = opaque_.find(texture);
     const bool solid = color.a == 255 && it != opaque_.end() && it->second;
     if (solid) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    // Texel for pixel the filter has nothing to do, but a linear one sends SDL's software
+    // renderer down its scaling path, three times slower than a plain copy.
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    if (oneToOne) {
+        SDL_GetTextureScaleMode(texture, &scale);
+        if (scale != SDL_ScaleModeNearest) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    }
     SDL_RenderCopyF(renderer_, texture, src, &dst);
+    if (scale != SDL_ScaleModeNearest) SDL_SetTextureScaleMode(texture, scale);
     if (solid) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
 }
 
