@@ -156,6 +156,40 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
+// The same level with a finger rubbing the erase layer on every frame, round and round: the
+// layer's mask and the sparkles change each frame, the rest stands still.
+void BM_RubbingFrame(benchmark::State& state) {
+    setLogToStderr(false);
+    registerEngineTypes();
+    World world{WorldOptions{.temporaryStore = true}};
+    buildLevel(world);
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    backends::sdl::OffscreenTarget target(w, h);
+    backends::sdl::Renderer renderer(target.renderer());
+    world.step(kDt);
+    renderer.drawFrame(world);
+    backends::sdl::FrameStats draws;
+    int frame = 0;
+    for (auto _ : state) {
+        const float a = 0.05f * static_cast<float>(frame++);
+        const Vec2 finger = world.camera().worldToScreen({2 * std::cos(a), 2 * std::sin(a), 0});
+        world.input().feedPointer(true, finger);
+        world.step(kDt);
+        const auto start = std::chrono::steady_clock::now();
+        renderer.drawFrame(world);
+        SDL_RenderFlush(target.renderer());
+        draws.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["draw_ms"] = draws.median();
+    state.counters["worst_ms"] = draws.worst();
+    // The share of frames drawn whole, and of the output drawn again per frame.
+    const auto& st = renderer.stats();
+    const double frames = static_cast<double>(st.wholeFrames + st.partialFrames);
+    state.counters["whole_frames"] = static_cast<double>(st.wholeFrames) / frames;
+    state.counters["redrawn"] = static_cast<double>(st.redrawnPixels) / frames / (static_cast<double>(w) * h);
+}
+BENCHMARK(BM_RubbingFrame)->Args({540, 960})->Args({1080, 1920})->Args({1100, 1956})->Unit(benchmark::kMillisecond);
+
 // Every scene of the build list, as it stands.
 void BM_BuildSceneFrame(benchmark::State& state, std::string scene, bool whole) {
     setLogToStderr(false);

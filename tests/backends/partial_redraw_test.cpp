@@ -119,11 +119,21 @@ TEST_F(PartialRedrawTest, APictureDrawnInPartsEqualsAWholeRedrawWhateverMoves) {
     badge->fillMethod = FillMethod::Radial360;
 
     const std::vector<std::function<void(int)>> changes = {
-        [&](int f) { mover->gameObject().transform().setPosition({-2 + 0.13f * f, 3, 0}); },
-        [&](int f) { spinner->gameObject().transform().setLocalEulerAngles({0, 0, 10.0f + 7 * f}); },
-        [&](int f) { mirrored->gameObject().transform().setLocalScale({-1.3f - 0.05f * f, 1.2f, 1}); },
-        [&](int f) { quarter->gameObject().transform().setPosition({2, -1 + 0.07f * f, 0}); },
-        [&](int f) { fader->color = {1, 1, 1, 1 - 0.09f * f}; },
+        [&](int f) {
+            mover->gameObject().transform().setPosition({-2 + 0.13f * f, 3, 0});
+        },
+        [&](int f) {
+            spinner->gameObject().transform().setLocalEulerAngles({0, 0, 10.0f + 7 * f});
+        },
+        [&](int f) {
+            mirrored->gameObject().transform().setLocalScale({-1.3f - 0.05f * f, 1.2f, 1});
+        },
+        [&](int f) {
+            quarter->gameObject().transform().setPosition({2, -1 + 0.07f * f, 0});
+        },
+        [&](int f) {
+            fader->color = {1, 1, 1, 1 - 0.09f * f};
+        },
         [&](int f) {
             const Vec2 s = world.camera().worldToScreen({-1.2f + 0.2f * f, -4, 0});
             world.input().feedPointer(true, s);
@@ -188,10 +198,10 @@ TEST(DirtyRegionTest, RectanglesThatMeetMergeAndOthersStayApart) {
     };
     const Case cases[] = {
         {{{0, 0, 10, 10}, {20, 0, 30, 10}}, {{0, 0, 10, 10}, {20, 0, 30, 10}}},
-        {{{0, 0, 10, 10}, {10, 0, 20, 10}}, {{0, 0, 20, 10}}},                     // touching
-        {{{0, 0, 10, 10}, {5, 5, 15, 15}}, {{0, 0, 15, 15}}},                      // overlapping
-        {{{0, 0, 10, 10}, {20, 0, 30, 10}, {8, 0, 22, 4}}, {{0, 0, 30, 10}}},      // a bridge merges all
-        {{{0, 0, 10, 10}, {3, 3, 3, 8}}, {{0, 0, 10, 10}}},                        // empty: ignored
+        {{{0, 0, 10, 10}, {10, 0, 20, 10}}, {{0, 0, 20, 10}}},                 // touching
+        {{{0, 0, 10, 10}, {5, 5, 15, 15}}, {{0, 0, 15, 15}}},                  // overlapping
+        {{{0, 0, 10, 10}, {20, 0, 30, 10}, {8, 0, 22, 4}}, {{0, 0, 30, 10}}},  // a bridge merges all
+        {{{0, 0, 10, 10}, {3, 3, 3, 8}}, {{0, 0, 10, 10}}},                    // empty: ignored
     };
     for (const Case& c : cases) {
         DirtyRegion r;

@@ -723,9 +723,9 @@ uint64_t Renderer::pictureSignature(const DrawCommand& c) const {
         if (it.sprite)
             h = mixSignature(h, (uint64_t{it.sprite->revision} << 33) | (it.sprite->hasPixels() ? 1ull << 32 : 0) |
                                     static_cast<uint32_t>(it.sprite->width * 65536 + it.sprite->height));
+        // The mask's revision is not in it: a rub redraws only the cells it changed (maskDamage).
         h = mixSignature(h, reinterpret_cast<uintptr_t>(it.mask));
-        h = mixSignature(
-            h, (uint64_t{it.maskRevision} << 32) | static_cast<uint32_t>(it.maskWidth * 65536 + it.maskHeight));
+        h = mixSignature(h, static_cast<uint32_t>(it.maskWidth * 65536 + it.maskHeight));
     } else if (c.kind != DrawCommand::Kind::Fill) {
         if (auto t = texts_.find(c.label); t != texts_.end()) {
             const TextEntry& e = t->second;
@@ -805,7 +805,11 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
     // The software renderer keeps the picture in a texture of its own and draws again only
     // where the frame differs from the last one; the output gets a plain copy of it.
     now_.clear();
-    for (const DrawCommand& c : data_.commands) now_.push_back({commandBox(data_, c), pictureSignature(c)});
+    masksNow_.clear();
+    for (const DrawCommand& c : data_.commands) {
+        now_.push_back({commandBox(data_, c), pictureSignature(c)});
+        masksNow_.push_back(c.item && c.item->mask ? c.item->maskRevision : 0);
+    }
     uint64_t header = mixSignature(0, (uint64_t(ow) << 32) | uint32_t(oh));
     header = mixSignature(header, (uint64_t(data_.clipX) << 32) | uint32_t(data_.clipY));
     header = mixSignature(header, (uint64_t(data_.clipW) << 32) | uint32_t(data_.clipH));
@@ -818,8 +822,11 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
     if (!whole) {
         dirty_.clear();
         diffFrames(shown_, now_, dirty_);
-        for (size_t i = 0; i < now_.size() && i < shown_.size(); ++i)
-            if (now_[i].signature == shown_[i].signature && now_[i].box == shown_[i].box) exactNow_[i] = exactShown_[i];
+        for (size_t i = 0; i < now_.size() && i < shown_.size(); ++i) {
+            if (now_[i].signature != shown_[i].signature || !(now_[i].box == shown_[i].box)) continue;
+            exactNow_[i] = exactShown_[i];
+            if (masksNow_[i] != masksShown_[i]) maskDamage(data_.commands[i], masksShown_[i], now_[i].box);
+        }
         growOverInexact();
         // Past half the output one pass over everything is cheaper than several partial ones.
         whole = dirty_.area() * 2 > int64_t{ow} * oh;
@@ -842,12 +849,43 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
     SDL_RenderCopy(renderer_, canvas, nullptr, nullptr);
     shown_.swap(now_);
     exactShown_.swap(exactNow_);
+    masksShown_.swap(masksNow_);
     shownHeader_ = header;
     wholeNext_ = false;
     if (frame_ % 30 == 0) evictUnused();
 }
 
 void Renderer::redrawAll() { wholeNext_ = true; }
+
+void Renderer::maskDamage(const DrawCommand& c, uint32_t shownRevision, const PixelRect& box) {
+    const engine::DrawItem& it = *c.item;
+    int cells[4] = {0, 0, 0, 0};
+    const MaskRefresh refresh = maskRefresh(it, true, shownRevision, cells);
+    if (refresh == MaskRefresh::None) return;
+    if (refresh == MaskRefresh::All || it.maskWidth <= 0 || it.maskHeight <= 0) {
+        dirty_.add(box);
+        return;
+    }
+    // The changed cells and two around them (the mask's bilinear read and the picture's filter
+    // reach that far), through the quad (u across, v up; mask rows run top-down) to the output.
+    const float mw = static_cast<float>(it.maskWidth), mh = static_cast<float>(it.maskHeight);
+    const float u0 = (cells[0] - 2) / mw, u1 = (cells[2] + 2) / mw;
+    const float v0 = 1 - (cells[3] + 2) / mh, v1 = 1 - (cells[1] - 2) / mh;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int k = 0; k < 4; ++k) {
+        float u = k & 1 ? u1 : u0, v = k & 2 ? v1 : v0;
+        if (c.flipX) u = 1 - u;
+        if (c.flipY) v = 1 - v;
+        const Vec2 p = c.quad[0] + (c.quad[1] - c.quad[0]) * u + (c.quad[3] - c.quad[0]) * v;
+        minX = k ? std::min(minX, p.x) : p.x;
+        maxX = k ? std::max(maxX, p.x) : p.x;
+        minY = k ? std::min(minY, p.y) : p.y;
+        maxY = k ? std::max(maxY, p.y) : p.y;
+    }
+    const PixelRect r{static_cast<int>(std::floor(minX)) - 2, static_cast<int>(std::floor(minY)) - 2,
+                      static_cast<int>(std::ceil(maxX)) + 2, static_cast<int>(std::ceil(maxY)) + 2};
+    dirty_.add(r & box);
+}
 
 void Renderer::growOverInexact() {
     // A command SDL scales, mirrors or rasterises as triangles is drawn whole whenever any of it

@@ -160,6 +160,9 @@ private:
     uint64_t pictureSignature(const DrawCommand& command) const;
     void touch(const DrawCommand& command);
     void growOverInexact();
+    // Adds what an erase layer's rub changed since the revision shown (all of `box` when that is
+    // more than one revision behind).
+    void maskDamage(const DrawCommand& command, uint32_t shownRevision, const PixelRect& box);
     // The software renderer's own copy of the picture, made anew when the output's size changes.
     SDL_Texture* canvasTexture(int w, int h);
     // Draws the polygon `uv` (0..1 across the quad, v up) of the quad with output corners `q`
@@ -213,8 +216,9 @@ private:
     uint64_t shownHeader_ = 0;
     std::vector<ShownCommand> shown_, now_;  // the commands the canvas shows, and this frame's
     DirtyRegion dirty_;
-    std::vector<uint8_t> exactShown_, exactNow_;  // per command: drawn the same when cut anywhere
-    bool clipExact_ = true;                       // the command being drawn so far
+    std::vector<uint8_t> exactShown_, exactNow_;   // per command: drawn the same when cut anywhere
+    std::vector<uint32_t> masksShown_, masksNow_;  // per command: its erase mask's revision
+    bool clipExact_ = true;                        // the command being drawn so far
     SDL_Rect clip_{};
     bool clipOn_ = false;
 
