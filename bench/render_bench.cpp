@@ -1,8 +1,11 @@
 // Frame time of the desktop front end with SDL's software renderer on an offscreen surface: one
-// world step plus drawing the whole picture. A level-sized scene built here (full-screen
-// backdrop, props, a rubbed erase layer, particles, the level's interface) at 540x960 and at
-// 1080x1920, and every scene of the build list at both sizes.
-// Targets for the level scene: median under 4 ms at 540x960 and under 12 ms at 1080x1920.
+// world step plus drawing the picture (draw_ms: the drawing alone). A level-sized scene built
+// here (full-screen backdrop, props, a rubbed erase layer, particles, the level's interface) at
+// 540x960 and at 1080x1920, the same with a finger rubbing the layer, and every scene of the build
+// list at 540x960, 1080x1920 and 1100x1956, drawn as the renderer draws them (again only where
+// they changed) and drawn whole every frame.
+// Targets: every scene's drawing under 0.8 ms at 540x960 and under 2.5 ms at 1080x1920, and no
+// size slower than a larger one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

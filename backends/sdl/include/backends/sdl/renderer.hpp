@@ -7,6 +7,13 @@
 //
 // Sprite pixels are uploaded once per sprite revision; text labels are rasterised (SDL_ttf) when
 // their string or size changes. Drawing a frame allocates nothing once the caches are warm.
+//
+// With SDL's software renderer the picture is kept in a texture of the output's size and drawn
+// again only where the frame's commands differ from the last frame's (dirty_region.hpp; an erase
+// layer's rub counts only its changed cells); the output gets a plain copy of it each frame, so
+// whatever else is drawn on the output (an overlay) is gone on the next frame. Commands that SDL
+// scales, mirrors or rasterises as triangles are drawn whole whenever any of them is, so the
+// picture is the one a whole redraw makes, pixel for pixel.
 #include <SDL.h>
 
 #include <cstdint>
