@@ -191,6 +191,35 @@ TEST_F(PartialRedrawTest, AStillFrameDrawsNothingAndASmallMoveDrawsLittle) {
     EXPECT_EQ(renderer.stats().redrawnPixels - first - moved, 540u * 960u);
 }
 
+TEST_F(PartialRedrawTest, ARubRedrawsAroundTheBrushNotTheWholeLayer) {
+    Sprite* backdrop = world.assets().addSprite(picture("backdrop", 300, 500, 30));
+    sprite(backdrop, {0, 0}, 0);
+    GameObject* o = world.createObject("dirt");
+    o->setActive(false);
+    o->transform().setLocalScale({4, 4, 1});  // 240 x 240 pixels at 540x960
+    auto* dirt = o->addComponent<SpriteRenderer>();
+    dirt->sprite = world.assets().sprite("square");
+    dirt->color = {0.6f, 0.4f, 0.2f, 1};
+    dirt->sortingOrder = 1;
+    o->addComponent<EraseLayer>();
+    auto* surface = o->addComponent<EraseSurface>();
+    surface->brushRadius = 0.3f;  // 18 pixels
+    o->setActive(true);
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    world.step(kDt);
+    renderer.drawFrame(world);
+    const uint64_t before = renderer.stats().redrawnPixels;
+    world.input().feedPointer(true, world.camera().worldToScreen({0.5f, 0.5f, 0}));
+    world.step(kDt);
+    ASSERT_GT(surface->progress(), 0) << "the press rubbed";
+    renderer.drawFrame(world);
+    const uint64_t rubbed = renderer.stats().redrawnPixels - before;
+    EXPECT_GT(rubbed, 36u * 36u) << "at least the brush";
+    EXPECT_LT(rubbed, 240u * 240u / 4) << "not the whole layer";
+    world.input().feedPointer(false, world.camera().worldToScreen({0.5f, 0.5f, 0}));
+}
+
 TEST(DirtyRegionTest, RectanglesThatMeetMergeAndOthersStayApart) {
     struct Case {
         std::vector<PixelRect> added;
