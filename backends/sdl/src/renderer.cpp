@@ -68,6 +68,19 @@ Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer), fonts_(std::ma
     indices_.reserve(96);
 }
 
+// ---- texture lifetime ---------------------------------------------------------------------------
+// Every texture this renderer holds is made and released here (the pixels are ARGB words).
+
+SDL_Texture* Renderer::createTexture(int access, int w, int h) {
+    return SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, w, h);
+}
+
+SDL_Texture* Renderer::createTexture(SDL_Surface* surface) { return SDL_CreateTextureFromSurface(renderer_, surface); }
+
+void Renderer::destroyTexture(SDL_Texture* texture) {
+    if (texture) SDL_DestroyTexture(texture);
+}
+
 size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
     size_t h = std::hash<const void*>()(k.source);
     for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h}) h = h * 1000003u ^ static_cast<size_t>(v);
@@ -114,7 +127,7 @@ void Renderer::forget(SDL_Texture* texture) {
     opaque_.erase(texture);
     for (auto it = turned_.begin(); it != turned_.end();) {
         if (it->first.source == texture) {
-            SDL_DestroyTexture(it->second.texture);
+            destroyTexture(it->second.texture);
             it = turned_.erase(it);
         } else {
             ++it;
@@ -123,13 +136,13 @@ void Renderer::forget(SDL_Texture* texture) {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (it->first.source == texture) {
             opaque_.erase(it->second.texture);
-            SDL_DestroyTexture(it->second.texture);
+            destroyTexture(it->second.texture);
             it = scaled_.erase(it);
         } else {
             ++it;
         }
     }
-    SDL_DestroyTexture(texture);
+    destroyTexture(texture);
 }
 
 SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int w, int h) {
@@ -140,7 +153,7 @@ SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int 
     const uint64_t version = versions_[source];
     if (e.texture && e.version == version) return e.texture;
     if (!e.texture) {
-        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        e.texture = createTexture(SDL_TEXTUREACCESS_TARGET, w, h);
         if (!e.texture) return nullptr;
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     }
@@ -177,8 +190,8 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
         const int w = static_cast<int>(std::ceil(maxX - minX)) + 2, h = static_cast<int>(std::ceil(maxY - minY)) + 2;
         if (w > 4096 || h > 4096) return false;
         if (!e.texture || e.w != w || e.h != h) {
-            if (e.texture) SDL_DestroyTexture(e.texture);
-            e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (e.texture) destroyTexture(e.texture);
+            e.texture = createTexture(SDL_TEXTUREACCESS_TARGET, w, h);
             if (!e.texture) {
                 turned_.erase(key);
                 return false;
@@ -221,26 +234,26 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
 
 void Renderer::dropCaches() {
     wholeNext_ = true;
-    for (auto& [_, e] : turned_) SDL_DestroyTexture(e.texture);
+    for (auto& [_, e] : turned_) destroyTexture(e.texture);
     turned_.clear();
-    for (auto& [_, e] : scaled_) SDL_DestroyTexture(e.texture);
+    for (auto& [_, e] : scaled_) destroyTexture(e.texture);
     scaled_.clear();
     opaque_.clear();
     versions_.clear();
     drawnAt_.clear();
-    for (auto& [_, e] : textures_) SDL_DestroyTexture(e.texture);
-    for (auto& [_, e] : masked_) SDL_DestroyTexture(e.texture);
+    for (auto& [_, e] : textures_) destroyTexture(e.texture);
+    for (auto& [_, e] : masked_) destroyTexture(e.texture);
     masked_.clear();
     for (auto& [_, e] : texts_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
+        if (e.texture) destroyTexture(e.texture);
     textures_.clear();
     texts_.clear();
 }
 
 Renderer::~Renderer() {
     dropCaches();
-    if (canvas_) SDL_DestroyTexture(canvas_);
-    if (white_) SDL_DestroyTexture(white_);
+    if (canvas_) destroyTexture(canvas_);
+    if (white_) destroyTexture(white_);
     for (auto& [_, f] : fonts_->sizes) TTF_CloseFont(f);
     if (fonts_->ttfOwned) TTF_Quit();
 }
@@ -286,8 +299,7 @@ SDL_Texture* Renderer::spriteTexture(const engine::Sprite& sprite) {
         return e.texture;
     if (!e.texture || e.width != sprite.width || e.height != sprite.height) {
         if (e.texture) forget(e.texture);
-        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sprite.width,
-                                      sprite.height);
+        e.texture = createTexture(SDL_TEXTUREACCESS_STREAMING, sprite.width, sprite.height);
         if (!e.texture) {
             engine::logError(std::string("Renderer: cannot make a texture for sprite '") + sprite.name +
                              "': " + SDL_GetError());
@@ -376,7 +388,7 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
     }
     if (!e.texture || e.width != w || e.height != h) {
         if (e.texture) forget(e.texture);
-        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        e.texture = createTexture(SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!e.texture) {
             masked_.erase(item.source);
             return nullptr;
@@ -409,9 +421,8 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
 
 SDL_Texture* Renderer::canvasTexture(int w, int h) {
     if (canvas_ && canvasW_ == w && canvasH_ == h) return canvas_;
-    if (canvas_) SDL_DestroyTexture(canvas_);
-    canvas_ = w > 0 && h > 0 ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h)
-                             : nullptr;
+    if (canvas_) destroyTexture(canvas_);
+    canvas_ = w > 0 && h > 0 ? createTexture(SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
     canvasW_ = w;
     canvasH_ = h;
     wholeNext_ = true;
@@ -422,7 +433,7 @@ SDL_Texture* Renderer::canvasTexture(int w, int h) {
 
 SDL_Texture* Renderer::whiteTexture() {
     if (!white_) {
-        white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        white_ = createTexture(SDL_TEXTUREACCESS_STATIC, 1, 1);
         if (white_) {
             const uint32_t px = 0xffffffffu;
             SDL_UpdateTexture(white_, nullptr, &px, 4);
@@ -472,7 +483,7 @@ const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                     static_cast<Uint32>(std::max(wrap, 0)));
     if (!s) return nullptr;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    e.texture = createTexture(s);
     e.width = s->w;
     e.height = s->h;
     SDL_FreeSurface(s);
@@ -493,7 +504,7 @@ void Renderer::evictUnused() {
     };
     for (auto it = turned_.begin(); it != turned_.end();) {
         if (stale(it->first.source, it->second.lastFrame)) {
-            SDL_DestroyTexture(it->second.texture);
+            destroyTexture(it->second.texture);
             it = turned_.erase(it);
         } else {
             ++it;
@@ -502,7 +513,7 @@ void Renderer::evictUnused() {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (stale(it->first.source, it->second.lastFrame)) {
             opaque_.erase(it->second.texture);
-            SDL_DestroyTexture(it->second.texture);
+            destroyTexture(it->second.texture);
             it = scaled_.erase(it);
         } else {
             ++it;

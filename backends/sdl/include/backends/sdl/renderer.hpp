@@ -140,6 +140,10 @@ private:
         float offX = 0, offY = 0;  // where the quad's first corner lies in the texture
     };
     bool drawTurned(SDL_Texture* texture, const engine::Vec2 q[4], SDL_Color color, bool flipX, bool flipY);
+    // The one place textures are made and released.
+    SDL_Texture* createTexture(int access, int w, int h);
+    SDL_Texture* createTexture(SDL_Surface* surface);
+    void destroyTexture(SDL_Texture* texture);
     void changed(SDL_Texture* texture) { versions_[texture] = ++lastVersion_; }
     // Copies a texture with the given modulation; pictures without any transparency drawn at
     // full alpha are copied without blending, which is several times cheaper in software.
