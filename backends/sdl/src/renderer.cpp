@@ -145,6 +145,24 @@ void Renderer::forget(SDL_Texture* texture) {
     destroyTexture(texture);
 }
 
+bool Renderer::beginCopyInto(SDL_Texture* cache, SDL_Texture* source, SDL_Texture*& previous) {
+    previous = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, cache) != 0) return false;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // The picture as it is: no blending into the clear texture, no tint.
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
+    return true;
+}
+
+void Renderer::endCopyInto(SDL_Texture* source, SDL_Texture* previous) {
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+    backTo(previous);
+}
+
 SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int w, int h) {
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
     drawnAt_[source] = frame_;
@@ -157,17 +175,10 @@ SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int 
         if (!e.texture) return nullptr;
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     }
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, e.texture) != 0) return nullptr;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderClear(renderer_);
-    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(source, 255, 255, 255);
-    SDL_SetTextureAlphaMod(source, 255);
+    SDL_Texture* previous = nullptr;
+    if (!beginCopyInto(e.texture, source, previous)) return nullptr;
     SDL_RenderCopy(renderer_, source, &src, nullptr);
-    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
-    backTo(previous);
+    endCopyInto(source, previous);
     e.version = version;
     auto op = opaque_.find(source);
     opaque_[e.texture] = op != opaque_.end() && op->second;
@@ -202,14 +213,8 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
         }
         e.offX = 1 - minX;
         e.offY = 1 - minY;
-        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-        if (SDL_SetRenderTarget(renderer_, e.texture) != 0) return false;
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-        SDL_RenderClear(renderer_);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
+        SDL_Texture* previous = nullptr;
+        if (!beginCopyInto(e.texture, texture, previous)) return false;
         const SDL_Color white{255, 255, 255, 255};
         const Vec2 o{e.offX, e.offY};
         const Vec2 pts[4] = {o, o + kx, o + kx + ky, o + ky};
@@ -220,8 +225,7 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
                               SDL_FPoint{flipX ? 1 - uvs[i].x : uvs[i].x, flipY ? uvs[i].y : 1 - uvs[i].y}};
         static constexpr int idx[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, texture, v, 4, idx, 6);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        backTo(previous);
+        endCopyInto(texture, previous);
         e.version = version;
     }
     SDL_SetTextureColorMod(e.texture, color.r, color.g, color.b);

@@ -121,6 +121,10 @@ private:
         uint64_t lastFrame = 0;
     };
     SDL_Texture* scaledCopy(SDL_Texture* source, const SDL_Rect& src, int w, int h);
+    // Drawing `source` into the cleared texture `cache` (false when it cannot be drawn into),
+    // then back to `previous`.
+    bool beginCopyInto(SDL_Texture* cache, SDL_Texture* source, SDL_Texture*& previous);
+    void endCopyInto(SDL_Texture* source, SDL_Texture* previous);
     // The same for turned quads: the picture drawn once into a texture of its bounding box.
     // The key is the quad's shape (its edge vectors in 1/8 pixels) and flips.
     struct TurnedKey {
