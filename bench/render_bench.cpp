@@ -1,8 +1,11 @@
 // Frame time of the desktop front end with SDL's software renderer on an offscreen surface: one
-// world step plus drawing the whole picture. A level-sized scene built here (full-screen
-// backdrop, props, a rubbed erase layer, particles, the level's interface) at 540x960 and at
-// 1080x1920, and every scene of the build list at both sizes.
-// Targets for the level scene: median under 4 ms at 540x960 and under 12 ms at 1080x1920.
+// world step plus drawing the picture (draw_ms: the drawing alone). A level-sized scene built
+// here (full-screen backdrop, props, a rubbed erase layer, particles, the level's interface) at
+// 540x960 and at 1080x1920, the same with a finger rubbing the layer, and every scene of the build
+// list at 540x960, 1080x1920 and 1100x1956, drawn as the renderer draws them (again only where
+// they changed) and drawn whole every frame.
+// Targets: every scene's drawing under 0.8 ms at 540x960 and under 2.5 ms at 1080x1920, and no
+// size slower than a larger one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -120,23 +123,31 @@ void buildLevel(World& world) {
     badge->fillAmount = 0.6f;
 }
 
-void runFrames(benchmark::State& state, World& world, int w, int h) {
+// `whole`: every frame drawn whole, as when most of the picture changes (a scene's first frame,
+// a size change), instead of only where it differs from the last one.
+void runFrames(benchmark::State& state, World& world, int w, int h, bool whole = false) {
     backends::sdl::OffscreenTarget target(w, h);
     backends::sdl::Renderer renderer(target.renderer());
     world.step(kDt);
     renderer.drawFrame(world);  // warm the texture and label caches
     // The targets are about the median frame, so every frame's time is kept (as the window's
     // frame-time line does).
-    backends::sdl::FrameStats frames;
+    // draw_ms is the drawing alone (the draw list, the draw data and SDL's copies).
+    backends::sdl::FrameStats frames, draws;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         world.step(kDt);
+        const auto drawn = std::chrono::steady_clock::now();
+        if (whole) renderer.redrawAll();
         renderer.drawFrame(world);
         SDL_RenderFlush(target.renderer());
-        frames.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto end = std::chrono::steady_clock::now();
+        frames.add(std::chrono::duration<double, std::milli>(end - start).count());
+        draws.add(std::chrono::duration<double, std::milli>(end - drawn).count());
     }
     state.counters["median_ms"] = frames.median();
     state.counters["worst_ms"] = frames.worst();
+    state.counters["draw_ms"] = draws.median();
 }
 
 void BM_LevelFrame(benchmark::State& state) {
@@ -148,8 +159,42 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->Args({540, 960})->Args({1080, 1920})->Unit(benchmark::kMillisecond);
 
+// The same level with a finger rubbing the erase layer on every frame, round and round: the
+// layer's mask and the sparkles change each frame, the rest stands still.
+void BM_RubbingFrame(benchmark::State& state) {
+    setLogToStderr(false);
+    registerEngineTypes();
+    World world{WorldOptions{.temporaryStore = true}};
+    buildLevel(world);
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    backends::sdl::OffscreenTarget target(w, h);
+    backends::sdl::Renderer renderer(target.renderer());
+    world.step(kDt);
+    renderer.drawFrame(world);
+    backends::sdl::FrameStats draws;
+    int frame = 0;
+    for (auto _ : state) {
+        const float a = 0.05f * static_cast<float>(frame++);
+        const Vec2 finger = world.camera().worldToScreen({2 * std::cos(a), 2 * std::sin(a), 0});
+        world.input().feedPointer(true, finger);
+        world.step(kDt);
+        const auto start = std::chrono::steady_clock::now();
+        renderer.drawFrame(world);
+        SDL_RenderFlush(target.renderer());
+        draws.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["draw_ms"] = draws.median();
+    state.counters["worst_ms"] = draws.worst();
+    // The share of frames drawn whole, and of the output drawn again per frame.
+    const auto& st = renderer.stats();
+    const double frames = static_cast<double>(st.wholeFrames + st.partialFrames);
+    state.counters["whole_frames"] = static_cast<double>(st.wholeFrames) / frames;
+    state.counters["redrawn"] = static_cast<double>(st.redrawnPixels) / frames / (static_cast<double>(w) * h);
+}
+BENCHMARK(BM_RubbingFrame)->Args({540, 960})->Args({1080, 1920})->Args({1100, 1956})->Unit(benchmark::kMillisecond);
+
 // Every scene of the build list, as it stands.
-void BM_BuildSceneFrame(benchmark::State& state, std::string scene) {
+void BM_BuildSceneFrame(benchmark::State& state, std::string scene, bool whole) {
     setLogToStderr(false);
     registerEngineTypes();
     registerSampleTypes();
@@ -162,7 +207,7 @@ void BM_BuildSceneFrame(benchmark::State& state, std::string scene) {
         state.SkipWithError(e.what());
         return;
     }
-    runFrames(state, world, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    runFrames(state, world, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), whole);
 }
 
 const bool registered = [] {
@@ -170,10 +215,13 @@ const bool registered = [] {
     World probe{WorldOptions{.temporaryStore = true}};
     for (int i = 0; i < probe.scenes().sceneCount(); ++i) {
         const std::string name = probe.scenes().sceneNameAt(i);
-        benchmark::RegisterBenchmark(("BM_BuildSceneFrame/" + name).c_str(), BM_BuildSceneFrame, name)
-            ->Args({540, 960})
-            ->Args({1080, 1920})
-            ->Unit(benchmark::kMillisecond);
+        for (const bool whole : {false, true})
+            benchmark::RegisterBenchmark(((whole ? "BM_BuildSceneWholeFrame/" : "BM_BuildSceneFrame/") + name).c_str(),
+                                         BM_BuildSceneFrame, name, whole)
+                ->Args({540, 960})
+                ->Args({1080, 1920})
+                ->Args({1100, 1956})  // a little larger, with bars: never faster than 1080x1920
+                ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();

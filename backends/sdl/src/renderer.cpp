@@ -1,18 +1,17 @@
 #include "backends/sdl/renderer.hpp"
 
+#include <SDL_ttf.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <type_traits>
 
-#include "backends/common/fill_shape.hpp"
+#include "backends/common/dirty_region.hpp"
 #include "backends/common/frame_digest.hpp"
-#include "backends/common/label_layout.hpp"
 #include "engine/core/log.hpp"
-#include "engine/input/gui.hpp"
-#include "engine/platform/host.hpp"
-#include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
 #include "engine/world/world.hpp"
 
@@ -26,22 +25,17 @@ using engine::Vec2;
 
 namespace {
 
-constexpr uint64_t kToastKey = 1ull << 62;
-constexpr uint64_t kGuiKey = 1ull << 61;
 // Labels and textures not drawn for this many frames are released.
 constexpr uint64_t kEvictAfterFrames = 180;
 
-uint8_t unit(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<uint8_t>(std::lround(v * 255.0f));
-}
-
-SDL_Color toSdl(engine::Color c) { return {unit(c.r), unit(c.g), unit(c.b), unit(c.a)}; }
-
-bool nearly(float a, float b) { return std::fabs(a - b) < 0.01f; }
+SDL_Color toSdl(ByteColor c) { return {c.r, c.g, c.b, c.a}; }
 
 }  // namespace
+
+struct Renderer::Fonts {
+    bool ttfOwned = false;
+    std::map<int, TTF_Font*> sizes;
+};
 
 std::string Renderer::findFont() {
     if (const char* env = std::getenv("SPOTLESS_FONT"); env && *env) {
@@ -57,12 +51,12 @@ std::string Renderer::findFont() {
     return {};
 }
 
-Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
+Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer), fonts_(std::make_unique<Fonts>()) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (!TTF_WasInit()) {
         if (TTF_Init() == 0)
-            ttfOwned_ = true;
+            fonts_->ttfOwned = true;
         else
             engine::logWarning(std::string("Renderer: SDL_ttf could not start: ") + TTF_GetError());
     }
@@ -72,6 +66,19 @@ Renderer::Renderer(SDL_Renderer* renderer) : renderer_(renderer) {
             "Renderer: no font found (install fonts-dejavu-core or set SPOTLESS_FONT); labels are not drawn");
     vertices_.reserve(64);
     indices_.reserve(96);
+}
+
+// ---- texture lifetime ---------------------------------------------------------------------------
+// Every texture this renderer holds is made and released here (the pixels are ARGB words).
+
+SDL_Texture* Renderer::createTexture(int access, int w, int h) {
+    return SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, access, w, h);
+}
+
+SDL_Texture* Renderer::createTexture(SDL_Surface* surface) { return SDL_CreateTextureFromSurface(renderer_, surface); }
+
+void Renderer::destroyTexture(SDL_Texture* texture) {
+    if (texture) SDL_DestroyTexture(texture);
 }
 
 size_t Renderer::ScaledKeyHash::operator()(const ScaledKey& k) const {
@@ -87,21 +94,40 @@ size_t Renderer::TurnedKeyHash::operator()(const TurnedKey& k) const {
 }
 
 void Renderer::copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color color) {
+    // A copy at another size is scaled by SDL, whose result near a clip edge depends on the clip.
+    int sw = 0, sh = 0;
+    if (src) {
+        sw = src->w;
+        sh = src->h;
+    } else {
+        SDL_QueryTexture(texture, nullptr, nullptr, &sw, &sh);
+    }
+    const bool oneToOne = static_cast<int>(dst.w) == sw && static_cast<int>(dst.h) == sh;
+    if (!oneToOne) clipExact_ = false;
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     auto it = opaque_.find(texture);
     const bool solid = color.a == 255 && it != opaque_.end() && it->second;
     if (solid) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    // Texel for pixel the filter has nothing to do, but a linear one sends SDL's software
+    // renderer down its scaling path, three times slower than a plain copy.
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    if (oneToOne) {
+        SDL_GetTextureScaleMode(texture, &scale);
+        if (scale != SDL_ScaleModeNearest) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    }
     SDL_RenderCopyF(renderer_, texture, src, &dst);
+    if (scale != SDL_ScaleModeNearest) SDL_SetTextureScaleMode(texture, scale);
     if (solid) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::forget(SDL_Texture* texture) {
     versions_.erase(texture);
+    drawnAt_.erase(texture);
     opaque_.erase(texture);
     for (auto it = turned_.begin(); it != turned_.end();) {
         if (it->first.source == texture) {
-            SDL_DestroyTexture(it->second.texture);
+            destroyTexture(it->second.texture);
             it = turned_.erase(it);
         } else {
             ++it;
@@ -110,37 +136,49 @@ void Renderer::forget(SDL_Texture* texture) {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (it->first.source == texture) {
             opaque_.erase(it->second.texture);
-            SDL_DestroyTexture(it->second.texture);
+            destroyTexture(it->second.texture);
             it = scaled_.erase(it);
         } else {
             ++it;
         }
     }
-    SDL_DestroyTexture(texture);
+    destroyTexture(texture);
+}
+
+bool Renderer::beginCopyInto(SDL_Texture* cache, SDL_Texture* source, SDL_Texture*& previous) {
+    previous = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, cache) != 0) return false;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // The picture as it is: no blending into the clear texture, no tint.
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
+    return true;
+}
+
+void Renderer::endCopyInto(SDL_Texture* source, SDL_Texture* previous) {
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+    backTo(previous);
 }
 
 SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int w, int h) {
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
+    drawnAt_[source] = frame_;
     ScaledEntry& e = scaled_[ScaledKey{source, src.x, src.y, src.w, src.h, w, h}];
     e.lastFrame = frame_;
     const uint64_t version = versions_[source];
     if (e.texture && e.version == version) return e.texture;
     if (!e.texture) {
-        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        e.texture = createTexture(SDL_TEXTUREACCESS_TARGET, w, h);
         if (!e.texture) return nullptr;
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     }
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, e.texture) != 0) return nullptr;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderClear(renderer_);
-    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(source, 255, 255, 255);
-    SDL_SetTextureAlphaMod(source, 255);
+    SDL_Texture* previous = nullptr;
+    if (!beginCopyInto(e.texture, source, previous)) return nullptr;
     SDL_RenderCopy(renderer_, source, &src, nullptr);
-    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderTarget(renderer_, previous);
+    endCopyInto(source, previous);
     e.version = version;
     auto op = opaque_.find(source);
     opaque_[e.texture] = op != opaque_.end() && op->second;
@@ -148,6 +186,7 @@ SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int 
 }
 
 bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color, bool flipX, bool flipY) {
+    drawnAt_[texture] = frame_;
     const Vec2 ex = q[1] - q[0], ey = q[3] - q[0];
     const auto eighth = [](float v) { return static_cast<int>(std::lround(v * 8)); };
     const TurnedKey key{texture,      eighth(ex.x), eighth(ex.y),
@@ -162,8 +201,8 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
         const int w = static_cast<int>(std::ceil(maxX - minX)) + 2, h = static_cast<int>(std::ceil(maxY - minY)) + 2;
         if (w > 4096 || h > 4096) return false;
         if (!e.texture || e.w != w || e.h != h) {
-            if (e.texture) SDL_DestroyTexture(e.texture);
-            e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (e.texture) destroyTexture(e.texture);
+            e.texture = createTexture(SDL_TEXTUREACCESS_TARGET, w, h);
             if (!e.texture) {
                 turned_.erase(key);
                 return false;
@@ -174,14 +213,8 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
         }
         e.offX = 1 - minX;
         e.offY = 1 - minY;
-        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-        if (SDL_SetRenderTarget(renderer_, e.texture) != 0) return false;
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-        SDL_RenderClear(renderer_);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
+        SDL_Texture* previous = nullptr;
+        if (!beginCopyInto(e.texture, texture, previous)) return false;
         const SDL_Color white{255, 255, 255, 255};
         const Vec2 o{e.offX, e.offY};
         const Vec2 pts[4] = {o, o + kx, o + kx + ky, o + ky};
@@ -192,8 +225,7 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
                               SDL_FPoint{flipX ? 1 - uvs[i].x : uvs[i].x, flipY ? uvs[i].y : 1 - uvs[i].y}};
         static constexpr int idx[6] = {0, 1, 2, 0, 2, 3};
         SDL_RenderGeometry(renderer_, texture, v, 4, idx, 6);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderTarget(renderer_, previous);
+        endCopyInto(texture, previous);
         e.version = version;
     }
     SDL_SetTextureColorMod(e.texture, color.r, color.g, color.b);
@@ -205,26 +237,29 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
 }
 
 void Renderer::dropCaches() {
-    for (auto& [_, e] : turned_) SDL_DestroyTexture(e.texture);
+    wholeNext_ = true;
+    for (auto& [_, e] : turned_) destroyTexture(e.texture);
     turned_.clear();
-    for (auto& [_, e] : scaled_) SDL_DestroyTexture(e.texture);
+    for (auto& [_, e] : scaled_) destroyTexture(e.texture);
     scaled_.clear();
     opaque_.clear();
     versions_.clear();
-    for (auto& [_, e] : textures_) SDL_DestroyTexture(e.texture);
-    for (auto& [_, e] : masked_) SDL_DestroyTexture(e.texture);
+    drawnAt_.clear();
+    for (auto& [_, e] : textures_) destroyTexture(e.texture);
+    for (auto& [_, e] : masked_) destroyTexture(e.texture);
     masked_.clear();
     for (auto& [_, e] : texts_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
+        if (e.texture) destroyTexture(e.texture);
     textures_.clear();
     texts_.clear();
 }
 
 Renderer::~Renderer() {
     dropCaches();
-    if (white_) SDL_DestroyTexture(white_);
-    for (auto& [_, f] : fonts_) TTF_CloseFont(f);
-    if (ttfOwned_) TTF_Quit();
+    if (canvas_) destroyTexture(canvas_);
+    if (white_) destroyTexture(white_);
+    for (auto& [_, f] : fonts_->sizes) TTF_CloseFont(f);
+    if (fonts_->ttfOwned) TTF_Quit();
 }
 
 Letterbox Renderer::letterbox() const {
@@ -268,8 +303,7 @@ SDL_Texture* Renderer::spriteTexture(const engine::Sprite& sprite) {
         return e.texture;
     if (!e.texture || e.width != sprite.width || e.height != sprite.height) {
         if (e.texture) forget(e.texture);
-        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sprite.width,
-                                      sprite.height);
+        e.texture = createTexture(SDL_TEXTUREACCESS_STREAMING, sprite.width, sprite.height);
         if (!e.texture) {
             engine::logError(std::string("Renderer: cannot make a texture for sprite '") + sprite.name +
                              "': " + SDL_GetError());
@@ -350,10 +384,15 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
     const bool sameShape = e.texture && e.sprite == sprite && e.width == w && e.height == h &&
                            e.maskWidth == item.maskWidth && e.maskHeight == item.maskHeight &&
                            (!sprite || e.spriteRevision == sprite->revision);
-    if (sameShape && e.maskRevision == item.maskRevision) return e.texture;
+    int d[4] = {0, 0, 0, 0};
+    const MaskRefresh refresh = maskRefresh(item, sameShape, e.maskRevision, d);
+    if (refresh == MaskRefresh::None) {
+        e.maskRevision = item.maskRevision;
+        return e.texture;
+    }
     if (!e.texture || e.width != w || e.height != h) {
         if (e.texture) forget(e.texture);
-        e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        e.texture = createTexture(SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!e.texture) {
             masked_.erase(item.source);
             return nullptr;
@@ -362,14 +401,9 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
         SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
     }
     SDL_Rect r{0, 0, w, h};
-    const int* d = item.maskDirty;
-    if (sameShape && e.maskRevision + 1 == item.maskRevision) {
+    if (refresh == MaskRefresh::Part) {
         // Only what changed since the revision on screen: the dirty cells and their neighbours
         // (which the bilinear read reaches into), widened to whole pixels.
-        if (d[0] >= d[2] || d[1] >= d[3]) {
-            e.maskRevision = item.maskRevision;
-            return e.texture;
-        }
         const int x0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[0] - 1) * w / item.maskWidth) - 1, 0, w);
         const int y0 = std::clamp(static_cast<int>(static_cast<int64_t>(d[1] - 1) * h / item.maskHeight) - 1, 0, h);
         const int x1 = std::clamp(
@@ -389,9 +423,21 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
     return e.texture;
 }
 
+SDL_Texture* Renderer::canvasTexture(int w, int h) {
+    if (canvas_ && canvasW_ == w && canvasH_ == h) return canvas_;
+    if (canvas_) destroyTexture(canvas_);
+    canvas_ = w > 0 && h > 0 ? createTexture(SDL_TEXTUREACCESS_TARGET, w, h) : nullptr;
+    canvasW_ = w;
+    canvasH_ = h;
+    wholeNext_ = true;
+    // Copied onto the output as it is.
+    if (canvas_) SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+    return canvas_;
+}
+
 SDL_Texture* Renderer::whiteTexture() {
     if (!white_) {
-        white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
+        white_ = createTexture(SDL_TEXTUREACCESS_STATIC, 1, 1);
         if (white_) {
             const uint32_t px = 0xffffffffu;
             SDL_UpdateTexture(white_, nullptr, &px, 4);
@@ -401,20 +447,23 @@ SDL_Texture* Renderer::whiteTexture() {
     return white_;
 }
 
-TTF_Font* Renderer::font(int pixelSize) {
-    if (fontPath_.empty()) return nullptr;
+namespace {
+// The font at that size, opened when first asked for; forgets the path when it cannot be opened.
+TTF_Font* openFont(std::map<int, TTF_Font*>& sizes, std::string& path, int pixelSize) {
+    if (path.empty()) return nullptr;
     pixelSize = std::clamp(pixelSize, 4, 512);
-    auto it = fonts_.find(pixelSize);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontPath_.c_str(), pixelSize);
+    auto it = sizes.find(pixelSize);
+    if (it != sizes.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(path.c_str(), pixelSize);
     if (!f) {
-        engine::logWarning("Renderer: cannot open font " + fontPath_ + ": " + TTF_GetError());
-        fontPath_.clear();
+        engine::logWarning("Renderer: cannot open font " + path + ": " + TTF_GetError());
+        path.clear();
         return nullptr;
     }
-    fonts_.emplace(pixelSize, f);
+    sizes.emplace(pixelSize, f);
     return f;
 }
+}  // namespace
 
 const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap,
                                                  engine::TextAlign align) {
@@ -430,7 +479,7 @@ const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string
     e.pixelSize = pixelSize;
     e.wrap = wrap;
     e.align = a;
-    TTF_Font* f = font(pixelSize);
+    TTF_Font* f = openFont(fonts_->sizes, fontPath_, pixelSize);
     if (!f || text.empty()) return nullptr;
     TTF_SetFontWrappedAlign(f, align == engine::TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                : align == engine::TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
@@ -438,7 +487,7 @@ const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string
     SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), SDL_Color{255, 255, 255, 255},
                                                     static_cast<Uint32>(std::max(wrap, 0)));
     if (!s) return nullptr;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    e.texture = createTexture(s);
     e.width = s->w;
     e.height = s->h;
     SDL_FreeSurface(s);
@@ -449,28 +498,31 @@ const Renderer::TextEntry* Renderer::textTexture(uint64_t key, const std::string
     return &e;
 }
 
-namespace {
-// Drops the cache entries not used for more than `age` frames, after `release` has freed each.
-template <class Cache, class Release>
-void evictOlderThan(Cache& cache, uint64_t frame, uint64_t age, Release release) {
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (frame - it->second.lastFrame > age) {
-            release(it->second);
-            it = cache.erase(it);
+void Renderer::evictUnused() {
+    // Turned and scaled copies are per size and angle: the ones a tween passed through go soon.
+    // Only while their picture is drawn at all: one still on screen, not drawn again because
+    // nothing changed around it, keeps its copy.
+    const auto stale = [this](SDL_Texture* source, uint64_t lastFrame) {
+        auto it = drawnAt_.find(source);
+        return frame_ - lastFrame > 30 && it != drawnAt_.end() && frame_ - it->second <= 30;
+    };
+    for (auto it = turned_.begin(); it != turned_.end();) {
+        if (stale(it->first.source, it->second.lastFrame)) {
+            destroyTexture(it->second.texture);
+            it = turned_.erase(it);
         } else {
             ++it;
         }
     }
-}
-}  // namespace
-
-void Renderer::evictUnused() {
-    // Turned and scaled copies are per size and angle: the ones a tween passed through go soon.
-    evictOlderThan(turned_, frame_, 30, [](auto& e) { SDL_DestroyTexture(e.texture); });
-    evictOlderThan(scaled_, frame_, 30, [this](auto& e) {
-        opaque_.erase(e.texture);
-        SDL_DestroyTexture(e.texture);
-    });
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (stale(it->first.source, it->second.lastFrame)) {
+            opaque_.erase(it->second.texture);
+            destroyTexture(it->second.texture);
+            it = scaled_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     evictOlderThan(textures_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
     evictOlderThan(masked_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
     evictOlderThan(texts_, frame_, kEvictAfterFrames, [this](auto& e) {
@@ -488,11 +540,6 @@ void Renderer::drawRect(SDL_FRect r, SDL_Color c) {
 }
 
 namespace {
-// The uv box of a quad drawn whole: corners 0..3 with u constant on the sides and v on the edges.
-bool axisAlignedUv(const Vec2* uv) {
-    return uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y;
-}
-
 // Texels under the uv box [u0, u1] x [v0, v1] of a tw x th texture; rows run top-down, so v = 1
 // is row 0.
 SDL_Rect texelRect(int tw, int th, float u0, float u1, float v0, float v1, bool flipX, bool flipY) {
@@ -511,16 +558,13 @@ void Renderer::drawPolygon(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv
     // Upright rectangles (most sprites, particles, bar fills) go through the blitter: much
     // cheaper than triangles on the software renderer, and SDL's software path would turn such
     // triangles back into a plain copy and drop their flips.
-    const bool upright =
-        nearly(q[0].y, q[1].y) && nearly(q[0].x, q[3].x) && nearly(q[2].x, q[1].x) && nearly(q[2].y, q[3].y);
-    if (count == 4 && upright && axisAlignedUv(uv)) {
+    if (count == 4 && uprightQuad(q) && axisAlignedUv(uv)) {
         drawUpright(texture, q, uv, color, flipX, flipY);
         return;
     }
     // Turned a quarter (or three): still a rectangle on the output, but SDL's software path
     // would copy it untransposed. Drawn as a copy turned by 90 or 270 degrees instead.
-    const bool transposed = nearly(q[0].x, q[1].x) && nearly(q[0].y, q[3].y) && nearly(q[2].x, q[3].x) &&
-                            nearly(q[2].y, q[1].y) && !nearly(q[0].y, q[1].y);
+    const bool transposed = transposedQuad(q) && !nearPixel(q[0].y, q[1].y);
     if (count == 4 && transposed && texture && axisAlignedUv(uv)) {
         drawQuarterTurned(texture, q, uv, color, flipX, flipY);
         return;
@@ -563,6 +607,7 @@ void Renderer::drawUpright(SDL_Texture* texture, const Vec2 q[4], const Vec2* uv
         copy(texture, whole ? nullptr : &src, dst, color);
     } else {
         const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+        clipExact_ = false;
         SDL_RenderCopyExF(renderer_, texture, whole ? nullptr : &src, &dst, 0, nullptr,
                           static_cast<SDL_RendererFlip>(flip));
     }
@@ -589,6 +634,7 @@ void Renderer::drawQuarterTurned(SDL_Texture* texture, const Vec2 q[4], const Ve
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+    clipExact_ = false;
     SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
 }
 
@@ -613,101 +659,52 @@ void Renderer::drawTriangles(SDL_Texture* texture, const Vec2 q[4], const Vec2* 
     } else {
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
+    clipExact_ = false;
     SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
 }
 
-// ---- items ------------------------------------------------------------------------------------
+// ---- commands ---------------------------------------------------------------------------------
 
-void Renderer::drawItem(const engine::World& world, const engine::DrawItem& item) {
-    if (item.kind == engine::DrawKind::Text) {
-        drawText(item);
-        return;
+bool Renderer::label(uint64_t key, const std::string& text, int pixelSize, int wrap, engine::TextAlign align,
+                     Size& out) {
+    const TextEntry* t = textTexture(key, text, pixelSize, wrap, align);
+    if (!t || !t->texture) return false;
+    out = Size{t->width, t->height};
+    return true;
+}
+
+SDL_Texture* Renderer::labelTexture(uint64_t key) const {
+    auto it = texts_.find(key);
+    return it == texts_.end() ? nullptr : it->second.texture;
+}
+
+void Renderer::draw(const DrawCommand& c) {
+    switch (c.kind) {
+        case DrawCommand::Kind::Fill:
+            drawRect(SDL_FRect{c.x, c.y, c.w, c.h}, toSdl(c.color));
+            return;
+        case DrawCommand::Kind::Copy:
+            if (SDL_Texture* t = labelTexture(c.label)) {
+                const SDL_FRect dst{c.x, c.y, c.w, c.h};
+                SDL_SetTextureColorMod(t, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(t, c.color.a);
+                SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+            }
+            return;
+        case DrawCommand::Kind::Polygon:
+            break;
     }
-    const engine::Camera& cam = world.camera();
-    Vec2 q[4];
-    for (int i = 0; i < 4; ++i)
-        q[i] = item.space == engine::DrawSpace::World ? box_.worldToOutput(cam, item.corners[i])
-                                                      : box_.canvasToOutput(item.corners[i]);
-    Vec2 uv[kMaxFillPoints];
-    const int n = item.kind == engine::DrawKind::Image ? fillPolygon(item.imageType, item.fillMethod, item.fillOrigin,
-                                                                     item.fillAmount, item.fillClockwise, uv)
-                                                       : fillPolygon(engine::ImageType::Simple, {}, 0, 1, true, uv);
-    if (n == 0) return;
     SDL_Texture* tex = nullptr;
-    if (item.mask && item.maskWidth > 0 && item.maskHeight > 0)
+    if (!c.item) {
+        tex = labelTexture(c.label);
+        if (!tex) return;
+    } else if (const engine::DrawItem& item = *c.item; item.mask && item.maskWidth > 0 && item.maskHeight > 0) {
         tex = maskedTexture(item);
-    else if (item.sprite && item.sprite->hasPixels())
+    } else if (item.sprite && item.sprite->hasPixels()) {
         tex = spriteTexture(*item.sprite);
-    drawPolygon(tex, q, uv, n, toSdl(item.color), item.flipX, item.flipY);
-}
-
-void Renderer::drawText(const engine::DrawItem& item) {
-    LabelLayout layout;
-    if (!layoutLabel(box_, item, layout)) return;
-    const TextEntry* t = textTexture(reinterpret_cast<uintptr_t>(item.source), *item.text, layout.pixelSize,
-                                     static_cast<int>(layout.baseW), item.alignment);
-    if (!t || !t->texture) return;
-    Vec2 tq[4];
-    placeLabel(layout, item.alignment, static_cast<float>(t->width), static_cast<float>(t->height), tq);
-    static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    drawPolygon(t->texture, tq, full, 4, toSdl(item.color), false, false);
-}
-
-void Renderer::drawLabel(uint64_t key, const std::string& text, float pixelSize, SDL_FRect r, SDL_Color color) {
-    const TextEntry* t = textTexture(key, text, std::max(1, static_cast<int>(std::lround(pixelSize))),
-                                     static_cast<int>(r.w), engine::TextAlign::Center);
-    if (!t || !t->texture) return;
-    const SDL_FRect dst{r.x + (r.w - t->width) / 2, r.y + (r.h - t->height) / 2, static_cast<float>(t->width),
-                        static_cast<float>(t->height)};
-    SDL_SetTextureColorMod(t->texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(t->texture, color.a);
-    SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
-}
-
-void Renderer::drawGui(engine::World& world) {
-    const auto& items = world.gui().items();
-    const engine::Camera& cam = world.camera();
-    uint64_t i = 0;
-    for (const engine::GuiItem& g : items) {
-        ++i;
-        if (g.color.a <= 0) continue;
-        const Vec2 a = box_.logicalToOutput(cam, {g.rect.x, g.rect.y});
-        const Vec2 b = box_.logicalToOutput(cam, {g.rect.x + g.rect.w, g.rect.y + g.rect.h});
-        const SDL_FRect r{a.x, a.y, b.x - a.x, b.y - a.y};
-        // A dark, translucent box tinted by the control's colour, with a light label.
-        const engine::Color c = g.color;
-        drawRect(r, toSdl({0.25f * c.r, 0.25f * c.g, 0.25f * c.b, 0.8f * c.a}));
-        drawLabel(kGuiKey | i, g.label, std::min(r.h * 0.5f, 40.0f * box_.pixelsPerCanvasUnit() * 1.2f), r,
-                  toSdl({c.r, c.g, c.b, c.a}));
     }
-}
-
-void Renderer::drawToasts(engine::World& world) {
-    const auto toasts = world.host().visibleToasts();
-    if (toasts.empty()) return;
-    const float k = box_.pixelsPerCanvasUnit();
-    const float textPx = 40 * k;
-    float bottom = box_.y + box_.h * 0.88f;
-    for (auto it = toasts.rbegin(); it != toasts.rend(); ++it) {
-        // Fades out over its last third of a second, like the system's.
-        const float alpha = static_cast<float>(std::clamp(it->remaining / 0.3, 0.0, 1.0));
-        const TextEntry* t = textTexture(kToastKey | (it->id & (kToastKey - 1)), it->text,
-                                         std::max(1, static_cast<int>(std::lround(textPx))),
-                                         static_cast<int>(box_.w * 0.8f), engine::TextAlign::Center);
-        const float tw = t ? static_cast<float>(t->width) : box_.w * 0.3f;
-        const float th = t ? static_cast<float>(t->height) : textPx;
-        const float padX = 36 * k, padY = 20 * k;
-        const SDL_FRect bg{box_.x + (box_.w - tw) / 2 - padX, bottom - th - 2 * padY, tw + 2 * padX, th + 2 * padY};
-        drawRect(bg, toSdl({0.2f, 0.2f, 0.2f, 0.85f * alpha}));
-        if (t && t->texture) {
-            const SDL_FRect dst{bg.x + padX, bg.y + padY, tw, th};
-            SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-            SDL_SetTextureAlphaMod(t->texture, unit(alpha));
-            SDL_RenderCopyF(renderer_, t->texture, nullptr, &dst);
-        }
-        bottom = bg.y - 16 * k;
-    }
+    drawPolygon(tex, c.quad, c.uv, c.count, toSdl(c.color), c.flipX, c.flipY);
 }
 
 // ---- frame ------------------------------------------------------------------------------------
@@ -720,47 +717,221 @@ uint64_t Renderer::frameSignature(engine::World& world, const engine::DrawList& 
 
 void Renderer::drawFrame(engine::World& world) { drawFrame(world, engine::buildDrawList(world)); }
 
+void Renderer::setClip(const SDL_Rect* clip) {
+    clipOn_ = clip != nullptr;
+    if (clip) clip_ = *clip;
+    SDL_RenderSetClipRect(renderer_, clipOn_ ? &clip_ : nullptr);
+}
+
+void Renderer::backTo(SDL_Texture* target) {
+    // Switching between textures forgets the clip (only the output's own is kept by SDL).
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderSetClipRect(renderer_, clipOn_ ? &clip_ : nullptr);
+}
+
+uint64_t Renderer::pictureSignature(const DrawCommand& c) const {
+    uint64_t h = commandSignature(c);
+    if (c.item) {
+        const engine::DrawItem& it = *c.item;
+        h = mixSignature(h, reinterpret_cast<uintptr_t>(it.source));
+        h = mixSignature(h, reinterpret_cast<uintptr_t>(it.sprite));
+        if (it.sprite)
+            h = mixSignature(h, (uint64_t{it.sprite->revision} << 33) | (it.sprite->hasPixels() ? 1ull << 32 : 0) |
+                                    static_cast<uint32_t>(it.sprite->width * 65536 + it.sprite->height));
+        // The mask's revision is not in it: a rub redraws only the cells it changed (maskDamage).
+        h = mixSignature(h, reinterpret_cast<uintptr_t>(it.mask));
+        h = mixSignature(h, static_cast<uint32_t>(it.maskWidth * 65536 + it.maskHeight));
+    } else if (c.kind != DrawCommand::Kind::Fill) {
+        if (auto t = texts_.find(c.label); t != texts_.end()) {
+            const TextEntry& e = t->second;
+            h = mixSignature(h, std::hash<std::string>()(e.text));
+            h = mixSignature(h, (uint64_t(e.pixelSize) << 40) ^ (uint64_t(e.wrap) << 8) ^ uint64_t(e.align));
+            h = mixSignature(h, reinterpret_cast<uintptr_t>(e.texture));
+        }
+    }
+    return h;
+}
+
+void Renderer::paint(const SDL_Rect* area) {
+    const DrawData& d = data_;
+    const SDL_Color bg = toSdl(d.background);
+    const SDL_Rect clip{d.clipX, d.clipY, d.clipW, d.clipH};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    if (d.bars)
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    else
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    // Bars black, the view in the camera's background colour; then every command that reaches
+    // the area, cut at it (and at the view's box where the command is).
+    SDL_Rect inBox = clip;
+    if (area) {
+        setClip(area);
+        SDL_RenderFillRect(renderer_, area);
+        if (!SDL_IntersectRect(area, &clip, &inBox)) inBox = SDL_Rect{area->x, area->y, 0, 0};
+    } else {
+        setClip(nullptr);
+        SDL_RenderClear(renderer_);
+    }
+    if (d.bars) drawRect(SDL_FRect{d.box.x, d.box.y, d.box.w, d.box.h}, bg);
+    const PixelRect want =
+        area ? PixelRect{area->x, area->y, area->x + area->w, area->y + area->h} : PixelRect{0, 0, d.outW, d.outH};
+    setClip(&inBox);
+    bool clipped = true;
+    for (size_t i = 0; i < d.commands.size(); ++i) {
+        const DrawCommand& c = d.commands[i];
+        if (area && !now_[i].box.overlaps(want)) {
+            touch(c);
+            continue;
+        }
+        clipExact_ = true;
+        if (c.clipped != clipped) {
+            clipped = c.clipped;
+            if (clipped)
+                setClip(&inBox);
+            else
+                setClip(area);
+        }
+        draw(c);
+        if (!clipExact_) exactNow_[i] = 0;
+    }
+    setClip(nullptr);
+}
+
 void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
     if (world_ != &world) {
         dropCaches();
         world_ = &world;
     }
     ++frame_;
-    box_ = letterbox();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    // The world lays its ads out on the screen it is drawn on.
-    Letterbox::fitCamera(world.camera(), ow, oh);
-    // Bars black, the view in the camera's background colour.
-    SDL_Color bg = toSdl(world.camera().backgroundColor);
-    bg.a = 255;
-    const bool bars = box_.x >= 0.5f || box_.y >= 0.5f || box_.w < ow - 0.5f || box_.h < oh - 0.5f;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    if (bars)
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    else
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(renderer_);
-    if (bars) drawRect(SDL_FRect{box_.x, box_.y, box_.w, box_.h}, bg);
-
-    // Nothing outside the box: items that stick out of the view are cut at its edges.
-    const SDL_Rect clip{static_cast<int>(std::lround(box_.x)), static_cast<int>(std::lround(box_.y)),
-                        static_cast<int>(std::lround(box_.w)), static_cast<int>(std::lround(box_.h))};
-    SDL_RenderSetClipRect(renderer_, &clip);
-    bool clipped = true;
-    for (size_t i = 0; i < list.items.size(); ++i) {
-        // Banners and the other ad windows may lie in the bars.
-        if (Letterbox::reachesBars(list, i) == clipped) {
-            clipped = !clipped;
-            SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
-        }
-        drawItem(world, list.items[i]);
+    buildDrawData(world, list, ow, oh, *this, data_);
+    SDL_Texture* canvas = software_ ? canvasTexture(ow, oh) : nullptr;
+    if (!canvas) {
+        // Drawn whole, straight onto the output: accelerated renderers redraw every frame anyway.
+        now_.clear();
+        for (const DrawCommand& c : data_.commands) now_.push_back({commandBox(data_, c), 0});
+        exactNow_.assign(now_.size(), 1);
+        paint(nullptr);
+        wholeNext_ = true;
+        if (frame_ % 30 == 0) evictUnused();
+        return;
     }
-    if (!clipped) SDL_RenderSetClipRect(renderer_, &clip);
-    drawGui(world);
-    drawToasts(world);
+    // The software renderer keeps the picture in a texture of its own and draws again only
+    // where the frame differs from the last one; the output gets a plain copy of it.
+    now_.clear();
+    masksNow_.clear();
+    for (const DrawCommand& c : data_.commands) {
+        now_.push_back({commandBox(data_, c), pictureSignature(c)});
+        masksNow_.push_back(c.item && c.item->mask ? c.item->maskRevision : 0);
+    }
+    uint64_t header = mixSignature(0, (uint64_t(ow) << 32) | uint32_t(oh));
+    header = mixSignature(header, (uint64_t(data_.clipX) << 32) | uint32_t(data_.clipY));
+    header = mixSignature(header, (uint64_t(data_.clipW) << 32) | uint32_t(data_.clipH));
+    header = mixSignature(header, (uint64_t(data_.bars) << 32) | (uint64_t(data_.background.r) << 16) |
+                                      (uint64_t(data_.background.g) << 8) | data_.background.b);
+    bool whole = wholeNext_ || header != shownHeader_;
+    // Whether each command draws the same pixels when cut at any rectangle: unknown (taken as
+    // yes) until it is drawn; a command unchanged since the last frame keeps what was found.
+    exactNow_.assign(now_.size(), 1);
+    if (!whole) {
+        dirty_.clear();
+        diffFrames(shown_, now_, dirty_);
+        for (size_t i = 0; i < now_.size() && i < shown_.size(); ++i) {
+            if (now_[i].signature != shown_[i].signature || !(now_[i].box == shown_[i].box)) continue;
+            exactNow_[i] = exactShown_[i];
+            if (masksNow_[i] != masksShown_[i]) maskDamage(data_.commands[i], masksShown_[i], now_[i].box);
+        }
+        growOverInexact();
+        // Past half the output one pass over everything is cheaper than several partial ones.
+        whole = dirty_.area() * 2 > int64_t{ow} * oh;
+    }
+    SDL_SetRenderTarget(renderer_, canvas);
+    if (whole) {
+        paint(nullptr);
+        ++stats_.wholeFrames;
+        stats_.redrawnPixels += uint64_t(ow) * oh;
+    } else {
+        for (const PixelRect& r : dirty_.rects()) {
+            const SDL_Rect area{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+            paint(&area);
+            stats_.redrawnPixels += uint64_t(r.area());
+        }
+        ++stats_.partialFrames;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, canvas, nullptr, nullptr);
+    shown_.swap(now_);
+    exactShown_.swap(exactNow_);
+    masksShown_.swap(masksNow_);
+    shownHeader_ = header;
+    wholeNext_ = false;
     if (frame_ % 30 == 0) evictUnused();
+}
+
+void Renderer::redrawAll() { wholeNext_ = true; }
+
+void Renderer::maskDamage(const DrawCommand& c, uint32_t shownRevision, const PixelRect& box) {
+    const engine::DrawItem& it = *c.item;
+    int cells[4] = {0, 0, 0, 0};
+    const MaskRefresh refresh = maskRefresh(it, true, shownRevision, cells);
+    if (refresh == MaskRefresh::None) return;
+    if (refresh == MaskRefresh::All || it.maskWidth <= 0 || it.maskHeight <= 0) {
+        dirty_.add(box);
+        return;
+    }
+    // The changed cells and two around them (the mask's bilinear read and the picture's filter
+    // reach that far), through the quad (u across, v up; mask rows run top-down) to the output.
+    const float mw = static_cast<float>(it.maskWidth), mh = static_cast<float>(it.maskHeight);
+    const float u0 = (cells[0] - 2) / mw, u1 = (cells[2] + 2) / mw;
+    const float v0 = 1 - (cells[3] + 2) / mh, v1 = 1 - (cells[1] - 2) / mh;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int k = 0; k < 4; ++k) {
+        float u = k & 1 ? u1 : u0, v = k & 2 ? v1 : v0;
+        if (c.flipX) u = 1 - u;
+        if (c.flipY) v = 1 - v;
+        const Vec2 p = c.quad[0] + (c.quad[1] - c.quad[0]) * u + (c.quad[3] - c.quad[0]) * v;
+        minX = k ? std::min(minX, p.x) : p.x;
+        maxX = k ? std::max(maxX, p.x) : p.x;
+        minY = k ? std::min(minY, p.y) : p.y;
+        maxY = k ? std::max(maxY, p.y) : p.y;
+    }
+    const PixelRect r{static_cast<int>(std::floor(minX)) - 2, static_cast<int>(std::floor(minY)) - 2,
+                      static_cast<int>(std::ceil(maxX)) + 2, static_cast<int>(std::ceil(maxY)) + 2};
+    dirty_.add(r & box);
+}
+
+void Renderer::growOverInexact() {
+    // A command SDL scales, mirrors or rasterises as triangles is drawn whole whenever any of it
+    // is drawn again, so the clip never cuts through it.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (size_t i = 0; i < now_.size(); ++i) {
+            if (exactNow_[i]) continue;
+            const PixelRect& box = now_[i].box;
+            bool touched = false, inside = false;
+            for (const PixelRect& r : dirty_.rects()) {
+                if (!r.overlaps(box)) continue;
+                touched = true;
+                inside = inside || (r & box) == box;
+            }
+            if (touched && !inside) {
+                dirty_.add(box);
+                grown = true;
+            }
+        }
+    }
+}
+
+void Renderer::touch(const DrawCommand& c) {
+    // Still on screen, so its texture is not released as unused.
+    if (!c.item) return;
+    if (c.item->mask) {
+        if (auto it = masked_.find(c.item->source); it != masked_.end()) it->second.lastFrame = frame_;
+    } else if (c.item->sprite) {
+        if (auto it = textures_.find(c.item->sprite); it != textures_.end()) it->second.lastFrame = frame_;
+    }
 }
 
 }  // namespace backends::sdl

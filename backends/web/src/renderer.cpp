@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "backends/common/atlas_packer.hpp"
-#include "backends/common/fill_shape.hpp"
+#include "backends/common/draw_data.hpp"
 #include "backends/common/frame_digest.hpp"
-#include "backends/common/label_layout.hpp"
 #include "engine/core/log.hpp"
-#include "engine/input/gui.hpp"
-#include "engine/platform/host.hpp"
-#include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
 #include "engine/world/world.hpp"
 
@@ -46,43 +42,11 @@ using engine::Vec2;
 
 namespace {
 
-constexpr uint64_t kToastKey = 1ull << 62;
-constexpr uint64_t kGuiKey = 1ull << 61;
 // Labels and textures not drawn for this many frames are released.
 constexpr uint64_t kEvictAfterFrames = 180;
 constexpr int kWhite = 0;
 
-struct Rgba {
-    uint8_t r = 0, g = 0, b = 0, a = 0;
-};
-
-uint8_t unit(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<uint8_t>(std::lround(v * 255.0f));
-}
-
-Rgba toRgba(engine::Color c) { return {unit(c.r), unit(c.g), unit(c.b), unit(c.a)}; }
-
-bool nearly(float a, float b) { return std::fabs(a - b) < 0.01f; }
-
-// The uv box of a quad drawn whole: corners 0..3 with u constant on the sides and v on the edges.
-bool axisAlignedUv(const Vec2* uv) {
-    return uv[0].x == uv[3].x && uv[1].x == uv[2].x && uv[0].y == uv[1].y && uv[2].y == uv[3].y;
-}
-
-// Drops the cache entries not used for more than `age` frames, after `release` has freed each.
-template <class Cache, class Release>
-void evictOlderThan(Cache& cache, uint64_t frame, uint64_t age, Release release) {
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (frame - it->second.lastFrame > age) {
-            release(it->second);
-            it = cache.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
+using Rgba = ByteColor;
 
 }  // namespace
 
@@ -95,7 +59,7 @@ struct TexRef {
     float v(float t) const { return v0 + (v1 - v0) * t; }
 };
 
-struct Renderer::State {
+struct Renderer::State final : LabelSource {
     // What the page's batches read: 20 bytes a vertex, output pixels, texture uv, colour.
     struct Vertex {
         float x, y, u, v;
@@ -141,7 +105,7 @@ struct Renderer::State {
     static constexpr int kAtlasPages = 3;
     static constexpr int kAtlasLargest = 512;
 
-    Letterbox box;
+    DrawData data;
     uint64_t frame = 0;
     int generation = -1;                   // the page's GL context the ids belong to
     const engine::World* world = nullptr;  // sprites are keyed by address: caches belong to one world
@@ -212,17 +176,15 @@ struct Renderer::State {
     int maskTexture(const engine::DrawItem& item);
     const TextEntry* textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap,
                                  engine::TextAlign align);
+    bool label(uint64_t key, const std::string& text, int pixelSize, int wrap, engine::TextAlign align,
+               Size& out) override;
+    const TextEntry* labelEntry(uint64_t key) const;
 
     void emit(int texture, int mask, const Vertex* v, int count);
     void drawPolygon(const TexRef& texture, int mask, const Vec2 q[4], const Vec2* uv, int count, Rgba color,
                      bool flipX, bool flipY);
     void drawRect(float x, float y, float w, float h, Rgba color);
-    void drawItem(const engine::World& world, const engine::DrawItem& item);
-    void drawText(const engine::DrawItem& item);
-    void drawLabel(uint64_t key, const std::string& text, float pixelSize, float x, float y, float w, float h,
-                   Rgba color);
-    void drawGui(engine::World& world);
-    void drawToasts(engine::World& world);
+    void draw(const DrawCommand& command);
 };
 
 // ---- textures ---------------------------------------------------------------------------------
@@ -311,13 +273,13 @@ int Renderer::State::maskTexture(const engine::DrawItem& item) {
     MaskEntry& e = masks[item.source];
     e.lastFrame = frame;
     const bool same = e.id > 0 && e.cells == item.mask && e.width == w && e.height == h;
-    if (same && e.revision == item.maskRevision) return e.id;
-    const int* d = item.maskDirty;
-    if (same && e.revision + 1 == item.maskRevision) {
+    int d[4] = {0, 0, 0, 0};
+    const MaskRefresh refresh = maskRefresh(item, same, e.revision, d);
+    if (refresh != MaskRefresh::All) {
         // Only the cells that changed since the revision on screen.
         const int x0 = std::clamp(d[0], 0, w), y0 = std::clamp(d[1], 0, h);
         const int x1 = std::clamp(d[2], x0, w), y1 = std::clamp(d[3], y0, h);
-        if (x1 > x0 && y1 > y0) {
+        if (refresh == MaskRefresh::Part && x1 > x0 && y1 > y0) {
             const int rw = x1 - x0, rh = y1 - y0;
             const uint8_t* src = item.mask + static_cast<size_t>(y0) * w + x0;
             if (rw == w) {
@@ -413,10 +375,8 @@ void Renderer::State::drawPolygon(const TexRef& texture, int mask, const Vec2 q[
     // A rectangle standing upright on the output (or turned a quarter) lands on whole pixels,
     // as the desktop's copies do: a picture drawn at its own size is then copied texel for pixel,
     // not smeared across two.
-    const bool upright =
-        nearly(q[0].y, q[1].y) && nearly(q[0].x, q[3].x) && nearly(q[2].x, q[1].x) && nearly(q[2].y, q[3].y);
-    const bool transposed =
-        nearly(q[0].x, q[1].x) && nearly(q[0].y, q[3].y) && nearly(q[2].x, q[3].x) && nearly(q[2].y, q[1].y);
+    const bool upright = uprightQuad(q);
+    const bool transposed = transposedQuad(q);
     if (count == 4 && axisAlignedUv(uv) && (upright || transposed)) {
         float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
         for (int i = 1; i < 4; ++i) {
@@ -461,100 +421,49 @@ void Renderer::State::drawRect(float x, float y, float w, float h, Rgba color) {
     drawPolygon(white, 0, q, full, 4, color, false, false);
 }
 
-// ---- items ------------------------------------------------------------------------------------
+// ---- commands ---------------------------------------------------------------------------------
 
-void Renderer::State::drawItem(const engine::World& w, const engine::DrawItem& item) {
-    if (item.kind == engine::DrawKind::Text) {
-        drawText(item);
+bool Renderer::State::label(uint64_t key, const std::string& text, int pixelSize, int wrap, engine::TextAlign align,
+                            Size& out) {
+    const TextEntry* t = textTexture(key, text, pixelSize, wrap, align);
+    if (!t) return false;
+    out = Size{t->width, t->height};
+    return true;
+}
+
+const Renderer::State::TextEntry* Renderer::State::labelEntry(uint64_t key) const {
+    auto it = texts.find(key);
+    return it == texts.end() || it->second.width <= 0 ? nullptr : &it->second;
+}
+
+void Renderer::State::draw(const DrawCommand& c) {
+    static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    whole = !c.clipped;
+    if (c.kind == DrawCommand::Kind::Fill) {
+        drawRect(c.x, c.y, c.w, c.h, c.color);
         return;
     }
-    const engine::Camera& cam = w.camera();
-    Vec2 q[4];
-    for (int i = 0; i < 4; ++i)
-        q[i] = item.space == engine::DrawSpace::World ? box.worldToOutput(cam, item.corners[i])
-                                                      : box.canvasToOutput(item.corners[i]);
-    Vec2 uv[kMaxFillPoints];
-    const int n = item.kind == engine::DrawKind::Image ? fillPolygon(item.imageType, item.fillMethod, item.fillOrigin,
-                                                                     item.fillAmount, item.fillClockwise, uv)
-                                                       : fillPolygon(engine::ImageType::Simple, {}, 0, 1, true, uv);
-    if (n == 0) return;
+    if (c.isLabel()) {
+        const TextEntry* t = labelEntry(c.label);
+        if (!t) return;
+        if (c.kind == DrawCommand::Kind::Copy) {
+            const Vec2 q[4] = {{c.x, c.y + c.h}, {c.x + c.w, c.y + c.h}, {c.x + c.w, c.y}, {c.x, c.y}};
+            drawPolygon(t->at.ref, 0, q, full, 4, c.color, false, false);
+        } else {
+            drawPolygon(t->at.ref, 0, c.quad, c.uv, c.count, c.color, false, false);
+        }
+        return;
+    }
     // An erase layer: its picture (or, without one, white) through the coverage mask, which is
     // read with the picture's own texture coordinates.
+    const engine::DrawItem& item = *c.item;
     const int mask = item.mask && item.maskWidth > 0 && item.maskHeight > 0 ? maskTexture(item) : 0;
     TexRef texture = white;
     if (item.sprite && item.sprite->hasPixels())
         texture = spriteTexture(*item.sprite, mask == 0);
     else if (mask)
         texture = TexRef{kWhite, 0, 0, 1, 1};  // the white pixel across, so the mask is read across
-    drawPolygon(texture, mask, q, uv, n, toRgba(item.color), item.flipX, item.flipY);
-}
-
-void Renderer::State::drawText(const engine::DrawItem& item) {
-    LabelLayout layout;
-    if (!layoutLabel(box, item, layout)) return;
-    const TextEntry* t = textTexture(reinterpret_cast<uintptr_t>(item.source), *item.text, layout.pixelSize,
-                                     static_cast<int>(layout.baseW), item.alignment);
-    if (!t) return;
-    Vec2 tq[4];
-    placeLabel(layout, item.alignment, static_cast<float>(t->width), static_cast<float>(t->height), tq);
-    static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    drawPolygon(t->at.ref, 0, tq, full, 4, toRgba(item.color), false, false);
-}
-
-void Renderer::State::drawLabel(uint64_t key, const std::string& text, float pixelSize, float x, float y, float w,
-                                float h, Rgba color) {
-    const TextEntry* t = textTexture(key, text, std::max(1, static_cast<int>(std::lround(pixelSize))),
-                                     static_cast<int>(w), engine::TextAlign::Center);
-    if (!t) return;
-    const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
-    const float left = x + (w - tw) / 2, top = y + (h - th) / 2;
-    const Vec2 q[4] = {{left, top + th}, {left + tw, top + th}, {left + tw, top}, {left, top}};
-    static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    drawPolygon(t->at.ref, 0, q, full, 4, color, false, false);
-}
-
-void Renderer::State::drawGui(engine::World& w) {
-    const auto& items = w.gui().items();
-    const engine::Camera& cam = w.camera();
-    uint64_t i = 0;
-    for (const engine::GuiItem& g : items) {
-        ++i;
-        if (g.color.a <= 0) continue;
-        const Vec2 a = box.logicalToOutput(cam, {g.rect.x, g.rect.y});
-        const Vec2 b = box.logicalToOutput(cam, {g.rect.x + g.rect.w, g.rect.y + g.rect.h});
-        // A dark, translucent box tinted by the control's colour, with a light label.
-        const engine::Color c = g.color;
-        drawRect(a.x, a.y, b.x - a.x, b.y - a.y, toRgba({0.25f * c.r, 0.25f * c.g, 0.25f * c.b, 0.8f * c.a}));
-        drawLabel(kGuiKey | i, g.label, std::min((b.y - a.y) * 0.5f, 40.0f * box.pixelsPerCanvasUnit() * 1.2f), a.x,
-                  a.y, b.x - a.x, b.y - a.y, toRgba({c.r, c.g, c.b, c.a}));
-    }
-}
-
-void Renderer::State::drawToasts(engine::World& w) {
-    const auto toasts = w.host().visibleToasts();
-    if (toasts.empty()) return;
-    const float k = box.pixelsPerCanvasUnit();
-    const float textPx = 40 * k;
-    float bottom = box.y + box.h * 0.88f;
-    for (auto it = toasts.rbegin(); it != toasts.rend(); ++it) {
-        // Fades out over its last third of a second, like the system's.
-        const float alpha = static_cast<float>(std::clamp(it->remaining / 0.3, 0.0, 1.0));
-        const TextEntry* t = textTexture(kToastKey | (it->id & (kToastKey - 1)), it->text,
-                                         std::max(1, static_cast<int>(std::lround(textPx))),
-                                         static_cast<int>(box.w * 0.8f), engine::TextAlign::Center);
-        const float tw = t ? static_cast<float>(t->width) : box.w * 0.3f;
-        const float th = t ? static_cast<float>(t->height) : textPx;
-        const float padX = 36 * k, padY = 20 * k;
-        const float bx = box.x + (box.w - tw) / 2 - padX, by = bottom - th - 2 * padY;
-        drawRect(bx, by, tw + 2 * padX, th + 2 * padY, toRgba({0.2f, 0.2f, 0.2f, 0.85f * alpha}));
-        if (t) {
-            const float l = bx + padX, top = by + padY;
-            const Vec2 q[4] = {{l, top + th}, {l + tw, top + th}, {l + tw, top}, {l, top}};
-            static constexpr Vec2 full[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-            drawPolygon(t->at.ref, 0, q, full, 4, Rgba{255, 255, 255, unit(alpha)}, false, false);
-        }
-        bottom = by - 16 * k;
-    }
+    drawPolygon(texture, mask, c.quad, c.uv, c.count, c.color, c.flipX, c.flipY);
 }
 
 // ---- frame ------------------------------------------------------------------------------------
@@ -589,30 +498,19 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list, int
     }
     s.startAtlas();
     ++s.frame;
-    s.box = letterbox(outW, outH);
-    // The world lays its ads out on the screen it is drawn on.
-    Letterbox::fitCamera(world.camera(), outW, outH);
     s.vertices.clear();
     s.batches.clear();
-    // Bars black, the view in the camera's background colour.
-    Rgba bg = toRgba(world.camera().backgroundColor);
-    bg.a = 255;
-    const Letterbox& box = s.box;
-    const bool bars = box.x >= 0.5f || box.y >= 0.5f || box.w < outW - 0.5f || box.h < outH - 0.5f;
-    const int clear = bars ? 0 : (bg.r << 16) | (bg.g << 8) | bg.b;
-    if (bars) s.drawRect(box.x, box.y, box.w, box.h, bg);
-    for (size_t i = 0; i < list.items.size(); ++i) {
-        // Banners and the other ad windows may lie in the bars.
-        s.whole = Letterbox::reachesBars(list, i);
-        s.drawItem(world, list.items[i]);
-    }
+    buildDrawData(world, list, outW, outH, s, s.data);
+    const DrawData& d = s.data;
+    const Letterbox& box = d.box;
+    const int clear = d.bars ? 0 : (d.background.r << 16) | (d.background.g << 8) | d.background.b;
     s.whole = false;
-    s.drawGui(world);
-    s.drawToasts(world);
+    if (d.bars) s.drawRect(box.x, box.y, box.w, box.h, d.background);
+    for (const DrawCommand& c : d.commands) s.draw(c);
+    s.whole = false;
     // Nothing outside the box but the ad windows: items that stick out of the view are cut at its
     // edges.
-    spotless_gl_frame(outW, outH, clear, static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y)),
-                      static_cast<int>(std::lround(box.w)), static_cast<int>(std::lround(box.h)), s.vertices.data(),
+    spotless_gl_frame(outW, outH, clear, d.clipX, d.clipY, d.clipW, d.clipH, s.vertices.data(),
                       static_cast<int>(s.vertices.size()), s.batches.data(), static_cast<int>(s.batches.size()),
                       startedMs);
     if (s.frame % 30 == 0) s.evictUnused();

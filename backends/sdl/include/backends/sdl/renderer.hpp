@@ -1,21 +1,29 @@
 #pragma once
 // Draws a world's frame with an SDL_Renderer: the window's (accelerated or software) or a
-// software renderer on a surface (screenshots, tests, benchmarks). The picture is the draw list
-// (draw_list.hpp) letterboxed into the output: world sprites and particles in sorting order with
-// colour, alpha, rotation, scale and flips, then the canvases (images with their fills, text
-// labels), then the immediate-mode controls and the toasts on top.
+// software renderer on a surface (screenshots, tests, benchmarks). What the picture holds and
+// where everything lands comes from the shared draw data (backends/common/draw_data.hpp): the
+// draw list letterboxed into the output, then the immediate-mode controls and the toasts. This
+// renderer keeps a texture for each picture the commands name and draws them with SDL.
 //
-// Sprite pixels are uploaded once per sprite revision; text labels are rasterised when their
-// string or size changes. Drawing a frame allocates nothing once the caches are warm.
+// Sprite pixels are uploaded once per sprite revision; text labels are rasterised (SDL_ttf) when
+// their string or size changes. Drawing a frame allocates nothing once the caches are warm.
+//
+// With SDL's software renderer the picture is kept in a texture of the output's size and drawn
+// again only where the frame's commands differ from the last frame's (dirty_region.hpp; an erase
+// layer's rub counts only its changed cells); the output gets a plain copy of it each frame, so
+// whatever else is drawn on the output (an overlay) is gone on the next frame. Commands that SDL
+// scales, mirrors or rasterises as triangles are drawn whole whenever any of them is, so the
+// picture is the one a whole redraw makes, pixel for pixel.
 #include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "backends/common/dirty_region.hpp"
+#include "backends/common/draw_data.hpp"
 #include "backends/common/letterbox.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/world/draw_list.hpp"
@@ -32,9 +40,14 @@ struct RenderStats {
     uint64_t textureUploads = 0;  // SDL_UpdateTexture calls
     uint64_t uploadedPixels = 0;  // pixels sent by them
     uint64_t textRasterised = 0;  // labels rendered by SDL_ttf
+    // Frames of the software renderer drawn whole or only where they differ from the last one,
+    // and the pixels drawn again by them.
+    uint64_t wholeFrames = 0;
+    uint64_t partialFrames = 0;
+    uint64_t redrawnPixels = 0;
 };
 
-class Renderer {
+class Renderer : private LabelSource {
 public:
     // `renderer` is borrowed and must outlive this object.
     explicit Renderer(SDL_Renderer* renderer);
@@ -51,6 +64,9 @@ public:
     // pixels' revisions, masks, texts, controls, toasts, camera, output size): equal digests
     // draw equal pictures, so a window can skip drawing and presenting an unchanged frame.
     uint64_t frameSignature(engine::World& world, const engine::DrawList& list) const;
+
+    // The next frame is drawn whole, not only where it differs from the last.
+    void redrawAll();
 
     // The letterbox of the current output size.
     Letterbox letterbox() const;
@@ -105,6 +121,10 @@ private:
         uint64_t lastFrame = 0;
     };
     SDL_Texture* scaledCopy(SDL_Texture* source, const SDL_Rect& src, int w, int h);
+    // Drawing `source` into the cleared texture `cache` (false when it cannot be drawn into),
+    // then back to `previous`.
+    bool beginCopyInto(SDL_Texture* cache, SDL_Texture* source, SDL_Texture*& previous);
+    void endCopyInto(SDL_Texture* source, SDL_Texture* previous);
     // The same for turned quads: the picture drawn once into a texture of its bounding box.
     // The key is the quad's shape (its edge vectors in 1/8 pixels) and flips.
     struct TurnedKey {
@@ -124,6 +144,10 @@ private:
         float offX = 0, offY = 0;  // where the quad's first corner lies in the texture
     };
     bool drawTurned(SDL_Texture* texture, const engine::Vec2 q[4], SDL_Color color, bool flipX, bool flipY);
+    // The one place textures are made and released.
+    SDL_Texture* createTexture(int access, int w, int h);
+    SDL_Texture* createTexture(SDL_Surface* surface);
+    void destroyTexture(SDL_Texture* texture);
     void changed(SDL_Texture* texture) { versions_[texture] = ++lastVersion_; }
     // Copies a texture with the given modulation; pictures without any transparency drawn at
     // full alpha are copied without blending, which is several times cheaper in software.
@@ -136,12 +160,26 @@ private:
     void composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect pixels);
     SDL_Texture* whiteTexture();
     void upload(SDL_Texture* texture, const engine::Sprite& sprite, const SDL_Rect& rect);
-    TTF_Font* font(int pixelSize);
     const TextEntry* textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap,
                                  engine::TextAlign align);
+    bool label(uint64_t key, const std::string& text, int pixelSize, int wrap, engine::TextAlign align,
+               Size& out) override;
+    SDL_Texture* labelTexture(uint64_t key) const;
 
-    void drawItem(const engine::World& world, const engine::DrawItem& item);
-    void drawText(const engine::DrawItem& item);
+    void draw(const DrawCommand& command);
+    // Draws the frame's data over `area` (null: everything, after clearing the output).
+    void paint(const SDL_Rect* area);
+    void setClip(const SDL_Rect* clip);
+    // Back to drawing into `target` after drawing into a cache, with the clip as it was.
+    void backTo(SDL_Texture* target);
+    uint64_t pictureSignature(const DrawCommand& command) const;
+    void touch(const DrawCommand& command);
+    void growOverInexact();
+    // Adds what an erase layer's rub changed since the revision shown (all of `box` when that is
+    // more than one revision behind).
+    void maskDamage(const DrawCommand& command, uint32_t shownRevision, const PixelRect& box);
+    // The software renderer's own copy of the picture, made anew when the output's size changes.
+    SDL_Texture* canvasTexture(int w, int h);
     // Draws the polygon `uv` (0..1 across the quad, v up) of the quad with output corners `q`
     // (bottom-left, bottom-right, top-right, top-left), textured or in plain colour.
     void drawPolygon(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, int count, SDL_Color color,
@@ -155,14 +193,10 @@ private:
     void drawTriangles(SDL_Texture* texture, const engine::Vec2 q[4], const engine::Vec2* uv, int count,
                        SDL_Color color, bool flipX, bool flipY);
     void drawRect(SDL_FRect r, SDL_Color color);
-    void drawLabel(uint64_t key, const std::string& text, float pixelSize, SDL_FRect box, SDL_Color color);
-    void drawGui(engine::World& world);
-    void drawToasts(engine::World& world);
     void evictUnused();
     void dropCaches();
 
     SDL_Renderer* renderer_;
-    Letterbox box_;
     RenderStats stats_;
     uint64_t frame_ = 0;
     const engine::World* world_ = nullptr;  // sprites are keyed by address: caches belong to one world
@@ -174,7 +208,8 @@ private:
     std::unordered_map<TurnedKey, TurnedEntry, TurnedKeyHash> turned_;
     std::unordered_map<SDL_Texture*, uint64_t> versions_;  // new on every upload, never reused
     uint64_t lastVersion_ = 0;
-    std::unordered_map<SDL_Texture*, bool> opaque_;  // textures whose every pixel is opaque
+    std::unordered_map<SDL_Texture*, bool> opaque_;       // textures whose every pixel is opaque
+    std::unordered_map<SDL_Texture*, uint64_t> drawnAt_;  // the last frame a scaled or turned copy was asked for
     SDL_Texture* white_ = nullptr;
     std::vector<uint32_t> convert_;  // upload scratch (RGBA bytes -> ARGB words)
     struct MaskTap {
@@ -183,10 +218,24 @@ private:
     };
     std::vector<MaskTap> columnTaps_;  // per picture column of the rectangle being composed
 
+    // The font file and its sizes opened by SDL_ttf (kept out of this header).
+    struct Fonts;
+    std::unique_ptr<Fonts> fonts_;
     std::string fontPath_;
-    bool ttfOwned_ = false;
-    std::map<int, TTF_Font*> fonts_;
     std::unordered_map<uint64_t, TextEntry> texts_;
+    DrawData data_;
+
+    SDL_Texture* canvas_ = nullptr;
+    int canvasW_ = 0, canvasH_ = 0;
+    bool wholeNext_ = true;
+    uint64_t shownHeader_ = 0;
+    std::vector<ShownCommand> shown_, now_;  // the commands the canvas shows, and this frame's
+    DirtyRegion dirty_;
+    std::vector<uint8_t> exactShown_, exactNow_;   // per command: drawn the same when cut anywhere
+    std::vector<uint32_t> masksShown_, masksNow_;  // per command: its erase mask's revision
+    bool clipExact_ = true;                        // the command being drawn so far
+    SDL_Rect clip_{};
+    bool clipOn_ = false;
 
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;

@@ -1,6 +1,7 @@
 #pragma once
-// Draws a world's frame into the page's canvas with WebGL: the draw list letterboxed into the
-// canvas, the same picture the desktop's renderer draws (world sprites and particles with
+// Draws a world's frame into the page's canvas with WebGL from the shared draw data
+// (backends/common/draw_data.hpp): the draw list letterboxed into the canvas, the same picture
+// the desktop's renderer draws (world sprites and particles with
 // colour, alpha, rotation, scale and flips; filled images; erase layers through their masks;
 // canvases with images and text labels; the immediate-mode controls and the toasts on top).
 // A frame is one vertex array handed to the page (page/spotless_gl.js) with a few batches: small
