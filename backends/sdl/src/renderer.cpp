@@ -235,27 +235,41 @@ Letterbox Renderer::letterbox() const {
 
 // ---- textures ---------------------------------------------------------------------------------
 
+bool Renderer::lockRect(SDL_Texture* texture, const SDL_Rect& rect, uint32_t*& pixels, int& pitchWords) {
+    // Streaming textures are written in place: no scratch copy of the picture is kept between
+    // uploads (a full-screen picture's scratch alone is several megabytes).
+    void* p = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, &rect, &p, &pitch) != 0 || !p) {
+        engine::logError(std::string("Renderer: cannot write a texture: ") + SDL_GetError());
+        return false;
+    }
+    pixels = static_cast<uint32_t*>(p);
+    pitchWords = pitch / 4;
+    return true;
+}
+
 void Renderer::upload(SDL_Texture* texture, const engine::Sprite& sprite, const SDL_Rect& rect) {
     // Sprites hold RGBA bytes; textures are ARGB words, which every SDL renderer blends fast.
     const size_t n = static_cast<size_t>(rect.w) * rect.h;
-    if (convert_.size() < n) convert_.resize(n);
     const uint8_t* src = sprite.pixels();
     if (!src) return;
+    uint32_t* out = nullptr;
+    int pitch = 0;
+    if (!lockRect(texture, rect, out, pitch)) return;
+    uint32_t alphaAnd = 0xff000000u;
     for (int y = 0; y < rect.h; ++y) {
         const uint8_t* row = src + (static_cast<size_t>(rect.y + y) * sprite.width + rect.x) * 4;
-        uint32_t* dst = convert_.data() + static_cast<size_t>(y) * rect.w;
-        for (int x = 0; x < rect.w; ++x, row += 4)
+        uint32_t* dst = out + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < rect.w; ++x, row += 4) {
             dst[x] = (uint32_t{row[3]} << 24) | (uint32_t{row[0]} << 16) | (uint32_t{row[1]} << 8) | row[2];
+            alphaAnd &= dst[x];
+        }
     }
-    SDL_UpdateTexture(texture, &rect, convert_.data(), rect.w * 4);
+    SDL_UnlockTexture(texture);
     changed(texture);
-    if (rect.x == 0 && rect.y == 0 && rect.w == sprite.width && rect.h == sprite.height) {
-        bool opaque = true;
-        for (size_t i = 0; i < n && opaque; ++i) opaque = (convert_[i] >> 24) == 255;
-        opaque_[texture] = opaque;
-    } else {
-        opaque_[texture] = false;
-    }
+    const bool whole = rect.x == 0 && rect.y == 0 && rect.w == sprite.width && rect.h == sprite.height;
+    opaque_[texture] = whole && alphaAnd == 0xff000000u;
     ++stats_.textureUploads;
     stats_.uploadedPixels += n;
 }
@@ -283,9 +297,9 @@ SDL_Texture* Renderer::spriteTexture(const engine::Sprite& sprite) {
     }
     upload(e.texture, sprite, SDL_Rect{0, 0, sprite.width, sprite.height});
     e.revision = sprite.revision;
-    // The texture holds the picture now; hit tests need only the alpha. (Erase layers are
-    // composed from the colour on every rub and decode it again when they need it.)
-    const_cast<engine::Sprite&>(sprite).keepAlphaOnly();
+    // The texture holds the picture now. Only erase layers read a sprite's pixels after that (to
+    // compose and to count coverage), and they decode them again when they need them.
+    const_cast<engine::Sprite&>(sprite).releasePixels();
     return e.texture;
 }
 
@@ -294,7 +308,9 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
     const uint8_t* pixels = sprite ? sprite->pixels() : nullptr;
     const int mw = item.maskWidth, mh = item.maskHeight;
     const size_t n = static_cast<size_t>(r.w) * r.h;
-    if (convert_.size() < n) convert_.resize(n);
+    uint32_t* out = nullptr;
+    int pitch = 0;
+    if (!lockRect(texture, r, out, pitch)) return;
     // The mask is read between cell centres (bilinear, weights in 1/256): where its cells are
     // bigger than the picture's pixels an erased edge is a ramp one cell wide, not a staircase
     // of whole cells. The column taps are the same on every row, so they are worked out once.
@@ -318,7 +334,7 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
         const uint8_t* row0 = item.mask + static_cast<size_t>(y0) * mw;
         const uint8_t* row1 = item.mask + static_cast<size_t>(y1) * mw;
         const uint8_t* src = pixels ? pixels + (static_cast<size_t>(py) * width + r.x) * 4 : nullptr;
-        uint32_t* dst = convert_.data() + static_cast<size_t>(y) * r.w;
+        uint32_t* dst = out + static_cast<size_t>(y) * pitch;
         for (int x = 0; x < r.w; ++x) {
             const MaskTap& c = columnTaps_[static_cast<size_t>(x)];
             const uint32_t top = row0[c.i0] * (256 - c.t) + row0[c.i1] * c.t;
@@ -334,7 +350,7 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
             }
         }
     }
-    SDL_UpdateTexture(texture, &r, convert_.data(), r.w * 4);
+    SDL_UnlockTexture(texture);
     changed(texture);
     ++stats_.textureUploads;
     stats_.uploadedPixels += n;

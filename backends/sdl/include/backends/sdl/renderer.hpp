@@ -136,6 +136,8 @@ private:
     void composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect pixels);
     SDL_Texture* whiteTexture();
     void upload(SDL_Texture* texture, const engine::Sprite& sprite, const SDL_Rect& rect);
+    // Locks `rect` of a streaming texture for writing: its first pixel and the row pitch in words.
+    bool lockRect(SDL_Texture* texture, const SDL_Rect& rect, uint32_t*& pixels, int& pitchWords);
     TTF_Font* font(int pixelSize);
     const TextEntry* textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap,
                                  engine::TextAlign align);
@@ -176,7 +178,6 @@ private:
     uint64_t lastVersion_ = 0;
     std::unordered_map<SDL_Texture*, bool> opaque_;  // textures whose every pixel is opaque
     SDL_Texture* white_ = nullptr;
-    std::vector<uint32_t> convert_;  // upload scratch (RGBA bytes -> ARGB words)
     struct MaskTap {
         int i0 = 0, i1 = 0;  // the two mask columns a picture column reads
         uint32_t t = 0;      // weight of i1, 0..256
