@@ -303,9 +303,18 @@ SDL_Texture* Renderer::spriteTexture(const engine::Sprite& sprite) {
     return e.texture;
 }
 
-void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect r) {
+void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect r,
+                             bool colourInTexture) {
     const engine::Sprite* sprite = item.sprite && item.sprite->hasPixels() ? item.sprite : nullptr;
-    const uint8_t* pixels = sprite ? sprite->pixels() : nullptr;
+    // The texture keeps the picture's colour as it is (only its alpha is masked), so an update
+    // of a texture composed before needs only the picture's alpha; the colour is not held twice.
+    const uint8_t* pixels = nullptr;
+    const uint8_t* alpha = nullptr;
+    size_t stride = 4;
+    if (sprite && colourInTexture)
+        alpha = sprite->alphaPlane(stride);
+    else if (sprite)
+        pixels = sprite->pixels();
     const int mw = item.maskWidth, mh = item.maskHeight;
     const size_t n = static_cast<size_t>(r.w) * r.h;
     uint32_t* out = nullptr;
@@ -334,6 +343,7 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
         const uint8_t* row0 = item.mask + static_cast<size_t>(y0) * mw;
         const uint8_t* row1 = item.mask + static_cast<size_t>(y1) * mw;
         const uint8_t* src = pixels ? pixels + (static_cast<size_t>(py) * width + r.x) * 4 : nullptr;
+        const uint8_t* srcAlpha = alpha ? alpha + (static_cast<size_t>(py) * width + r.x) * stride : nullptr;
         uint32_t* dst = out + static_cast<size_t>(y) * pitch;
         for (int x = 0; x < r.w; ++x) {
             const MaskTap& c = columnTaps_[static_cast<size_t>(x)];
@@ -345,6 +355,9 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
                 const uint8_t* p = src + x * 4;
                 const uint32_t a = (uint32_t{p[3]} * keep + 127) / 255;
                 dst[x] = (a << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+            } else if (srcAlpha) {
+                const uint32_t a = (uint32_t{srcAlpha[x * stride]} * keep + 127) / 255;
+                dst[x] = (a << 24) | (dst[x] & 0x00ffffffu);
             } else {
                 dst[x] = (keep << 24) | 0x00ffffffu;
             }
@@ -379,7 +392,8 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
     }
     SDL_Rect r{0, 0, w, h};
     const int* d = item.maskDirty;
-    if (sameShape && e.maskRevision + 1 == item.maskRevision) {
+    const bool partial = sameShape && e.maskRevision + 1 == item.maskRevision;
+    if (partial) {
         // Only what changed since the revision on screen: the dirty cells and their neighbours
         // (which the bilinear read reaches into), widened to whole pixels.
         if (d[0] >= d[2] || d[1] >= d[3]) {
@@ -394,7 +408,9 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
             static_cast<int>((static_cast<int64_t>(d[3] + 1) * h + item.maskHeight - 1) / item.maskHeight) + 1, 0, h);
         r = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     }
-    if (r.w > 0 && r.h > 0) composeMasked(e.texture, item, w, h, r);
+    if (r.w > 0 && r.h > 0) composeMasked(e.texture, item, w, h, r, partial);
+    // The colour is in the texture now; later updates read only the alpha.
+    if (sprite) const_cast<engine::Sprite*>(sprite)->keepAlphaOnly();
     e.sprite = sprite;
     e.spriteRevision = sprite ? sprite->revision : 0;
     e.width = w;

@@ -133,7 +133,10 @@ private:
     SDL_Texture* spriteTexture(const engine::Sprite& sprite);
     // The sprite of an erase layer with its mask applied, updated from the mask's changed cells.
     SDL_Texture* maskedTexture(const engine::DrawItem& item);
-    void composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect pixels);
+    // Composes `pixels` of the texture; with `colourInTexture` the texture already holds the
+    // sprite's colour there (composed before from this revision) and only its alpha is read.
+    void composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect pixels,
+                       bool colourInTexture);
     SDL_Texture* whiteTexture();
     void upload(SDL_Texture* texture, const engine::Sprite& sprite, const SDL_Rect& rect);
     // Locks `rect` of a streaming texture for writing: its first pixel and the row pitch in words.
