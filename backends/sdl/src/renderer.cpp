@@ -119,6 +119,24 @@ void Renderer::forget(SDL_Texture* texture) {
     SDL_DestroyTexture(texture);
 }
 
+namespace {
+// A copy of `source` at a new size or angle replaces the ones of it not drawn this frame: a
+// sprite scaled or turned by a tween gets a new copy every frame, and keeping each for the
+// eviction's age held dozens of picture-sized copies at once (an end panel popping in). Copies
+// drawn this frame (the same picture shown at two sizes) stay.
+template <class Cache, class Release>
+void dropUndrawnCopiesOf(Cache& cache, const SDL_Texture* source, uint64_t frame, Release release) {
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->first.source == source && it->second.lastFrame != frame) {
+            release(it->second);
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+}  // namespace
+
 SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int w, int h) {
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
     ScaledEntry& e = scaled_[ScaledKey{source, src.x, src.y, src.w, src.h, w, h}];
@@ -126,6 +144,10 @@ SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int 
     const uint64_t version = versions_[source];
     if (e.texture && e.version == version) return e.texture;
     if (!e.texture) {
+        dropUndrawnCopiesOf(scaled_, source, frame_, [this](ScaledEntry& old) {
+            opaque_.erase(old.texture);
+            SDL_DestroyTexture(old.texture);
+        });
         e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!e.texture) return nullptr;
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
@@ -161,6 +183,7 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
         const float minY = std::min({0.0f, kx.y, ky.y, kx.y + ky.y}), maxY = std::max({0.0f, kx.y, ky.y, kx.y + ky.y});
         const int w = static_cast<int>(std::ceil(maxX - minX)) + 2, h = static_cast<int>(std::ceil(maxY - minY)) + 2;
         if (w > 4096 || h > 4096) return false;
+        if (!e.texture) dropUndrawnCopiesOf(turned_, texture, frame_, [](TurnedEntry& old) { SDL_DestroyTexture(old.texture); });
         if (!e.texture || e.w != w || e.h != h) {
             if (e.texture) SDL_DestroyTexture(e.texture);
             e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
