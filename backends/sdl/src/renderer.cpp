@@ -30,6 +30,9 @@ constexpr uint64_t kToastKey = 1ull << 62;
 constexpr uint64_t kGuiKey = 1ull << 61;
 // Labels and textures not drawn for this many frames are released.
 constexpr uint64_t kEvictAfterFrames = 180;
+// Sprite and erase-layer textures of at least this many pixels go as soon as a frame leaves
+// them out (a quarter of a 1080x1920 picture's pixels is about 2 MB of texture).
+constexpr int64_t kReleaseAtOncePixels = 256 * 1024;
 
 uint8_t unit(float v) {
     if (!(v > 0)) return 0;
@@ -183,7 +186,8 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
         const float minY = std::min({0.0f, kx.y, ky.y, kx.y + ky.y}), maxY = std::max({0.0f, kx.y, ky.y, kx.y + ky.y});
         const int w = static_cast<int>(std::ceil(maxX - minX)) + 2, h = static_cast<int>(std::ceil(maxY - minY)) + 2;
         if (w > 4096 || h > 4096) return false;
-        if (!e.texture) dropUndrawnCopiesOf(turned_, texture, frame_, [](TurnedEntry& old) { SDL_DestroyTexture(old.texture); });
+        if (!e.texture)
+            dropUndrawnCopiesOf(turned_, texture, frame_, [](TurnedEntry& old) { SDL_DestroyTexture(old.texture); });
         if (!e.texture || e.w != w || e.h != h) {
             if (e.texture) SDL_DestroyTexture(e.texture);
             e.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
@@ -519,6 +523,36 @@ void evictOlderThan(Cache& cache, uint64_t frame, uint64_t age, Release release)
 }
 }  // namespace
 
+void Renderer::releaseUndrawnPictures(const engine::DrawList& list) {
+    // A large picture the frame will not draw is let go before the frame is drawn: a level
+    // swaps whole backgrounds and panels (the finished room for the dirty one), and keeping the
+    // old one for the eviction's age held both at the peak. Drawing it again uploads it again.
+    for (const engine::DrawItem& item : list.items) {
+        if (item.mask && item.maskWidth > 0 && item.maskHeight > 0) {
+            if (auto it = masked_.find(item.source); it != masked_.end()) it->second.lastFrame = frame_;
+        } else if (item.sprite) {
+            if (auto it = textures_.find(item.sprite); it != textures_.end()) it->second.lastFrame = frame_;
+        }
+    }
+    const auto large = [](int w, int h) { return static_cast<int64_t>(w) * h >= kReleaseAtOncePixels; };
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.lastFrame != frame_ && large(it->second.width, it->second.height)) {
+            forget(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = masked_.begin(); it != masked_.end();) {
+        if (it->second.lastFrame != frame_ && large(it->second.width, it->second.height)) {
+            forget(it->second.texture);
+            it = masked_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void Renderer::evictUnused() {
     // Turned and scaled copies are per size and angle: the ones a tween passed through go soon.
     evictOlderThan(turned_, frame_, 30, [](auto& e) { SDL_DestroyTexture(e.texture); });
@@ -781,6 +815,7 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
         world_ = &world;
     }
     ++frame_;
+    releaseUndrawnPictures(list);
     box_ = letterbox();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);

@@ -164,6 +164,8 @@ private:
     void drawGui(engine::World& world);
     void drawToasts(engine::World& world);
     void evictUnused();
+    // Releases the large sprite and erase-layer textures that `list` leaves out.
+    void releaseUndrawnPictures(const engine::DrawList& list);
     void dropCaches();
 
     SDL_Renderer* renderer_;
