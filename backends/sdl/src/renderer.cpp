@@ -528,6 +528,7 @@ void Renderer::releaseUndrawnPictures(const engine::DrawList& list) {
     // swaps whole backgrounds and panels (the finished room for the dirty one), and keeping the
     // old one for the eviction's age held both at the peak. Drawing it again uploads it again.
     for (const engine::DrawItem& item : list.items) {
+        if (item.mask && item.maskAllErased) continue;
         if (item.mask && item.maskWidth > 0 && item.maskHeight > 0) {
             if (auto it = masked_.find(item.source); it != masked_.end()) it->second.lastFrame = frame_;
         } else if (item.sprite) {
@@ -724,6 +725,8 @@ void Renderer::drawItem(const engine::World& world, const engine::DrawItem& item
                                                        : fillPolygon(engine::ImageType::Simple, {}, 0, 1, true, uv);
     if (n == 0) return;
     SDL_Texture* tex = nullptr;
+    // A layer erased everywhere is transparent everywhere: it needs no texture.
+    if (item.mask && item.maskAllErased) return;
     if (item.mask && item.maskWidth > 0 && item.maskHeight > 0)
         tex = maskedTexture(item);
     else if (item.sprite && item.sprite->hasPixels())

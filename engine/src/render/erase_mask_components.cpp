@@ -124,6 +124,7 @@ void EraseLayer::describe(DrawItem& item, int64_t frame) const {
     item.maskWidth = m.width();
     item.maskHeight = m.height();
     item.maskRevision = publishedRevision_;
+    item.maskAllErased = m.allErased();
     item.maskDirty[0] = published_.x0;
     item.maskDirty[1] = published_.y0;
     item.maskDirty[2] = published_.x1;
