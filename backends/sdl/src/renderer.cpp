@@ -238,7 +238,10 @@ void Renderer::dropCaches() {
     scaled_.clear();
     opaque_.clear();
     versions_.clear();
-    for (auto& [_, e] : textures_) SDL_DestroyTexture(e.texture);
+    for (auto& [_, e] : textures_) {
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        if (e.parked) SDL_DestroyTexture(e.parked);
+    }
     for (auto& [_, e] : masked_) SDL_DestroyTexture(e.texture);
     masked_.clear();
     for (auto& [_, e] : texts_)
@@ -538,7 +541,7 @@ void Renderer::releaseUndrawnPictures(const engine::DrawList& list) {
     const auto large = [](int w, int h) { return static_cast<int64_t>(w) * h >= kReleaseAtOncePixels; };
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.lastFrame != frame_ && large(it->second.width, it->second.height)) {
-            forget(it->second.texture);
+            releaseTexture(it->second);
             it = textures_.erase(it);
         } else {
             ++it;
@@ -554,6 +557,80 @@ void Renderer::releaseUndrawnPictures(const engine::DrawList& list) {
     }
 }
 
+// ---- parked pictures --------------------------------------------------------------------------
+
+void Renderer::releaseTexture(TextureEntry& e) {
+    if (e.texture) forget(e.texture);
+    if (e.parked) {
+        opaque_.erase(e.parked);
+        SDL_DestroyTexture(e.parked);
+    }
+    e.texture = e.parked = nullptr;
+}
+
+void Renderer::parkScaledOnly() {
+    if (!software_) return;
+    for (auto& [sprite, e] : textures_) {
+        // Drawn this frame, and not given back its full texture lately (a picture drawn at two
+        // sizes or also turned would park and unpark over and over).
+        if (!e.texture || e.lastFrame != frame_ || (e.unparkedAt && frame_ - e.unparkedAt < 600)) continue;
+        auto only = scaled_.end();
+        int copies = 0;
+        for (auto it = scaled_.begin(); it != scaled_.end(); ++it)
+            if (it->first.source == e.texture) {
+                only = it;
+                ++copies;
+            }
+        if (copies != 1) continue;
+        const ScaledKey& k = only->first;
+        const bool whole = k.sx == 0 && k.sy == 0 && k.sw == e.width && k.sh == e.height;
+        if (!whole || only->second.lastFrame != frame_ || only->second.version != versions_[e.texture]) continue;
+        bool turned = false;
+        for (const auto& [tk, _] : turned_) turned = turned || tk.source == e.texture;
+        if (turned) continue;
+        e.parked = only->second.texture;
+        scaled_.erase(only);
+        forget(e.texture);
+        e.texture = nullptr;
+    }
+}
+
+bool Renderer::drawParked(const engine::DrawItem& item, const Vec2 q[4], const Vec2* uv, int count) {
+    auto found = textures_.find(item.sprite);
+    if (found == textures_.end() || !found->second.parked) return false;
+    TextureEntry& e = found->second;
+    const engine::Sprite& sprite = *item.sprite;
+    const SDL_Color color = toSdl(item.color);
+    if (color.a == 0) {
+        e.lastFrame = frame_;  // drawn as nothing, as drawPolygon would
+        return true;
+    }
+    int pw = 0, ph = 0;
+    SDL_QueryTexture(e.parked, nullptr, nullptr, &pw, &ph);
+    // Exactly the case drawUpright draws from a scaled copy of the whole picture: an upright,
+    // unmirrored quad with the whole picture, at the copy's size.
+    bool same = e.revision == sprite.revision && e.width == sprite.width && e.height == sprite.height &&
+                count == 4 && uv[0] == Vec2{0, 0} && uv[1] == Vec2{1, 0} && uv[2] == Vec2{1, 1} &&
+                uv[3] == Vec2{0, 1} && nearly(q[0].y, q[1].y) && nearly(q[0].x, q[3].x) && nearly(q[2].x, q[1].x) &&
+                nearly(q[2].y, q[3].y);
+    // The same arithmetic as drawUpright's for the uv box 0..1, so the copy lands on the same pixels.
+    const float xa = q[0].x, xb = q[0].x + (q[1].x - q[0].x), ya = q[0].y, yb = q[0].y + (q[3].y - q[0].y);
+    const SDL_FRect dst{std::min(xa, xb), std::min(ya, yb), std::fabs(xb - xa), std::fabs(yb - ya)};
+    const int dw = static_cast<int>(std::lround(dst.w)), dh = static_cast<int>(std::lround(dst.h));
+    same = same && item.flipX == (q[1].x < q[0].x) && item.flipY == (q[3].y > q[0].y) && dw == pw && dh == ph;
+    if (same) {
+        e.lastFrame = frame_;
+        const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(dw), static_cast<float>(dh)};
+        copy(e.parked, nullptr, at, color);
+        return true;
+    }
+    opaque_.erase(e.parked);
+    SDL_DestroyTexture(e.parked);
+    e.parked = nullptr;
+    e.unparkedAt = frame_;
+    return false;
+}
+
 void Renderer::evictUnused() {
     // Turned and scaled copies are per size and angle: the ones a tween passed through go soon.
     evictOlderThan(turned_, frame_, 30, [](auto& e) { SDL_DestroyTexture(e.texture); });
@@ -561,7 +638,8 @@ void Renderer::evictUnused() {
         opaque_.erase(e.texture);
         SDL_DestroyTexture(e.texture);
     });
-    evictOlderThan(textures_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
+    evictOlderThan(textures_, frame_, kEvictAfterFrames, [this](auto& e) { releaseTexture(e); });
+    parkScaledOnly();
     evictOlderThan(masked_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
     evictOlderThan(texts_, frame_, kEvictAfterFrames, [this](auto& e) {
         if (e.texture) forget(e.texture);
@@ -729,8 +807,10 @@ void Renderer::drawItem(const engine::World& world, const engine::DrawItem& item
     if (item.mask && item.maskAllErased) return;
     if (item.mask && item.maskWidth > 0 && item.maskHeight > 0)
         tex = maskedTexture(item);
-    else if (item.sprite && item.sprite->hasPixels())
+    else if (item.sprite && item.sprite->hasPixels()) {
+        if (drawParked(item, q, uv, n)) return;
         tex = spriteTexture(*item.sprite);
+    }
     drawPolygon(tex, q, uv, n, toSdl(item.color), item.flipX, item.flipY);
 }
 

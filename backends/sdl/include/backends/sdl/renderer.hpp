@@ -64,10 +64,14 @@ public:
 
 private:
     struct TextureEntry {
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr;  // null while parked
         uint32_t revision = 0;
         int width = 0, height = 0;
         uint64_t lastFrame = 0;
+        // Parked: the only copy drawn of the picture, at its drawn size, kept in place of the
+        // full-size texture (see parkScaledOnly).
+        SDL_Texture* parked = nullptr;
+        uint64_t unparkedAt = 0;
     };
     struct TextEntry {
         std::string text;
@@ -131,6 +135,13 @@ private:
     void forget(SDL_Texture* texture);
 
     SDL_Texture* spriteTexture(const engine::Sprite& sprite);
+    // Software rendering draws a picture shown at another size through its scaled copy; a
+    // sprite drawn that way only, at one size, keeps just that copy (parks). drawParked draws a
+    // parked sprite's item from the copy when the item is drawn exactly so again, else unparks it
+    // (the full texture is uploaded again) and answers false.
+    void parkScaledOnly();
+    bool drawParked(const engine::DrawItem& item, const engine::Vec2 q[4], const engine::Vec2* uv, int count);
+    void releaseTexture(TextureEntry& e);
     // The sprite of an erase layer with its mask applied, updated from the mask's changed cells.
     SDL_Texture* maskedTexture(const engine::DrawItem& item);
     // Composes `pixels` of the texture; with `colourInTexture` the texture already holds the
