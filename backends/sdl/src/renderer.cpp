@@ -33,6 +33,8 @@ constexpr uint64_t kEvictAfterFrames = 180;
 // Sprite and erase-layer textures of at least this many pixels go as soon as a frame leaves
 // them out (a quarter of a 1080x1920 picture's pixels is about 2 MB of texture).
 constexpr int64_t kReleaseAtOncePixels = 256 * 1024;
+// A parked picture drawn otherwise is not parked again for this many frames.
+constexpr uint64_t kParkAgainAfterFrames = 600;
 
 uint8_t unit(float v) {
     if (!(v > 0)) return 0;
@@ -568,31 +570,26 @@ void Renderer::releaseTexture(TextureEntry& e) {
     e.texture = e.parked = nullptr;
 }
 
-void Renderer::parkScaledOnly() {
-    if (!software_) return;
-    for (auto& [sprite, e] : textures_) {
-        // Drawn this frame, and not given back its full texture lately (a picture drawn at two
-        // sizes or also turned would park and unpark over and over).
-        if (!e.texture || e.lastFrame != frame_ || (e.unparkedAt && frame_ - e.unparkedAt < 600)) continue;
-        auto only = scaled_.end();
-        int copies = 0;
-        for (auto it = scaled_.begin(); it != scaled_.end(); ++it)
-            if (it->first.source == e.texture) {
-                only = it;
-                ++copies;
-            }
-        if (copies != 1) continue;
-        const ScaledKey& k = only->first;
-        const bool whole = k.sx == 0 && k.sy == 0 && k.sw == e.width && k.sh == e.height;
-        if (!whole || only->second.lastFrame != frame_ || only->second.version != versions_[e.texture]) continue;
-        bool turned = false;
-        for (const auto& [tk, _] : turned_) turned = turned || tk.source == e.texture;
-        if (turned) continue;
-        e.parked = only->second.texture;
-        scaled_.erase(only);
-        forget(e.texture);
-        e.texture = nullptr;
+void Renderer::parkIfScaledOnly(TextureEntry& e) {
+    // Not given back its full texture lately: a picture drawn at two sizes, turned or tweened
+    // would park and unpark over and over.
+    if (!software_ || !e.texture || (e.unparkedAt && frame_ - e.unparkedAt < kParkAgainAfterFrames)) return;
+    auto only = scaled_.end();
+    for (auto it = scaled_.begin(); it != scaled_.end(); ++it) {
+        if (it->first.source != e.texture) continue;
+        if (only != scaled_.end()) return;  // two copies
+        only = it;
     }
+    if (only == scaled_.end()) return;
+    const ScaledKey& k = only->first;
+    const bool whole = k.sx == 0 && k.sy == 0 && k.sw == e.width && k.sh == e.height;
+    if (!whole || only->second.lastFrame != frame_ || only->second.version != versions_[e.texture]) return;
+    for (const auto& [tk, _] : turned_)
+        if (tk.source == e.texture) return;
+    e.parked = only->second.texture;
+    scaled_.erase(only);
+    forget(e.texture);
+    e.texture = nullptr;
 }
 
 bool Renderer::drawParked(const engine::DrawItem& item, const Vec2 q[4], const Vec2* uv, int count) {
@@ -609,10 +606,9 @@ bool Renderer::drawParked(const engine::DrawItem& item, const Vec2 q[4], const V
     SDL_QueryTexture(e.parked, nullptr, nullptr, &pw, &ph);
     // Exactly the case drawUpright draws from a scaled copy of the whole picture: an upright,
     // unmirrored quad with the whole picture, at the copy's size.
-    bool same = e.revision == sprite.revision && e.width == sprite.width && e.height == sprite.height &&
-                count == 4 && uv[0] == Vec2{0, 0} && uv[1] == Vec2{1, 0} && uv[2] == Vec2{1, 1} &&
-                uv[3] == Vec2{0, 1} && nearly(q[0].y, q[1].y) && nearly(q[0].x, q[3].x) && nearly(q[2].x, q[1].x) &&
-                nearly(q[2].y, q[3].y);
+    bool same = e.revision == sprite.revision && e.width == sprite.width && e.height == sprite.height && count == 4 &&
+                uv[0] == Vec2{0, 0} && uv[1] == Vec2{1, 0} && uv[2] == Vec2{1, 1} && uv[3] == Vec2{0, 1} &&
+                nearly(q[0].y, q[1].y) && nearly(q[0].x, q[3].x) && nearly(q[2].x, q[1].x) && nearly(q[2].y, q[3].y);
     // The same arithmetic as drawUpright's for the uv box 0..1, so the copy lands on the same pixels.
     const float xa = q[0].x, xb = q[0].x + (q[1].x - q[0].x), ya = q[0].y, yb = q[0].y + (q[3].y - q[0].y);
     const SDL_FRect dst{std::min(xa, xb), std::min(ya, yb), std::fabs(xb - xa), std::fabs(yb - ya)};
@@ -639,7 +635,6 @@ void Renderer::evictUnused() {
         SDL_DestroyTexture(e.texture);
     });
     evictOlderThan(textures_, frame_, kEvictAfterFrames, [this](auto& e) { releaseTexture(e); });
-    parkScaledOnly();
     evictOlderThan(masked_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
     evictOlderThan(texts_, frame_, kEvictAfterFrames, [this](auto& e) {
         if (e.texture) forget(e.texture);
@@ -804,12 +799,19 @@ void Renderer::drawItem(const engine::World& world, const engine::DrawItem& item
     if (n == 0) return;
     SDL_Texture* tex = nullptr;
     // A layer erased everywhere is transparent everywhere: it needs no texture.
-    if (item.mask && item.maskAllErased) return;
+    if (item.mask && item.maskAllErased) {
+        // Coverage needs only the alpha; the colour is decoded again when the layer shows.
+        if (item.sprite) const_cast<engine::Sprite*>(item.sprite)->keepAlphaOnly();
+        return;
+    }
     if (item.mask && item.maskWidth > 0 && item.maskHeight > 0)
         tex = maskedTexture(item);
     else if (item.sprite && item.sprite->hasPixels()) {
         if (drawParked(item, q, uv, n)) return;
         tex = spriteTexture(*item.sprite);
+        drawPolygon(tex, q, uv, n, toSdl(item.color), item.flipX, item.flipY);
+        if (auto it = textures_.find(item.sprite); it != textures_.end()) parkIfScaledOnly(it->second);
+        return;
     }
     drawPolygon(tex, q, uv, n, toSdl(item.color), item.flipX, item.flipY);
 }

@@ -136,10 +136,10 @@ private:
 
     SDL_Texture* spriteTexture(const engine::Sprite& sprite);
     // Software rendering draws a picture shown at another size through its scaled copy; a
-    // sprite drawn that way only, at one size, keeps just that copy (parks). drawParked draws a
-    // parked sprite's item from the copy when the item is drawn exactly so again, else unparks it
-    // (the full texture is uploaded again) and answers false.
-    void parkScaledOnly();
+    // sprite just drawn that way only, at one size, keeps just that copy (parks). drawParked
+    // draws a parked sprite's item from the copy when the item is drawn exactly so again, else
+    // unparks it (the full texture is uploaded again) and answers false.
+    void parkIfScaledOnly(TextureEntry& e);
     bool drawParked(const engine::DrawItem& item, const engine::Vec2 q[4], const engine::Vec2* uv, int count);
     void releaseTexture(TextureEntry& e);
     // The sprite of an erase layer with its mask applied, updated from the mask's changed cells.
