@@ -559,6 +559,21 @@ void Renderer::releaseUndrawnPictures(const engine::DrawList& list) {
     }
 }
 
+size_t Renderer::textureBytes() const {
+    const auto bytes = [](SDL_Texture* t) {
+        int w = 0, h = 0;
+        if (t) SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+        return static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    };
+    size_t n = 0;
+    for (const auto& [_, e] : textures_) n += bytes(e.texture) + bytes(e.parked);
+    for (const auto& [_, e] : masked_) n += bytes(e.texture);
+    for (const auto& [_, e] : scaled_) n += bytes(e.texture);
+    for (const auto& [_, e] : turned_) n += bytes(e.texture);
+    for (const auto& [_, e] : texts_) n += bytes(e.texture);
+    return n;
+}
+
 // ---- parked pictures --------------------------------------------------------------------------
 
 void Renderer::releaseTexture(TextureEntry& e) {

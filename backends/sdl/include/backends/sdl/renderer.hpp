@@ -55,6 +55,9 @@ public:
     // The letterbox of the current output size.
     Letterbox letterbox() const;
     const RenderStats& stats() const { return stats_; }
+    // Bytes of picture held in textures now (sprites, erase layers, scaled and turned copies,
+    // labels), four a pixel.
+    size_t textureBytes() const;
     // True when a font was found (texts are skipped otherwise, with one warning).
     bool hasFont() const { return !fontPath_.empty(); }
     SDL_Renderer* sdl() const { return renderer_; }
