@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "backends/sdl/window.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
 #include "src/app.hpp"
 #include "src/runtime_clients.hpp"
 
@@ -106,7 +106,10 @@ Examples:
   spotless                                        play in the window
   spotless --headless --scene ToiletClean --script assets/walkthroughs/ToiletClean.json
   spotless --script assets/walkthroughs/ToiletClean.json --screenshot toilet.png --at 7
-  spotless --autoplay                             every level's walkthrough, headless)";
+  spotless --autoplay                             every level's walkthrough, headless
+  spotless --record bug.json                      play; the session is written to bug.json
+  spotless --headless --script bug.json --trace t.jsonl   replay it to the same end
+  spotless --report t.jsonl --out report.html     one page of what the run did)";
 
 }  // namespace
 
@@ -185,6 +188,18 @@ int main(int argc, char** argv) {
                    "Lowest level shown on the console: info, warning (default; error for --autoplay) or error")
         ->check(CLI::IsMember({"info", "warning", "error"}))
         ->type_name("LEVEL");
+    cli.add_option("--record", c.recordFile,
+                   "Play in the window and write the session to this file as a scenario script (replay it with "
+                   "--headless --script FILE)")
+        ->type_name("FILE");
+    std::string reportTrace, reportOut;
+    auto* reportOpt =
+        cli.add_option("--report", reportTrace, "Write one HTML page of a trace file (JSON lines) to --out, and exit")
+            ->check(CLI::ExistingFile)
+            ->type_name("TRACE");
+    auto* outOpt = cli.add_option("--out", reportOut, "The page --report writes")->type_name("FILE");
+    reportOpt->needs(outOpt);
+    outOpt->needs(reportOpt);
     cli.add_flag("--version", version, "Print the version and exit");
     autoOpt->excludes(shotOpt)->excludes(shotsOpt);
     shotOpt->excludes(shotsOpt);
@@ -206,6 +221,20 @@ int main(int argc, char** argv) {
                     Monetization::Runtime::Sdk::MonetizationInitializeOnLoad::Version);
         return kOk;
     }
+    if (!reportTrace.empty()) return app::withUnsavedProgress(app::runReport(reportTrace, reportOut));
+    // A recorded session says how it was launched; the command line wins over it.
+    const nlohmann::json launch = app::scriptLaunch(c.scriptFile);
+    if (!c.recordFile.empty() && (headless || autoplay || !c.scriptFile.empty() || !screenshot.empty() ||
+                                  !screenshotsDir.empty() || c.returning)) {
+        app::fail(
+            "--record writes down the player's session in the window; it takes no --headless, --script, "
+            "--autoplay, --screenshot(s) or --returning");
+        return kBadArguments;
+    }
+    if (size.empty() && launch.contains("size") && launch["size"].is_string()) size = launch["size"].get<std::string>();
+    if (cli.count("--seed") == 0 && launch.contains("seed") && launch["seed"].is_number_unsigned())
+        c.seed = launch["seed"].get<uint64_t>();
+    if (launch.contains("store")) c.startStore = launch["store"];
     if (!size.empty() && !parseSize(size, c.width, c.height)) {
         app::fail("--size must be WxH with W 9..8192 and H 16..8192, got \"" + size + "\"");
         return kBadArguments;
@@ -235,6 +264,8 @@ int main(int argc, char** argv) {
     // Every mode plays from the assets folder, the clients' profiles included: a folder that is
     // not there is said as exactly that before anything else.
     if (app::checkedAssets(c.assetsDir).empty()) return kFailed;
+    if (sandboxProfile.empty() && launch.contains("sandbox") && launch["sandbox"].is_string())
+        sandboxProfile = launch["sandbox"].get<std::string>();
     // A returning player's first launch answers the privacy panel itself, as the player did.
     if (sandboxProfile.empty())
         sandboxProfile =
@@ -252,6 +283,7 @@ int main(int argc, char** argv) {
         return kBadArguments;
     }
     if (!registerRuntimeClients(c.assetsDir, sandboxProfile)) return kBadArguments;
+    c.sandboxProfile = sandboxProfile;
     if (c.returning && !app::loadReturning(c)) return kFailed;
 
     // Every world of the mode is gone when it returns; what their stores could not write is
@@ -278,6 +310,7 @@ int main(int argc, char** argv) {
         }
         if (!screenshot.empty()) return app::runScreenshot(c, screenshot, at.value_or(1.0));
         if (headless) return app::runHeadless(c);
+        if (!c.recordFile.empty()) return app::runWindowRecord(c, fullscreen);
         return app::runWindow(c, fullscreen);
     };
     return app::withUnsavedProgress(runMode());

@@ -8,12 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.hpp"
-#include "engine/core/world.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 

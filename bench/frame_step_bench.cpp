@@ -2,10 +2,10 @@
 // with colliders (5 moving bodies), 50 running tweens. Budget: 3 microseconds on one core.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // head of work. Budget: 20 microseconds on one core.
 #include <benchmark/benchmark.h>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/game_types.hpp"
 #include "game/levels/HairClean/hair_manager.hpp"
 #include "monetization/runtime_types.hpp"

@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "allocation_counter.hpp"
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "allocation_counter.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 

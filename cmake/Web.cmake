@@ -33,6 +33,6 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 
 # C++ exceptions are caught (every bad file becomes one clear message), and the standard library
 # gaps of this toolchain are filled by backends/web/compat.
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions)
 include_directories(SYSTEM ${CMAKE_SOURCE_DIR}/backends/web/compat)

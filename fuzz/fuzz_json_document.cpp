@@ -4,6 +4,7 @@
 // protects).
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "engine/core/json_input.hpp"

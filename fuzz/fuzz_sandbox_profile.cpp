@@ -15,11 +15,11 @@
 
 #include "clients/sandbox/sandbox.hpp"
 #include "clients/sandbox/sandbox_consent.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 

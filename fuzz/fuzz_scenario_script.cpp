@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/engine_types.hpp"
 #include "json_mutator.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

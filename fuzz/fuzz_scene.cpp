@@ -10,10 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/host.hpp"
@@ -21,6 +19,8 @@
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/game_types.hpp"
 #include "json_mutator.hpp"
 #include "monetization/runtime_types.hpp"

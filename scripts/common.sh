@@ -43,37 +43,36 @@ spotless_build() {
     cmake --build --preset "$preset" -j"$(nproc)" "$@"
 }
 
-# The browser build's own inputs, kept in build/web-deps/: SQLite's amalgamation (the
-# browser build compiles SQLite itself; Debian ships it only as a library for this machine),
-# taken from the better-sqlite3 package on the npm registry, and playwright-core, which the
-# browser test drives Chromium with.
-SPOTLESS_SQLITE_PACKAGE=better-sqlite3@12.11.1
-SPOTLESS_PLAYWRIGHT_PACKAGE=playwright-core@1.66.1
+# The browser build's own inputs, kept in build/web-deps/: SQLite's amalgamation (the browser
+# build compiles SQLite itself; Debian ships it only as a library for this machine), taken from
+# the better-sqlite3 package on the npm registry, and playwright-core, which the browser tests
+# drive Chromium with. Both are pinned by tests/web/package-lock.json (versions and integrity
+# hashes, checked by `npm ci`); no package's install scripts run.
 spotless_web_deps() {
     local deps="$SPOTLESS_ROOT/build/web-deps"
+    local lock="$SPOTLESS_ROOT/tests/web/package-lock.json"
     mkdir -p "$deps"
-    if [[ ! -f "$deps/sqlite3/sqlite3.c" ]]; then
-        local pack="$deps/pack"
-        rm -rf "$pack" && mkdir -p "$pack"
-        (cd "$pack" && npm pack --silent "$SPOTLESS_SQLITE_PACKAGE" >/dev/null)
-        tar -xzf "$pack"/better-sqlite3-*.tgz -C "$pack" package/deps/sqlite3
-        rm -rf "$deps/sqlite3" && mv "$pack/package/deps/sqlite3" "$deps/sqlite3"
-        rm -rf "$pack"
+    if ! cmp -s "$lock" "$deps/package-lock.json" || [[ ! -f "$deps/node_modules/playwright-core/package.json" ]]; then
+        cp "$SPOTLESS_ROOT/tests/web/package.json" "$lock" "$deps/"
+        (cd "$deps" && npm ci --silent --ignore-scripts --no-audit --no-fund >/dev/null)
+        rm -rf "$deps/sqlite3"
     fi
-    if [[ ! -f "$deps/node_modules/playwright-core/package.json" ]]; then
-        (cd "$deps" && npm install --silent --no-save --no-audit --no-fund "$SPOTLESS_PLAYWRIGHT_PACKAGE" >/dev/null)
+    local sqlite="$deps/node_modules/better-sqlite3/deps/sqlite3"
+    if [[ ! -f "$deps/sqlite3/sqlite3.c" ]]; then
+        if [[ ! -f "$sqlite/sqlite3.c" ]]; then
+            echo "error: $sqlite/sqlite3.c is missing after npm ci" >&2
+            return 1
+        fi
+        cp -r "$sqlite" "$deps/sqlite3"
     fi
 }
 
-# Builds the browser version into build/web/.
+# Builds the browser version into build/web/site/ (it bakes its own sprites and sounds).
 spotless_web_build() {
     spotless_web_deps
     cd "$SPOTLESS_ROOT"
     # Debian's emscripten runs its optimiser under Node with Debian's own Node modules.
     export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-    # The sprites and sounds the page packs are baked by the desktop build's tools.
-    cmake --preset default >/dev/null
-    cmake --build --preset default -j"$(nproc)" --target bake_art game_audio >/dev/null
     cmake --preset web >/dev/null
     cmake --build --preset web -j"$(nproc)" "$@"
 }

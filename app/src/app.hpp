@@ -29,6 +29,12 @@ struct Common {
     bool returning = false;
     std::vector<engine::ScenarioScript> earlierLaunches;
     std::optional<engine::ScenarioScript> wayIn;
+    // The sandbox profile the clients were registered with (as given: a name or a file).
+    std::string sandboxProfile;
+    // --record: the window's session is written to this file as a scenario script.
+    std::string recordFile;
+    // The store a recorded session started on ({"prefs": {...}, "shared": {...}}; empty: fresh).
+    nlohmann::json startStore = nlohmann::json::object();
 };
 
 // "spotless: <message>" on stderr.
@@ -47,6 +53,12 @@ bool loadScript(const Common& c, engine::ScenarioScript& script);
 // Builds the runner in place (its options may throw while checking the assets); false, with the
 // message on stderr, when it cannot be made.
 bool makeRunner(std::optional<engine::ScenarioRunner>& runner, engine::ScenarioOptions options);
+// Writes the store a recorded session started on into the run's data folder before its first
+// launch (only into a folder without a store yet); false with the message on stderr.
+bool seedStartStore(const engine::ScenarioRunner& runner, const Common& c);
+// The "launch" object of a script file (empty when it has none or cannot be read: the mode
+// that loads the script reports that).
+nlohmann::json scriptLaunch(const std::string& file);
 
 // ---- the assets folder and its build list ----
 // The assets folder the run uses, or empty with the reason on stderr: none found, a path that
@@ -80,6 +92,10 @@ int runScreenshot(const Common& c, const std::string& file, double at);
 int runScreenshots(const Common& c, const std::string& dir, double at);
 int runAutoplay(const Common& c);
 int runWindow(const Common& c, bool fullscreen);
+// The window played by the player, the session written to c.recordFile as a scenario script.
+int runWindowRecord(const Common& c, bool fullscreen);
+// spotless --report: one HTML page of a trace file.
+int runReport(const std::string& traceFile, const std::string& outFile);
 int listScenes(const Common& c);
 
 void registerLocateStep();

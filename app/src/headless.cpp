@@ -8,7 +8,7 @@
 #include "backends/common/letterbox.hpp"
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace app {
 
@@ -35,7 +35,13 @@ int runHeadless(const Common& c) {
     std::optional<engine::ScenarioRunner> runner;
     engine::ScenarioOptions options = scenarioOptions(start);
     options.world.coverageOnlySprites = true;  // nothing is drawn
+    // The screen's shape (--size, or the one a recording was made on): ads and the interface lie
+    // where that screen shows them, and a recorded finger lands where it did.
+    options.onLaunch = [w = c.width, h = c.height](engine::World& world) {
+        backends::Letterbox::fitCamera(world.camera(), w, h);
+    };
     if (!makeRunner(runner, std::move(options))) return kFailed;
+    if (!seedStartStore(*runner, c)) return kFailed;
     PlayPlan plan;
     plan.script = hasScript ? &script : nullptr;
     plan.frames = c.frames;
@@ -85,6 +91,7 @@ int runScreenshot(const Common& c, const std::string& file, double at) {
     };
     std::optional<engine::ScenarioRunner> runner;
     if (!makeRunner(runner, std::move(options))) return kFailed;
+    if (!seedStartStore(*runner, c)) return kFailed;
     PlayPlan plan;
     plan.script = hasScript ? &script : nullptr;
     plan.frames = c.frames;

@@ -3,9 +3,9 @@
 #include "app.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 
 namespace app {
 

@@ -2,13 +2,14 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 
 namespace app {
 
@@ -88,6 +89,64 @@ bool makeRunner(std::optional<engine::ScenarioRunner>& runner, engine::ScenarioO
         fail(e.what());
         return false;
     }
+}
+
+bool seedStartStore(const engine::ScenarioRunner& runner, const Common& c) {
+    if (c.startStore.is_null() || (c.startStore.is_object() && c.startStore.empty())) return true;
+    if (!c.startStore.is_object()) {
+        fail("the script's launch: \"store\" must be an object ({\"prefs\": {...}, \"shared\": {...}}), not " +
+             c.startStore.dump());
+        return false;
+    }
+    const std::string dir = runner.dataDir();
+    std::error_code ec;
+    if (dir.empty()) {
+        fail("the recording's store needs a data folder for the run");
+        return false;
+    }
+    if (fs::exists(fs::path(dir) / engine::KeyValueStore::kFileName, ec)) {
+        // Never over a store someone kept: the recording's store is for a fresh folder.
+        fail("the data folder " + dir + " has a store already; the recording's store is written only into a new one");
+        return false;
+    }
+    engine::WorldOptions wo;
+    wo.dataDir = dir;
+    wo.temporaryStore = true;
+    engine::Trace quiet;
+    engine::StorePair stores = engine::openStores(wo, quiet);
+    for (const auto& [name, target] :
+         {std::pair{"prefs", stores.prefs.get()}, std::pair{"shared", stores.shared.get()}}) {
+        if (!c.startStore.contains(name)) continue;
+        const nlohmann::json& keys = c.startStore[name];
+        if (!keys.is_object()) {
+            fail(std::string("the recording's store: \"") + name + "\" must be an object of keys");
+            return false;
+        }
+        for (auto it = keys.begin(); it != keys.end(); ++it) {
+            if (it->is_number_integer())
+                target->setInt(it.key(), it->get<int>());
+            else if (it->is_number())
+                target->setFloat(it.key(), it->get<float>());
+            else if (it->is_string())
+                target->setString(it.key(), it->get<std::string>());
+            else {
+                fail("the recording's store: key \"" + it.key() + "\" holds " + it->dump() +
+                     " (a number or a text is stored)");
+                return false;
+            }
+        }
+    }
+    stores.prefs->save();
+    stores.shared->save();
+    return true;
+}
+
+nlohmann::json scriptLaunch(const std::string& file) {
+    if (file.empty()) return nlohmann::json::object();
+    std::ifstream in(file, std::ios::binary);
+    const nlohmann::json script = nlohmann::json::parse(in, nullptr, false);
+    if (script.is_object() && script.contains("launch") && script["launch"].is_object()) return script["launch"];
+    return nlohmann::json::object();
 }
 
 std::string checkedAssets(const std::string& option) {

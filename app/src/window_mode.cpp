@@ -7,8 +7,9 @@
 #include "backends/sdl/window.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
+#include "frame_times.hpp"
 
 namespace app {
 
@@ -74,6 +75,7 @@ int runWindowScript(const Common& c, bool fullscreen) {
     };
     std::optional<engine::ScenarioRunner> runner;
     if (!makeRunner(runner, std::move(options))) return kFailed;
+    if (!seedStartStore(*runner, c)) return kFailed;
     running = &*runner;
     PlayPlan plan;
     plan.script = &script;
@@ -94,6 +96,7 @@ int runWindowScript(const Common& c, bool fullscreen) {
     const int code =
         report(result, &script, closedDuringScript ? " (the window was closed before the script ended)" : "");
     engine::logInfo(window->stats().line());
+    if (runner->launched()) traceFrameTimes(runner->world().trace(), window->stats());
     running = nullptr;
     runner.reset();  // the worlds go before the window they are drawn in
     return code;
@@ -146,6 +149,7 @@ int runWindow(const Common& c, bool fullscreen) {
     }
     window->run(*world);
     engine::logInfo(window->stats().line());
+    traceFrameTimes(world->trace(), window->stats());
     world->trace().closeFile();
     return kOk;
 }

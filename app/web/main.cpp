@@ -17,7 +17,17 @@
 //                                  the desktop's --returning (sandbox "default" unless given)
 //   &trace=1                       a script's trace is streamed to /trace.jsonl (FS.readFile)
 //   &log=info|warning|error        what reaches the browser's console (default: warning)
+//   ?record=1                      the game played on the fixed 1/60 s step and written down as
+//                                  a scenario script the desktop replays (spotless_record.js
+//                                  offers it as a download; docs/scenario-format.md)
+//   &memory=1                      a script's run notes the page's memory as each scene opens
+//                                  (window.spotlessMemory: the wasm memory, the part of it in
+//                                  use, the JS heap) and draws every half second of its play,
+//                                  so the drawing's resources come and go as in the game
+// While the page is out of sight (hidden, or a phone turned sideways) the game's loop stops and
+// the application is paused, as a phone's game in the background; both go on when it is back.
 #include <emscripten.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,19 +43,29 @@
 #include "backends/web/renderer.hpp"
 #include "backends/web/web_audio.hpp"
 #include "backends/web/web_input.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/draw_list.hpp"
+#include "engine/scene/assets.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/draw_list.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 #include "runtime_clients.hpp"
+#include "session/session_recording.hpp"
+#include "session/session_sampler.hpp"
+
+// Each level's files come in a pack of their own, fetched by the page when the level is first
+// asked for (page/spotless_page.js): a level waits, with the page's progress bar, until its pack
+// is in /assets. Every pack that arrived makes the asset library look at its folders again.
+EM_JS(int, spotless_scene_files_ready, (const char* scene),
+      { return Module['spotlessPackReady'] ? (Module['spotlessPackReady'](UTF8ToString(scene)) ? 1 : 0) : 1; });
+EM_JS(int, spotless_packs_arrived, (), { return Module['spotlessPacksArrived'] || 0; });
 
 namespace {
 
@@ -87,19 +107,25 @@ struct Game {
     double lastMs = 0;
     uint64_t shown = 0;
     bool drawnOnce = false;
+    bool looping = false;
     int64_t framesLeft = -1;  // -1: no limit
+    // ?record=1: the session being written down, on the fixed step.
+    std::optional<app::SessionRecording> recording;
+    std::optional<app::Sampler> sampler;
+    int64_t recordedFrames = 0;
+    double owedSeconds = 0;
 };
 Game* g_game = nullptr;
 bool g_keepsStore = true;  // false in a second tab of the game (see main)
 constexpr const char* kNotKept = "Spotless is open in another tab: progress made here is not kept";
 
-void drawIfChanged(Game& game) {
+void drawIfChanged(Game& game, bool always = false) {
     int w = 0, h = 0;
     backends::web::canvasSize(w, h);
     game.input.setLayout(game.renderer.letterbox(w, h));
     engine::buildDrawList(*game.world, game.list);
     const uint64_t sig = game.renderer.frameSignature(*game.world, game.list, w, h);
-    if (game.drawnOnce && sig == game.shown) return;
+    if (!always && game.drawnOnce && sig == game.shown) return;
     game.renderer.drawFrame(*game.world, game.list, w, h);
     if (!game.drawnOnce) backends::web::markFirstFrame();
     game.shown = sig;
@@ -114,16 +140,54 @@ void gameFrame() {
     game.lastMs = now;
     backends::web::markFrame(now);
     game.input.pump(*game.world);
-    game.world->step(dt);
+    if (game.recording) {
+        // The runner's fixed step, as many as the page's clock owes (a few at most), so every
+        // input lands on a frame the replay can name.
+        constexpr double kStep = 1.0 / 60.0;
+        game.owedSeconds = std::min(game.owedSeconds + dt, 4 * kStep);
+        while (game.owedSeconds >= kStep - 1e-6) {
+            game.owedSeconds -= kStep;
+            game.world->step(kStep);
+            game.sampler->afterFrame(*game.world, ++game.recordedFrames);
+        }
+    } else {
+        game.world->step(dt);
+    }
     drawIfChanged(game);
     if (game.store.changed()) backends::web::persistStore();
     if (game.framesLeft > 0 && --game.framesLeft == 0) {
+        game.looping = false;
         emscripten_cancel_main_loop();
         backends::web::publishResult(nlohmann::json{{"ok", true}, {"mode", "play"}}.dump());
     }
 }
 
-int startGame(const std::string& scene, uint64_t seed, std::optional<long long> frames) {
+// Out of sight nothing runs (no step, no drawing); back, the clock goes on from where it was.
+void setAway(Game& game, bool away) {
+    if (away == game.input.away()) return;
+    game.input.setAway(*game.world, away);
+    if (!game.looping) return;
+    if (away) {
+        emscripten_pause_main_loop();
+    } else {
+        game.lastMs = backends::web::pageNowMs();
+        emscripten_resume_main_loop();
+    }
+}
+
+// A level waits until its pack is in (see spotless_scene_files_ready above).
+void waitForPacks(engine::World& world) {
+    world.scenes().setFilesReady([&world, seen = 0](const std::string& scene) mutable {
+        if (!spotless_scene_files_ready(scene.c_str())) return false;
+        if (const int arrived = spotless_packs_arrived(); arrived != seen) {
+            seen = arrived;
+            world.assets().rescan();
+        }
+        return true;
+    });
+}
+
+int startGame(const std::string& scene, uint64_t seed, std::optional<long long> frames, const std::string& recordAs) {
     engine::WorldOptions wo;
     wo.assetsRoot = kAssets;
     wo.dataDir = kDataDir;
@@ -132,6 +196,9 @@ int startGame(const std::string& scene, uint64_t seed, std::optional<long long> 
     try {
         g_game->world.emplace(wo);
         prepareWorld(*g_game->world, true);
+        waitForPacks(*g_game->world);
+        nlohmann::json startStore;
+        if (!recordAs.empty()) startStore = app::worldStoreSnapshot(*g_game->world);
         if (!g_keepsStore) {
             engine::logWarning(kNotKept);
             g_game->world->host().showToast(kNotKept, true);
@@ -142,6 +209,16 @@ int startGame(const std::string& scene, uint64_t seed, std::optional<long long> 
             g_game->world->scenes().loadNow(0);
         else
             throw std::runtime_error("the build list (build.json) has no scenes");
+        if (!recordAs.empty()) {
+            int w = 0, h = 0;
+            backends::web::canvasSize(w, h);
+            const nlohmann::json launch = {{"sandbox", recordAs},
+                                           {"seed", seed},
+                                           {"size", std::to_string(w) + "x" + std::to_string(h)},
+                                           {"store", startStore}};
+            g_game->recording.emplace(g_game->world->scenes().activeSceneName(), launch);
+            g_game->sampler.emplace(*g_game->recording);
+        }
     } catch (const std::exception& e) {
         app::fail(e.what());
         backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", e.what()}}.dump());
@@ -151,11 +228,37 @@ int startGame(const std::string& scene, uint64_t seed, std::optional<long long> 
     g_game->lastMs = backends::web::pageNowMs();
     g_game->store.changed();
     drawIfChanged(*g_game);  // the first frame before anything that can wait
+    g_game->looping = true;
     emscripten_set_main_loop(gameFrame, 0, 0);
+    // A page opened in a background tab starts as it would be once sent there.
+    if (backends::web::pageAway()) setAway(*g_game, true);
     return app::kOk;
 }
 
 // ---- a scenario script on the fixed step ----------------------------------------------------------
+
+// A run's drawing while it plays (&memory=1), kept across the run's launches as the game's one
+// renderer is.
+struct ScriptDrawing {
+    backends::web::Renderer renderer;
+    engine::DrawList list;
+};
+
+void noteMemory(const std::string& scene) {
+    const struct mallinfo m = mallinfo();
+    const std::string name = scene;
+    EM_ASM(
+        {
+            var notes = window.spotlessMemory || (window.spotlessMemory = []);
+            notes.push({
+                scene : UTF8ToString($0),
+                wasm : HEAP8.length,
+                inUse : $1 >>> 0,
+                js : performance.memory ? performance.memory.usedJSHeapSize : 0
+            });
+        },
+        name.c_str(), static_cast<unsigned>(m.uordblks));
+}
 
 int runScript(app::Common c, bool keepStore) {
     engine::ScenarioScript script;
@@ -166,12 +269,24 @@ int runScript(app::Common c, bool keepStore) {
     if (keepStore) c.dataDir = kDataDir;
     if (keepStore && !g_keepsStore) engine::logWarning(kNotKept);
     engine::ScenarioOptions options = app::scenarioOptions(c);
-    options.onLaunch = [](engine::World& world) {
+    const bool memory = backends::web::pageParam("memory") == "1";
+    auto drawing = std::make_shared<ScriptDrawing>();
+    if (memory) EM_ASM({ Module['spotlessKeepDrawing'] = true; });
+    options.onLaunch = [memory, drawing](engine::World& world) {
         prepareWorld(world, false);
         // From the first frame the world knows the canvas's shape, so ads lie where it shows them.
         int w = 0, h = 0;
         backends::web::canvasSize(w, h);
         backends::Letterbox::fitCamera(world.camera(), w, h);
+        if (!memory) return;
+        world.scenes().sceneLoaded.add([](const engine::SceneInfo& s) { noteMemory(s.name); });
+        world.renderHook = [drawing](engine::World& wd) {
+            if (wd.time().frameCount % 30 != 0) return;
+            int cw = 0, ch = 0;
+            backends::web::canvasSize(cw, ch);
+            engine::buildDrawList(wd, drawing->list);
+            drawing->renderer.drawFrame(wd, drawing->list, cw, ch);
+        };
     };
     std::optional<engine::ScenarioRunner> runner;
     engine::ScenarioResult result;
@@ -187,6 +302,7 @@ int runScript(app::Common c, bool keepStore) {
     }
     const int code = app::report(result, &script);
     if (runner && runner->launched()) {
+        EM_ASM({ Module['spotlessKeepDrawing'] = true; });
         int w = 0, h = 0;
         backends::web::canvasSize(w, h);
         backends::web::Renderer renderer;
@@ -272,6 +388,35 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_locate(const char* id, float* out) 
     return 1;
 }
 
+// The session so far as a scenario script (?record=1), its end checks on where it is now; empty
+// when the page does not record.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* spotless_recording() {
+    static std::string text;
+    text.clear();
+    if (g_game && g_game->recording)
+        text = app::SessionRecording::format(
+            g_game->recording->finish(g_game->recordedFrames, app::endChecks(*g_game->world)));
+    return text.c_str();
+}
+
+// Called by the page when it goes out of sight or comes back (see setAway).
+extern "C" EMSCRIPTEN_KEEPALIVE void spotless_page_away(int away) {
+    if (g_game && g_game->world) setAway(*g_game, away != 0);
+}
+
+// Draws the game's frame again now, so that the page can read the picture in the same task
+// (the drawing buffer is not kept once the browser has shown it).
+extern "C" EMSCRIPTEN_KEEPALIVE int spotless_redraw() {
+    if (!g_game || !g_game->world) return 0;
+    drawIfChanged(*g_game, true);
+    return 1;
+}
+
+// The game's clock in seconds (the world's time): it stands still while the game is paused.
+extern "C" EMSCRIPTEN_KEEPALIVE double spotless_clock() {
+    return g_game && g_game->world ? g_game->world->time().time : -1;
+}
+
 // Called by the page once the kept store has been read back from the browser's storage.
 extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start(int ownsStore) {
     g_keepsStore = ownsStore != 0;
@@ -315,7 +460,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start(int ownsStore) {
     const std::string network = backends::web::pageParam("network");
     if (network != "" && network != "real" && network != "profile")
         app::fail("the page parameter network must be real or profile, not " + network);
-    if (network == "real" || (network.empty() && script.empty())) profile = profileWithRealNetwork(profile);
+    // A recording keeps the profile's network, so the desktop's replay sees the same one.
+    const bool record = script.empty() && backends::web::pageParam("record") == "1";
+    const std::string named = profile;
+    if (network == "real" || (network.empty() && script.empty() && !record)) profile = profileWithRealNetwork(profile);
     if (!registerRuntimeClients(kAssets, profile)) {
         backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", "unusable sandbox profile"}}.dump());
         return app::kBadArguments;
@@ -326,7 +474,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int spotless_start(int ownsStore) {
         return app::kFailed;
     }
     if (!script.empty()) return runScript(c, backends::web::pageParam("store") == "keep");
-    return startGame(c.scene, c.seed, c.frames);
+    return startGame(c.scene, c.seed, c.frames, record ? named : std::string());
 }
 
 int main() {

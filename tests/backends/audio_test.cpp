@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "backends/sdl/audio_device.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 
 using namespace engine;

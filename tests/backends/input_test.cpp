@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "backends/sdl/input_source.hpp"
-#include "engine/core/engine_types.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 using backends::Letterbox;

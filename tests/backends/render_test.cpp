@@ -16,8 +16,7 @@
 #include "backends/sdl/offscreen.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/window.hpp"
-#include "engine/core/engine_types.hpp"
-#include "engine/core/world.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/canvas_order.hpp"
 #include "engine/input/gui.hpp"
 #include "engine/input/input.hpp"
@@ -25,8 +24,9 @@
 #include "engine/motion/particles.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 
 using namespace engine;
 using backends::Letterbox;

@@ -151,7 +151,7 @@ fs::path spotlessProgram() {
     return self.parent_path().parent_path() / "app" / "spotless";
 }
 
-std::string assetsDir() { return std::string(SPOTLESS_SOURCE_DIR) + "/assets"; }
+std::string assetsDir() { return std::string(SPOTLESS_ASSETS_DIR); }
 
 // The trace as the game writes it, read on from where the last look ended: each look parses only
 // the lines added since (a half line at the end waits for the rest).
@@ -822,3 +822,133 @@ INSTANTIATE_TEST_SUITE_P(WindowMouse, WindowMouseLevelTest,
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
+
+// A session played with the real mouse and keys while the window records it (--record) replays
+// headless to the same game: the menu, the map, the toilet level, a drag across it, Escape to
+// pause and again to go on. Every entry of the two traces is the same, frame for frame, but for
+// the runner's own lines and the window's.
+TEST_F(WindowSmokeTest, ARecordedWindowSessionReplaysHeadlessToTheSameGameEvents) {
+    // Where the buttons are: the same way played headless, each button located before its tap.
+    const fs::path locate = dir_ / "locate.json";
+    std::ofstream(locate) << R"({"scene": "MainMenu", "steps": [
+        {"do": "waitUntil", "active": "@playButton", "timeout": 10}, {"do": "locate", "at": "@playButton"},
+        {"do": "tap", "at": "@playButton"}, {"do": "waitUntil", "scene": "Selection", "timeout": 30},
+        {"do": "wait", "frames": 2}, {"do": "locate", "at": "@level0"}, {"do": "tap", "at": "@level0"},
+        {"do": "waitUntil", "scene": "ToiletClean", "timeout": 30}]})";
+    std::string out;
+    ASSERT_EQ(runCommand({program_.string(), "--headless", "--assets", assetsDir(), "--sandbox", "policy_accepted",
+                          "--script", locate.string(), "--trace", (dir_ / "locate.jsonl").string()},
+                         env_, &out, dir_.path()),
+              0)
+        << out;
+    const auto located = traceEntries(dir_ / "locate.jsonl", "locate");
+    ASSERT_EQ(located.size(), 2u) << out;
+    const fs::path recording = dir_ / "session.json";
+    ASSERT_NO_FATAL_FAILURE(
+        startGame({"--scene", "MainMenu", "--sandbox", "policy_accepted", "--record", recording.string()}));
+    ASSERT_NO_FATAL_FAILURE(findWindow());
+    const auto at = [&](size_t i) {
+        return box_.canvasToOutput({located[i]["canvas"][0].get<float>(), located[i]["canvas"][1].get<float>()});
+    };
+    const auto key = [&](const char* name) {
+        std::string xout;
+        ASSERT_EQ(xdotool({"windowfocus", "--sync", window_, "sleep", "0.2", "key", name, "sleep", "0.3"}, &xout), 0)
+            << xout;
+    };
+    // A button that does not take a click yet (the menu still comes up) is clicked again, as a
+    // player would: the recording has every click, so the replay does the same.
+    const auto clickUntilScene = [&](engine::Vec2 px, const std::string& scene) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            ASSERT_NO_FATAL_FAILURE(clickAt(px));
+            if (waitForScene(scene, std::chrono::seconds(3)).is_object()) return;
+        }
+        FAIL() << "the clicks never opened " << scene << ":\n" << said();
+    };
+    ASSERT_TRUE(waitForScene("MainMenu", std::chrono::seconds(30)).is_object()) << said();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_NO_FATAL_FAILURE(clickUntilScene(at(0), "Selection"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_NO_FATAL_FAILURE(clickUntilScene(at(1), "ToiletClean"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // A drag across the middle of the level.
+    std::vector<std::string> drag = moveTo(box_.canvasToOutput({300, 1100}));
+    drag.insert(drag.end(), {"mousedown", "1", "sleep", "0.1"});
+    for (int i = 1; i <= 8; ++i) {
+        const auto step = moveTo(box_.canvasToOutput({300.0f + 60 * i, 1100.0f - 40 * i}));
+        drag.insert(drag.end(), step.begin(), step.end());
+    }
+    drag.insert(drag.end(), {"mouseup", "1", "sleep", "0.3"});
+    std::string xout;
+    ASSERT_EQ(xdotool(drag, &xout), 0) << xout;
+    ASSERT_NO_FATAL_FAILURE(key("Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_NO_FATAL_FAILURE(key("Escape"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    game_->kill(SIGTERM);
+    ASSERT_EQ(game_->wait(std::chrono::seconds(20)), 0) << said();
+    ASSERT_NE(said().find("recorded: " + recording.string()), std::string::npos) << said();
+
+    const nlohmann::json script = nlohmann::json::parse(readFile(recording), nullptr, false);
+    ASSERT_TRUE(script.is_object()) << readFile(recording);
+    EXPECT_EQ(script["scene"], "MainMenu");
+    EXPECT_EQ(script["launch"]["sandbox"], "policy_accepted");
+    size_t presses = 0, releases = 0, moves = 0, keys = 0;
+    for (const auto& s : script["steps"]) {
+        presses += s["do"] == "press";
+        releases += s["do"] == "release";
+        moves += s["do"] == "move";
+        keys += s["do"] == "key";
+    }
+    // Play, the level's button (each once or more), the drag; the key twice.
+    EXPECT_GE(presses, 3u) << script.dump(1);
+    EXPECT_EQ(releases, presses);
+    EXPECT_GE(moves, 4u);
+    EXPECT_EQ(keys, 2u);
+    EXPECT_EQ(script["steps"].back(), nlohmann::json({{"do", "expect"}, {"store", "LvlNo"}, {"equals", 1}}));
+
+    const fs::path replay = dir_ / "replay.jsonl";
+    ASSERT_EQ(runCommand({program_.string(), "--headless", "--assets", assetsDir(), "--script", recording.string(),
+                          "--trace", replay.string()},
+                         env_, &out, dir_.path()),
+              0)
+        << out;
+    // The game's entries: everything but the runner's own kinds and the window's lines.
+    const auto gameEvents = [](const fs::path& file) {
+        std::vector<std::string> events;
+        std::ifstream f(file);
+        std::string line;
+        while (std::getline(f, line)) {
+            nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+            const std::string kind = e.value("kind", "");
+            if (kind == "launch" || kind == "step" || kind == "note" || kind == "scenario" || kind == "frame_times")
+                continue;
+            if (kind == "log") {
+                const std::string m = e.value("message", "");
+                if (m.rfind("Window: ", 0) == 0 || m.rfind("frames drawn: ", 0) == 0) continue;
+            }
+            events.push_back(e.dump());
+        }
+        return events;
+    };
+    const std::vector<std::string> played = gameEvents(trace()), replayed = gameEvents(replay);
+    ASSERT_GT(played.size(), 100u);
+    EXPECT_EQ(played.size(), replayed.size());
+    for (size_t i = 0; i < std::min(played.size(), replayed.size()); ++i)
+        ASSERT_EQ(played[i], replayed[i]) << "entry " << i << " of the game's events";
+
+    // The window's trace keeps every frame's time, which its report plots.
+    size_t timed = 0;
+    for (const auto& e : traceEntries(trace(), "frame_times")) timed += e["ms"].size();
+    const size_t drawn = said().find("frames drawn: ");
+    ASSERT_NE(drawn, std::string::npos) << said();
+    EXPECT_EQ(std::to_string(timed), said().substr(drawn + 14, said().find(',', drawn) - drawn - 14));
+    const fs::path page = dir_ / "report.html";
+    ASSERT_EQ(
+        runCommand({program_.string(), "--report", trace().string(), "--out", page.string()}, env_, &out, dir_.path()),
+        0)
+        << out;
+    const std::string html = readFile(page);
+    EXPECT_NE(html.find("<p>" + std::to_string(timed) + " frames; median <span id=\"frame-median\">"),
+              std::string::npos);
+    EXPECT_NE(html.find("id=\"frame-plot\""), std::string::npos);
+}

@@ -1,10 +1,14 @@
-// The sandbox ad networks' own behaviour: how fill rates spread over loads and what the ad screen
-// does with a rewarded ad's countdown.
+// The sandbox ad networks' own behaviour: how fill rates spread over loads, what the ad screen
+// does with a rewarded ad's countdown, and the names both networks give their enums in the trace.
 #include "clients/sandbox/sandbox_ads.hpp"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "clients/client_set.hpp"
+#include "sandbox_fixture.hpp"
 
 namespace {
 
@@ -63,6 +67,76 @@ TEST(SandboxAdScreen, AutoCloseEndsAnAdLeftUp) {
     screen.tick(4.0, 4.0);
     EXPECT_FALSE(screen.fullScreen());
     EXPECT_EQ(closed, 1);
+}
+
+// ---- the names in the trace ------------------------------------------------------------------------
+
+class SandboxAdNames : public sandbox_testing::SandboxTest {};
+
+TEST_F(SandboxAdNames, BothNetworksNameEveryBannerPositionAlike) {
+    namespace max = clients::max;
+    namespace gma = clients::gma;
+    struct Case {
+        max::BannerPosition maxPosition;
+        gma::AdPosition gmaPosition;
+        const char* name;
+    };
+    const Case cases[] = {
+        {max::BannerPosition::TopCenter, gma::AdPosition::Top, "Top"},
+        {max::BannerPosition::TopLeft, gma::AdPosition::TopLeft, "TopLeft"},
+        {max::BannerPosition::TopRight, gma::AdPosition::TopRight, "TopRight"},
+        {max::BannerPosition::Centered, gma::AdPosition::Center, "Center"},
+        {max::BannerPosition::BottomCenter, gma::AdPosition::Bottom, "Bottom"},
+        {max::BannerPosition::BottomLeft, gma::AdPosition::BottomLeft, "BottomLeft"},
+        {max::BannerPosition::BottomRight, gma::AdPosition::BottomRight, "BottomRight"},
+    };
+    bind();
+    for (const Case& c : cases) {
+        clients::Clients().max->createBanner(std::string("max-") + c.name, c.maxPosition);
+        clients::Clients().mobileAds->createBannerView(std::string("gma-") + c.name, gma::AdSize::Banner(),
+                                                       c.gmaPosition);
+    }
+    std::vector<std::string> maxNames, gmaNames, expected;
+    for (const Case& c : cases) expected.push_back(c.name);
+    for (const auto& e : entries("client_call", "max"))
+        if (e.value("call", "") == "createBanner") maxNames.push_back(e.value("position", ""));
+    for (const auto& e : entries("client_call", "admob"))
+        if (e.value("call", "") == "createBannerView") gmaNames.push_back(e.value("position", ""));
+    EXPECT_EQ(maxNames, expected);
+    EXPECT_EQ(gmaNames, expected);
+}
+
+TEST_F(SandboxAdNames, EveryMaxFormatLoadsUnderItsOwnLabel) {
+    namespace max = clients::max;
+    const std::pair<max::AdFormat, const char*> cases[] = {
+        {max::AdFormat::Interstitial, "INTER"}, {max::AdFormat::Rewarded, "REWARDED"},
+        {max::AdFormat::AppOpen, "APPOPEN"},    {max::AdFormat::Banner, "BANNER"},
+        {max::AdFormat::MRec, "MREC"},
+    };
+    bind();
+    std::vector<std::string> expected, got;
+    for (const auto& [format, label] : cases) {
+        clients::Clients().max->loadAd(format, std::string("unit-") + label);
+        expected.push_back(label);
+    }
+    for (const auto& e : entries("client_call", "max"))
+        if (e.value("call", "") == "load") got.push_back(e.value("format", ""));
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(SandboxAdNames, EveryAdMobKindLoadsUnderItsOwnName) {
+    namespace gma = clients::gma;
+    bind();
+    auto& ads = *clients::Clients().mobileAds;
+    ads.loadInterstitial("i", {}, [](auto, auto) {});
+    ads.loadRewarded("r", {}, [](auto, auto) {});
+    ads.loadAppOpen("a", {}, [](auto, auto) {});
+    std::vector<std::string> got;
+    for (const auto& e : entries("client_call", "admob")) {
+        const std::string call = e.value("call", "");
+        if (call.rfind("load", 0) == 0) got.push_back(call);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"loadInterstitial", "loadRewarded", "loadAppOpen"}));
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(SandboxProfileTest, NamedProfilesAreLaidOverTheDefault) {
 }
 
 TEST(SandboxProfileTest, ShippedProfilesAllLoad) {
-    const std::string assets = SPOTLESS_SOURCE_DIR "/assets";
+    const std::string assets = SPOTLESS_ASSETS_DIR;
     const auto names = clients::sandbox::ProfileNames(assets);
     for (const char* want : {"default", "slow_network", "fetch_fails", "firebase_unavailable"})
         EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;

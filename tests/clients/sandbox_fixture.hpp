@@ -11,7 +11,7 @@
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace sandbox_testing {
 

@@ -11,8 +11,8 @@
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 
 using nlohmann::json;
 

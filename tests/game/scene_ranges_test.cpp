@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "clients/sandbox/sandbox_consent.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 
@@ -133,7 +133,7 @@ TEST(SceneNumberRanges, ValuesOutsideAFieldsRangeAreRefusedNamingTheFileObjectAn
 // The shipped scenes and prefabs, each as a scene document.
 std::vector<std::pair<std::string, json>> shippedDocuments() {
     std::vector<std::pair<std::string, json>> out;
-    const fs::path assets = fs::path(SPOTLESS_SOURCE_DIR) / "assets";
+    const fs::path assets = fs::path(SPOTLESS_ASSETS_DIR);
     for (const char* folder : {"scenes", "prefabs"}) {
         std::vector<fs::path> files;
         for (const auto& e : fs::directory_iterator(assets / folder))

@@ -7,7 +7,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/configurations/ad_units_configuration.hpp"
 #include "monetization/configurations/adjust_configuration.hpp"
 #include "monetization/configurations/configuration_loader.hpp"

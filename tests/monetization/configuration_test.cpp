@@ -4,7 +4,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/configurations/ad_units_configuration.hpp"
 #include "monetization/configurations/adjust_configuration.hpp"
 #include "monetization/configurations/app_metrica_configuration.hpp"

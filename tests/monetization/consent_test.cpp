@@ -5,10 +5,10 @@
 
 #include "client_runtime_fixture.hpp"
 #include "clients/sandbox/sandbox_consent.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/object.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/engine_types.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/configurations/monetization_preferences.hpp"
 #include "monetization/consent/consent_manager.hpp"

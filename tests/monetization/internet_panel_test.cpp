@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/internet/internet_panel_manager.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
 #include "monetization/runtime_types.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/utilities/concurrent_actions.hpp"
 #include "monetization/utilities/delayed_action_manager.hpp"

@@ -8,9 +8,9 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/utilities/delayed_action_manager.hpp"
 #include "monetization/utilities/thread_dispatcher.hpp"
 

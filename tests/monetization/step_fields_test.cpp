@@ -13,9 +13,9 @@
 
 #include "clients/sandbox/sandbox.hpp"
 #include "clients/sandbox/sandbox_consent.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/engine_types.hpp"
 #include "monetization/runtime_types.hpp"
 
 using nlohmann::json;

@@ -13,7 +13,7 @@ namespace testing_support {
 // `replaced`: path under assets/ -> text. Every other file is a link to the shipped one.
 inline std::unique_ptr<TempDir> shippedAssetsWith(const std::map<std::string, std::string>& replaced) {
     namespace fs = std::filesystem;
-    const fs::path source = fs::path(SPOTLESS_SOURCE_DIR) / "assets";
+    const fs::path source = fs::path(SPOTLESS_ASSETS_DIR);
     auto d = std::make_unique<TempDir>();
     // Links whole folders where nothing inside is replaced, else descends.
     auto touches = [&](const fs::path& rel) {

@@ -16,7 +16,7 @@ inline constexpr const char* kShippedAssetFolders[] = {"scenes", "prefabs", "ani
 
 inline std::unique_ptr<TempDir> shippedAssetsWithBuildList(const std::string& buildJson) {
     namespace fs = std::filesystem;
-    const fs::path source = fs::path(SPOTLESS_SOURCE_DIR) / "assets";
+    const fs::path source = fs::path(SPOTLESS_ASSETS_DIR);
     auto d = std::make_unique<TempDir>();
     std::ofstream(d->path() / "build.json") << buildJson;
     for (const char* shared : kShippedAssetFolders) {

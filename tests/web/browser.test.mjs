@@ -181,11 +181,13 @@ describe('the browser around the game', () => {
         await page.goto(server.url + 'index.html?scene=MainMenu&sandbox=policy_accepted');
         await page.waitForFunction(() => window.spotlessFirstFrameMs !== undefined, null, { timeout: 30000 });
         const size = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-        const scale = input.options.deviceScaleFactor || 1;
+        const { width, height } = input.options.viewport;
         // The canvas is the whole window at the screen's own density (the 9:16 picture is
-        // letterboxed in it, the bars part of the screen the ads are laid out on).
-        assert.ok(Math.abs(size[0] - input.options.viewport.width * scale) <= 2 &&
-                  Math.abs(size[1] - input.options.viewport.height * scale) <= 2, `canvas ${size}`);
+        // letterboxed in it, the bars part of the screen the ads are laid out on), but with the
+        // picture no larger than the art's 1080x1920 (a phone at 3x draws at less).
+        const dpr = input.options.deviceScaleFactor || 1;
+        const scale = dpr * Math.min(1, 1080 / (Math.min(width, height * 9 / 16) * dpr));
+        assert.ok(Math.abs(size[0] - width * scale) <= 2 && Math.abs(size[1] - height * scale) <= 2, `canvas ${size}`);
         await page.waitForTimeout(300);
         const at = await page.evaluate(() => Module.spotlessLocate('@playButton'));
         assert.ok(at, 'the play button is on screen');

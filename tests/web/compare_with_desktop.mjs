@@ -10,10 +10,13 @@
 // --scenes adds a case per scene named (opened and played for 90 frames).
 //
 // Needs build/web (scripts/web --build) and build/default/app/spotless; playwright-core comes
-// from build/web-deps. The pictures of each case are written to DIR (default /tmp/spotless-compare)
-// as NAME.web.png and NAME.desktop.png, with NAME.sbs.png showing both and their difference.
+// from build/web-deps. The pictures of each case are written to DIR as NAME.web.png and
+// NAME.desktop.png, with NAME.sbs.png showing both and their difference. Without --out they go
+// to a new temporary folder (runs side by side do not mix), named at the end when a case failed
+// and removed when all passed.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -30,7 +33,8 @@ const option = (name, fallback) => {
   const i = args.indexOf(name);
   return i >= 0 && i + 1 < args.length ? args[i + 1] : fallback;
 };
-const outDir = option('--out', '/tmp/spotless-compare');
+const chosenDir = option('--out', '');
+const outDir = chosenDir || fs.mkdtempSync(path.join(os.tmpdir(), 'spotless-compare-'));
 const only = option('--only', '') ? option('--only', '').split(',') : null;
 const desktop = path.join(root, 'build/default/app/spotless');
 
@@ -143,5 +147,10 @@ try {
   await browser.close();
   await server.close();
 }
-console.log(failed ? `${failed} case(s) failed; pictures in ${outDir}` : `all cases within the limits; pictures in ${outDir}`);
+if (failed) console.log(`${failed} case(s) failed; pictures in ${outDir}`);
+else if (chosenDir) console.log(`all cases within the limits; pictures in ${outDir}`);
+else {
+  fs.rmSync(outDir, { recursive: true, force: true });
+  console.log('all cases within the limits');
+}
 process.exit(failed ? 1 : 0);

@@ -27,13 +27,8 @@ try {
   const at = (x, y) => [(x / 4.5 + 1) / 2 * 540, (1 - y / 8) / 2 * 960];
   // Mean colour change per pixel between two readings of a world rectangle of the canvas.
   const grab = () => page.evaluate(() => {
-    const c = document.getElementById('canvas');
-    const t = document.createElement('canvas');
-    t.width = c.width;
-    t.height = c.height;
-    const ctx = t.getContext('2d', { willReadFrequently: true });
-    ctx.drawImage(c, 0, 0);
-    return Array.from(ctx.getImageData(0, 0, c.width, c.height).data);
+    const t = window.Module.spotlessPicture();
+    return Array.from(t.getContext('2d').getImageData(0, 0, t.width, t.height).data);
   });
   const change = (a, b, x0, y0, x1, y1) => {
     const [px0, py0] = at(x0, y1), [px1, py1] = at(x1, y0);

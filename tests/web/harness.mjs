@@ -1,4 +1,4 @@
-// What the browser tests share: a static server for build/web/, headless Chromium through
+// What the browser tests share: a static server for build/web/site/, headless Chromium through
 // playwright-core (build/web-deps/), a page run that waits for the game's published result, and
 // the desktop program run on the same script for comparison.
 import { execFile } from 'node:child_process';
@@ -9,9 +9,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const webDir = process.env.SPOTLESS_WEB_DIR || path.join(root, 'build/web');
+export const webDir = process.env.SPOTLESS_WEB_DIR || path.join(root, 'build/web/site');
 export const desktopProgram = process.env.SPOTLESS_APP || path.join(root, 'build/default/app/spotless');
-export const assetsDir = path.join(root, 'assets');
+export const assetsDir = process.env.SPOTLESS_ASSETS || path.join(root, 'build/default/assets');
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
@@ -46,10 +46,15 @@ export function chromiumPath() {
   return process.env.SPOTLESS_CHROMIUM || '/usr/bin/chromium';
 }
 
-export async function launchBrowser() {
+// Headless Chromium composites the page in software unless told to use its GPU (SwiftShader
+// here): then every WebGL frame is read back into memory ("GPU stall due to ReadPixels"), which
+// no phone does. --use-angle=swiftshader composites on the GPU as a phone's browser does.
+export const browserArgs = ['--no-sandbox', '--use-angle=swiftshader'];
+
+export async function launchBrowser(extraArgs = []) {
   const require = createRequire(path.join(root, 'build/web-deps/'));
   const { chromium } = require('playwright-core');
-  return chromium.launch({ executablePath: chromiumPath(), args: ['--no-sandbox'] });
+  return chromium.launch({ executablePath: chromiumPath(), args: [...browserArgs, ...extraArgs] });
 }
 
 // Opens the game page with `query` in a fresh page (or `page`), with `scripts` (name -> object)

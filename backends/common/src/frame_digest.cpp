@@ -5,12 +5,12 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/core/world.hpp"
 #include "engine/input/gui.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/draw_list.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/draw_list.hpp"
+#include "engine/world/world.hpp"
 
 namespace backends {
 

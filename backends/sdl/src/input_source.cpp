@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 
 namespace backends::sdl {
 

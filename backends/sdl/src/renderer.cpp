@@ -10,11 +10,11 @@
 #include "backends/common/frame_digest.hpp"
 #include "backends/common/label_layout.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/gui.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 #ifndef SPOTLESS_DEFAULT_FONT
 #define SPOTLESS_DEFAULT_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"

@@ -12,9 +12,9 @@
 #include "backends/sdl/audio_device.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/draw_list.hpp"
+#include "engine/world/draw_list.hpp"
+#include "engine/world/world.hpp"
 
 namespace backends::sdl {
 

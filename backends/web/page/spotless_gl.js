@@ -21,11 +21,15 @@ mergeInto(LibraryManager.library, {
       if (G.gl) return G.gl;
       var c = Module['canvas'];
       if (!c) return null;
-      // The picture is opaque; the drawing buffer is kept so an unchanged frame need not be drawn
-      // again (and a test can read the canvas after the frame).
+      // The picture is opaque. The drawing buffer is not kept after the browser shows it (keeping
+      // it costs a copy of the whole buffer every frame); a frame that would not change is not
+      // drawn, and the page goes on showing the last one. A script's run keeps it: its last
+      // picture is read from the canvas after the run (Module.spotlessKeepDrawing); the game's
+      // own picture is read in the task that draws it (Module.spotlessPicture).
       if (!c.spotlessGl) {
         c.spotlessGl = c.getContext('webgl', {alpha: false, antialias: false, depth: false, stencil: false,
-                                              premultipliedAlpha: false, preserveDrawingBuffer: true});
+                                              premultipliedAlpha: false,
+                                              preserveDrawingBuffer: !!Module['spotlessKeepDrawing']});
         if (!c.spotlessGl) {
           console.error('spotless: this browser cannot draw with WebGL');
           return null;
@@ -271,7 +275,9 @@ mergeInto(LibraryManager.library, {
     var text = UTF8ToString(textPtr);
     if (!G.text) G.text = document.createElement('canvas');
     var c = G.text;
-    var ctx = c.getContext('2d');
+    // In memory, not on the GPU: WebGL takes the label from it, and from a GPU canvas that is a
+    // read-back that stalls the pipeline.
+    var ctx = c.getContext('2d', {willReadFrequently: true});
     var font = px + 'px SpotlessSans, "DejaVu Sans", sans-serif';
     ctx.font = font;
     // The font's ascent and line height in whole pixels, as the desktop's font library has them:

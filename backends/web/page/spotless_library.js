@@ -2,11 +2,22 @@
 // parameters, online state, tabs, storage, the canvas's size, input events and Web Audio.
 mergeInto(LibraryManager.library, {
   $SpotlessPage__postset: 'SpotlessPage.init();',
+  $SpotlessPage__deps: ['$SpotlessAudio'],
   $SpotlessPage: {
     events: [],
     persisting: false,
     persistAgain: false,
+    away: false,
+    // A phone held sideways: the page shows the hint to turn it (index.html, the same query)
+    // instead of a picture a quarter of the screen wide.
+    sidewaysQuery: '(orientation: landscape) and (pointer: coarse) and (max-height: 500px)',
+    sideways: null,
     init: function () {
+      // The engine decodes its own images and sounds: the loader is not to decode every PNG of
+      // the package into a canvas and every sound into an audio element as it unpacks them
+      // (a fifth of a second of the page's thread at 6x slower CPU, and all the pixels kept).
+      Module['noImageDecoding'] = true;
+      Module['noAudioDecoding'] = true;
       if (typeof window === 'undefined') return;
       var page = SpotlessPage;
       var canvas = function () { return Module['canvas']; };
@@ -23,7 +34,6 @@ mergeInto(LibraryManager.library, {
         if (!c || c.spotlessListening) return;
         c.spotlessListening = true;
         c.addEventListener('pointerdown', function (e) {
-          SpotlessAudio.unlock();
           if (finger !== null) return;
           finger = e.pointerId;
           try { c.setPointerCapture(e.pointerId); } catch (err) {}
@@ -41,19 +51,63 @@ mergeInto(LibraryManager.library, {
         };
         c.addEventListener('pointerup', up);
         c.addEventListener('pointercancel', up);
-        c.addEventListener('contextmenu', function (e) { e.preventDefault(); });
       };
       if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start); else start();
+      // Nowhere on the page (the canvas, the bars around the picture, the hints) does a long
+      // press open a menu or select, or a double tap or a pinch zoom: the page is the game's
+      // screen. The style sheet says the same (touch-action, user-select, touch-callout).
+      var block = function (e) { e.preventDefault(); };
+      ['contextmenu', 'selectstart', 'dblclick', 'gesturestart'].forEach(function (kind) {
+        document.addEventListener(kind, block, {capture: true});
+      });
+      // Phone browsers let a page make sound only from a touch's end or a click (not its start).
+      ['pointerup', 'touchend', 'click', 'keydown'].forEach(function (kind) {
+        document.addEventListener(kind, function () { SpotlessAudio.unlock(); }, {capture: true, passive: true});
+      });
       window.addEventListener('keydown', function (e) {
         if (e.key === 'Escape' && !e.repeat) page.events.push([4, 0, 0]);
       });
       document.addEventListener('visibilitychange', function () {
-        page.events.push([document.hidden ? 5 : 6, 0, 0]);
+        page.lookAway();
         if (document.hidden) page.persistNow();
       });
+      if (window.matchMedia) {
+        page.sideways = window.matchMedia(page.sidewaysQuery);
+        var turned = function () { page.lookAway(); };
+        if (page.sideways.addEventListener) page.sideways.addEventListener('change', turned);
+        else if (page.sideways.addListener) page.sideways.addListener(turned);
+      }
+      page.away = page.isAway();
+      // The game's picture as the player sees it, copied into a 2D canvas: drawn again first,
+      // since the drawing buffer is not kept once the browser has shown it.
+      Module['spotlessPicture'] = function () {
+        var c = canvas();
+        if (Module['_spotless_redraw']) Module['_spotless_redraw']();
+        var copy = document.createElement('canvas');
+        copy.width = c.width;
+        copy.height = c.height;
+        copy.getContext('2d', {willReadFrequently: true}).drawImage(c, 0, 0);
+        return copy;
+      };
       window.addEventListener('blur', function () { page.events.push([7, 0, 0]); });
       window.addEventListener('focus', function () { page.events.push([8, 0, 0]); });
       window.addEventListener('pagehide', function () { page.persistNow(); });
+    },
+    isAway: function () {
+      var p = SpotlessPage;
+      return !!(document.hidden || (p.sideways && p.sideways.matches));
+    },
+    // Out of sight (or back): the game pauses at once, not at its next frame (a hidden page gets
+    // none), and its sound stops.
+    lookAway: function () {
+      var page = SpotlessPage;
+      var away = page.isAway();
+      if (away === page.away) return;
+      page.away = away;
+      // Touches queued before the page went away are not played when it is back.
+      if (away) page.events = page.events.filter(function (e) { return e[0] > 3; });
+      SpotlessAudio.setAway(away);
+      if (Module['_spotless_page_away'] && runtimeInitialized) Module['_spotless_page_away'](away ? 1 : 0);
     },
     persistNow: function () {
       var page = SpotlessPage;
@@ -94,11 +148,18 @@ mergeInto(LibraryManager.library, {
   spotless_page_persist__deps: ['$SpotlessPage'],
   spotless_page_persist: function () { SpotlessPage.persistNow(); },
   spotless_page_now: function () { return performance.now(); },
+  spotless_page_away_now__deps: ['$SpotlessPage'],
+  spotless_page_away_now: function () { return SpotlessPage.isAway() ? 1 : 0; },
   spotless_page_canvas_size: function (w, h) {
     var c = Module['canvas'];
     var dpr = window.devicePixelRatio || 1;
     var r = c.getBoundingClientRect();
-    var cw = Math.max(1, Math.round(r.width * dpr)), ch = Math.max(1, Math.round(r.height * dpr));
+    var cw = r.width * dpr, ch = r.height * dpr;
+    // The 9:16 picture drawn in the middle at most as large as the art (1080x1920); the bars
+    // around it at the same scale.
+    var scale = Math.min(1, 1080 / Math.max(1, Math.min(cw, ch * 9 / 16)));
+    cw = Math.max(1, Math.round(cw * scale));
+    ch = Math.max(1, Math.round(ch * scale));
     if (Module['spotlessFixedSize']) { cw = Module['spotlessFixedSize'][0]; ch = Module['spotlessFixedSize'][1]; }
     if (c.width !== cw) c.width = cw;
     if (c.height !== ch) c.height = ch;
@@ -130,13 +191,67 @@ mergeInto(LibraryManager.library, {
     return e[0];
   },
 
+  // Web Audio. The context is made at the player's first touch's end (or a click, a key): a
+  // phone's browser would not let it play before, and making it costs the page's thread
+  // before the first frame. Voices asked for before then wait, and start where they would be
+  // by then (a short sound already over does not play).
   $SpotlessAudio: {
     ctx: null,
+    available: false,  // the browser has Web Audio (and the game opened it)
     buffers: {},   // path -> AudioBuffer, or a promise while decoding
-    voices: {},    // id -> {path, loop, gain, source, startedAt, offset, paused, stopped}
+    voices: {},    // id -> {path, loop, volume, gain, source, asked, startedAt, offset, paused, stopped}
+    unlocked: false,  // the player's first touch has ended (or a click, a key)
+    away: false,      // the page is out of sight
+    allPaused: false, // the game paused all sound
+    // The context runs while the page is in sight, unlocked and not paused by the game.
+    apply: function () {
+      var a = SpotlessAudio;
+      if (!a.ctx || a.ctx.state === 'closed') return;
+      var run = a.unlocked && !a.away && !a.allPaused;
+      if (run && a.ctx.state !== 'running') a.ctx.resume();
+      else if (!run && a.ctx.state === 'running') a.ctx.suspend();
+    },
     unlock: function () {
       var a = SpotlessAudio;
-      if (a.ctx && a.ctx.state === 'suspended' && !a.allPaused) a.ctx.resume();
+      if (a.unlocked) return;
+      a.unlocked = true;
+      a.make();
+      a.apply();
+    },
+    make: function () {
+      var a = SpotlessAudio;
+      if (a.ctx || !a.available || !a.unlocked) return;
+      var A = window.AudioContext || window.webkitAudioContext;
+      a.ctx = new A();
+      // A browser that starts or stops the context itself is brought back to what the page wants.
+      a.ctx.addEventListener('statechange', function () { a.apply(); });
+      Module['spotlessAudioContext'] = a.ctx;
+      var nowMs = performance.now();
+      for (var id in a.voices) {
+        var v = a.voices[id];
+        v.asked = a.ctx.currentTime - (nowMs - v.askedMs) / 1000;
+        if (!a.attach(v)) delete a.voices[id];
+      }
+    },
+    // The voice's gain and buffer, and its sound started once the buffer is decoded.
+    attach: function (v) {
+      var a = SpotlessAudio;
+      var b = a.buffer(v.path);
+      if (b === null) return false;
+      v.gain = a.ctx.createGain();
+      v.gain.gain.value = v.volume;
+      v.gain.connect(a.ctx.destination);
+      var begin = function (decoded) {
+        // Decoding (or the player's first touch) took a moment: start where the voice would be.
+        v.offset = Math.max(0, a.ctx.currentTime - v.asked);
+        a.start(v, decoded);
+      };
+      if (b instanceof AudioBuffer) begin(b); else b.then(begin);
+      return true;
+    },
+    setAway: function (away) {
+      SpotlessAudio.away = away;
+      SpotlessAudio.apply();
     },
     buffer: function (path) {
       var a = SpotlessAudio;
@@ -181,38 +296,40 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  spotless_audio_open__deps: ['$SpotlessAudio'],
+  spotless_audio_open__deps: ['$SpotlessAudio', '$SpotlessPage'],
   spotless_audio_open: function () {
-    var A = window.AudioContext || window.webkitAudioContext;
-    if (!A) return 0;
-    if (!SpotlessAudio.ctx) SpotlessAudio.ctx = new A();
+    var a = SpotlessAudio;
+    a.available = !!(window.AudioContext || window.webkitAudioContext);
+    if (!a.available) return 0;
+    a.away = SpotlessPage.isAway();
+    a.make();  // at once when the player has touched the page already
+    a.apply();
     return 1;
   },
   spotless_audio_close__deps: ['$SpotlessAudio'],
   spotless_audio_close: function () {
     var a = SpotlessAudio;
-    for (var id in a.voices) a.halt(a.voices[id]);
+    for (var id in a.voices) {
+      var v = a.voices[id];
+      v.stopped = true;
+      a.halt(v);
+      if (v.gain) v.gain.disconnect();
+    }
     a.voices = {};
   },
   spotless_audio_play__deps: ['$SpotlessAudio'],
   spotless_audio_play: function (id, path, loop, volume) {
     var a = SpotlessAudio;
-    if (!a.ctx) return 0;
+    if (!a.available) return 0;
     var p = UTF8ToString(path);
-    var b = a.buffer(p);
-    if (b === null) return 0;
-    var gain = a.ctx.createGain();
-    gain.gain.value = volume;
-    gain.connect(a.ctx.destination);
-    var v = {loop: !!loop, gain: gain, source: null, startedAt: a.ctx.currentTime, offset: 0, paused: false,
-             stopped: false, asked: a.ctx.currentTime};
+    var v = {path: p, loop: !!loop, volume: volume, gain: null, source: null, startedAt: 0, offset: 0,
+             paused: false, stopped: false, askedMs: performance.now(), asked: a.ctx ? a.ctx.currentTime : 0};
+    if (a.ctx) {
+      if (!a.attach(v)) return 0;
+    } else if (!FS.analyzePath(p).exists) {
+      return 0;
+    }
     a.voices[id] = v;
-    if (b instanceof AudioBuffer) a.start(v, b);
-    else b.then(function (decoded) {
-      // Decoding took a moment: start where the voice would be by now.
-      v.offset = a.ctx.currentTime - v.asked;
-      a.start(v, decoded);
-    });
     return 1;
   },
   spotless_audio_stop__deps: ['$SpotlessAudio'],
@@ -221,13 +338,15 @@ mergeInto(LibraryManager.library, {
     if (!v) return;
     v.stopped = true;
     a.halt(v);
-    v.gain.disconnect();
+    if (v.gain) v.gain.disconnect();
     delete a.voices[id];
   },
   spotless_audio_volume__deps: ['$SpotlessAudio'],
   spotless_audio_volume: function (id, volume) {
     var v = SpotlessAudio.voices[id];
-    if (v) v.gain.gain.value = volume;
+    if (!v) return;
+    v.volume = volume;
+    if (v.gain) v.gain.gain.value = volume;
   },
   spotless_audio_pause__deps: ['$SpotlessAudio'],
   spotless_audio_pause: function (id, paused) {
@@ -241,7 +360,6 @@ mergeInto(LibraryManager.library, {
   spotless_audio_pause_all: function (paused) {
     var a = SpotlessAudio;
     a.allPaused = !!paused;
-    if (!a.ctx) return;
-    if (paused) a.ctx.suspend(); else a.ctx.resume();
+    a.apply();
   },
 });

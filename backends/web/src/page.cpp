@@ -11,6 +11,7 @@ int spotless_page_open(const char* url);
 void spotless_page_persist();
 double spotless_page_now();
 void spotless_page_canvas_size(int* width, int* height);
+int spotless_page_away_now();
 void spotless_page_result(const char* json);
 void spotless_page_first_frame();
 void spotless_page_frame(double nowMs);
@@ -48,6 +49,8 @@ void persistStore() { spotless_page_persist(); }
 double pageNowMs() { return spotless_page_now(); }
 
 void canvasSize(int& width, int& height) { spotless_page_canvas_size(&width, &height); }
+
+bool pageAway() { return spotless_page_away_now() != 0; }
 
 void markFirstFrame() { spotless_page_first_frame(); }
 

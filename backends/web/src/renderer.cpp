@@ -14,11 +14,11 @@
 #include "backends/common/frame_digest.hpp"
 #include "backends/common/label_layout.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/gui.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 // Implemented in page/spotless_gl.js. Texture 0 is a white pixel, always there.
 extern "C" {

@@ -1,8 +1,8 @@
 #include "backends/web/web_input.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 
 // page/spotless_library.js: 0 when the queue is empty, else the event's kind.
 extern "C" int spotless_input_next(float* x, float* y);
@@ -11,7 +11,7 @@ namespace backends::web {
 
 namespace {
 // Must match the kinds the page queues.
-enum EventKind { kNone = 0, kDown = 1, kMove = 2, kUp = 3, kBack = 4, kHidden = 5, kShown = 6, kBlur = 7, kFocus = 8 };
+enum EventKind { kNone = 0, kDown = 1, kMove = 2, kUp = 3, kBack = 4, kBlur = 7, kFocus = 8 };
 }  // namespace
 
 void WebInput::pump(engine::World& world) {
@@ -37,20 +37,9 @@ void WebInput::pump(engine::World& world) {
             case kBack:
                 world.input().feedKey(engine::Key::Back);
                 break;
-            case kHidden:
-                if (!hidden_) world.setApplicationPaused(true);
-                hidden_ = true;
-                break;
-            case kShown:
-                if (hidden_) world.setApplicationPaused(false);
-                hidden_ = false;
-                break;
             case kBlur:
                 world.setApplicationFocus(false);
-                if (down_) {
-                    down_ = false;
-                    world.input().feedPointer(false, world.input().pointerPosition());
-                }
+                release(world);
                 break;
             case kFocus:
                 world.setApplicationFocus(true);
@@ -59,6 +48,19 @@ void WebInput::pump(engine::World& world) {
                 break;
         }
     }
+}
+
+void WebInput::setAway(engine::World& world, bool away) {
+    if (away == away_) return;
+    away_ = away;
+    if (away) release(world);
+    world.setApplicationPaused(away);
+}
+
+void WebInput::release(engine::World& world) {
+    if (!down_) return;
+    down_ = false;
+    world.input().feedPointer(false, world.input().pointerPosition());
 }
 
 }  // namespace backends::web

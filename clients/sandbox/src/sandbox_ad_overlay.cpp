@@ -6,10 +6,10 @@
 #include "clients/ad_layout.hpp"
 #include "clients/sandbox/sandbox.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/canvas_order.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 
 namespace clients::sandbox {
 

@@ -7,29 +7,16 @@
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/world.hpp"
+#include "sandbox_ad_names.hpp"
 
 namespace clients::sandbox {
 
 namespace {
-
-const char* statusName(ump::ConsentStatus s) {
-    switch (s) {
-        case ump::ConsentStatus::NOT_REQUIRED:
-            return "NOT_REQUIRED";
-        case ump::ConsentStatus::REQUIRED:
-            return "REQUIRED";
-        case ump::ConsentStatus::OBTAINED:
-            return "OBTAINED";
-        case ump::ConsentStatus::UNKNOWN:
-            break;
-    }
-    return "UNKNOWN";
-}
 
 bool validPurposes(const std::string& p) {
     return !p.empty() && std::all_of(p.begin(), p.end(), [](char c) { return c == '0' || c == '1'; });
@@ -92,7 +79,7 @@ void SandboxConsent::RequestConsentInfoUpdate(const ump::ConsentRequestParameter
             status_ = status;
         }
         hub_.record("client_callback", "ump",
-                    {{"callback", "OnConsentInfoUpdateSuccess"}, {"consentStatus", statusName(status)}, {"eea", eea}});
+                    {{"callback", "OnConsentInfoUpdateSuccess"}, {"consentStatus", names::name(status)}, {"eea", eea}});
         if (onSuccess) onSuccess();
     });
 }

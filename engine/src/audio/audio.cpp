@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 
 namespace engine {
 
@@ -23,12 +22,12 @@ void AudioSource::play() {
         logWarning("Cannot play a disabled AudioSource on '" + gameObject().name() + "'");
         return;
     }
-    world().audio().play(*this, *clip, loop, volume, false);
+    worldCore().service<AudioSystem>().play(*this, *clip, loop, volume, false);
 }
 
-void AudioSource::stop() { world().audio().stopSource(*this); }
-void AudioSource::pause() { world().audio().pauseSource(*this, true); }
-void AudioSource::unPause() { world().audio().pauseSource(*this, false); }
+void AudioSource::stop() { worldCore().service<AudioSystem>().stopSource(*this); }
+void AudioSource::pause() { worldCore().service<AudioSystem>().pauseSource(*this, true); }
+void AudioSource::unPause() { worldCore().service<AudioSystem>().pauseSource(*this, false); }
 
 void AudioSource::playOneShot(AudioClip* oneShot, float volumeScale) {
     if (!oneShot) {
@@ -39,11 +38,11 @@ void AudioSource::playOneShot(AudioClip* oneShot, float volumeScale) {
         logWarning("Cannot play a disabled AudioSource on '" + gameObject().name() + "'");
         return;
     }
-    world().audio().play(*this, *oneShot, false, volumeScale, true);
+    worldCore().service<AudioSystem>().play(*this, *oneShot, false, volumeScale, true);
 }
 
-bool AudioSource::isPlaying() const { return world().audio().isPlaying(*this); }
-double AudioSource::time() const { return world().audio().sourceTime(*this); }
+bool AudioSource::isPlaying() const { return worldCore().service<AudioSystem>().isPlaying(*this); }
+double AudioSource::time() const { return worldCore().service<AudioSystem>().sourceTime(*this); }
 
 void AudioSource::onEnable() {
     if (playOnAwake && clip) play();
@@ -53,7 +52,7 @@ void AudioSource::onDestroy() { stop(); }
 
 // ---- system ----------------------------------------------------------------------------------
 
-AudioSystem::AudioSystem(World& world) : world_(world), device_(std::make_unique<NullAudioDevice>()) {
+AudioSystem::AudioSystem(WorldCore& world) : world_(world), device_(std::make_unique<NullAudioDevice>()) {
     device_->open();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/core/json_input.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 
 namespace engine {
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 
 namespace engine {
 
@@ -85,7 +85,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
         localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
         moved();
     }
-    owner_.world().reparented(owner_);
+    owner_.worldCore().reparented(owner_);
 }
 
 Transform* Transform::child(int index) const {
@@ -103,7 +103,7 @@ int Transform::siblingIndex() const {
     if (!parent_) {
         // Roots are ordered by creation among the world's roots.
         int i = 0;
-        for (auto* o : owner_.world().objects()) {
+        for (auto* o : owner_.worldCore().objects()) {
             if (o == &owner_) return i;
             if (!o->transform_.parent_) ++i;
         }
@@ -138,11 +138,13 @@ Transform& Transform::root() {
 
 // ---- GameObject ------------------------------------------------------------------------------
 
-GameObject::GameObject(World& world, std::string name) : world_(world), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(WorldCore& core, std::string name) : core_(core), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() = default;
 
-void GameObject::setActive(bool active) { world_.setActive(*this, active); }
+World& GameObject::world() const { return core_.world(); }
+
+void GameObject::setActive(bool active) { core_.setActive(*this, active); }
 
 bool GameObject::runsWhileGameSuspended() const {
     for (const GameObject* o = this; o; o = o->transform_.parent_)
@@ -167,7 +169,7 @@ void GameObject::attach(std::unique_ptr<Component> c, const std::type_info& type
     if (!c->type_) c->type_ = TypeRegistry::instance().find(type);
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    world_.onComponentAttached(*raw);
+    core_.onComponentAttached(*raw);
 }
 
 bool GameObject::isComponentDead(const Component* c) { return c->destroyed_; }

@@ -5,7 +5,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 
 namespace engine {
 

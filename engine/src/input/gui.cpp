@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/component.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/input/input.hpp"
 
 namespace engine {
@@ -12,7 +12,7 @@ namespace engine {
 bool Gui::button(ScreenRect rect, const std::string& label) {
     const int id = controlIndex_++;
     items_.push_back({rect, label, color_});
-    Input& in = world_.input();
+    Input& in = world_.service<Input>();
     const bool over = rect.contains(in.pointerPosition());
     if (in.pointerDown() && over) pressedControl_ = id;
     if (in.pointerUp() && pressedControl_ == id) {
@@ -61,7 +61,7 @@ void Gui::pass() {
         for (size_t i = 0; i < listed_.size(); ++i) listed_[i]->guiIndex_ = i;
         holes_ = false;
     }
-    if (world_.input().pointerUp()) pressedControl_ = -1;
+    if (world_.service<Input>().pointerUp()) pressedControl_ = -1;
 }
 
 }  // namespace engine

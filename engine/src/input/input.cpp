@@ -5,13 +5,14 @@
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/render/camera.hpp"
 
 namespace engine {
 
-Input::Input(World& world) : world_(world) { queue_.reserve(16); }
+Input::Input(WorldCore& world) : world_(world) { queue_.reserve(16); }
 
 // ---- feed -----------------------------------------------------------------------------------
 
@@ -97,7 +98,7 @@ void Input::beginFrame() {
     }
 }
 
-Vec2 Input::pointerWorldPosition() const { return world_.camera().screenToWorld(position_).xy(); }
+Vec2 Input::pointerWorldPosition() const { return world_.service<Camera>().screenToWorld(position_).xy(); }
 
 GameObject* Input::pressedObject() const {
     if (target_ != Target::Collider) return nullptr;
@@ -153,8 +154,8 @@ void Input::routeDown() {
     buttonObject_ = {};
     button_ = nullptr;
 
-    UiSystem& ui = world_.ui();
-    if (Component* hit = ui.raycast(ui.screenToCanvas(position_, world_.camera().screenSize()), suspended_)) {
+    UiSystem& ui = world_.service<UiSystem>();
+    if (Component* hit = ui.raycast(ui.screenToCanvas(position_, world_.service<Camera>().screenSize()), suspended_)) {
         target_ = Target::Ui;
         pressed_ = hit->gameObject().ref();
         if (Button* b = UiSystem::buttonFor(hit)) {
@@ -165,7 +166,7 @@ void Input::routeDown() {
     }
     // Under a suspension nothing of the game's scene takes the press.
     if (suspended_) return;
-    Collider* c = world_.physics().overlapPoint(pointerWorldPosition());
+    Collider* c = world_.service<Physics>().overlapPoint(pointerWorldPosition());
     if (!c) return;
     target_ = Target::Collider;
     pressed_ = c->gameObject().ref();
@@ -179,8 +180,8 @@ void Input::routeUp() {
         target_ = Target::None;
         pressed_ = {};
         if (!button_ || !world_.resolve(buttonObject_)) return;
-        UiSystem& ui = world_.ui();
-        Component* hit = ui.raycast(ui.screenToCanvas(position_, world_.camera().screenSize()), suspended_);
+        UiSystem& ui = world_.service<UiSystem>();
+        Component* hit = ui.raycast(ui.screenToCanvas(position_, world_.service<Camera>().screenSize()), suspended_);
         Button* b = hit ? UiSystem::buttonFor(hit) : nullptr;
         if (b && b == button_ && b->gameObject().ref() == buttonObject_) b->click();
         button_ = nullptr;
@@ -193,7 +194,7 @@ void Input::routeUp() {
     send(pressed, [](Component& c) { c.onPointerUp(); });
     GameObject* o = world_.resolve(pressed);
     if (!o || !o->activeInHierarchy() || o->isDestroyed()) return;
-    Collider* over = world_.physics().overlapPoint(pointerWorldPosition());
+    Collider* over = world_.service<Physics>().overlapPoint(pointerWorldPosition());
     if (over && &over->gameObject() == o) send(pressed, [](Component& c) { c.onPointerUpAsButton(); });
 }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/reflection.hpp"
+#include "engine/core/world_core.hpp"
+#include "engine/render/render.hpp"
 
 namespace engine {
 
@@ -286,6 +288,42 @@ Button* UiSystem::buttonFor(Component* hit) {
     for (Transform* t = &hit->transform(); t; t = t->parent())
         if (auto* b = t->gameObject().getComponent<Button>()) return b;
     return nullptr;
+}
+
+// ---- registration ----------------------------------------------------------------------------
+
+void registerUiTypes(TypeRegistry& r) {
+    r.add<Canvas>("Canvas")
+        .field("sortingOrder", &Canvas::sortingOrder, {-32768, 32767})
+        .field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit, {1, 10000});
+    r.add<RectTransform>("RectTransform")
+        .field("anchorMin", &RectTransform::anchorMin)
+        .field("anchorMax", &RectTransform::anchorMax)
+        .field("pivot", &RectTransform::pivot)
+        .field("anchoredPosition", &RectTransform::anchoredPosition)
+        .field("sizeDelta", &RectTransform::sizeDelta);
+    r.add<Image>("Image")
+        .field("sprite", &Image::sprite)
+        .field("color", &Image::color, {0, 1})
+        .field("type", &Image::type)
+        .field("fillMethod", &Image::fillMethod)
+        .field("fillAmount", &Image::fillAmount, {0, 1})
+        .field("fillOrigin", &Image::fillOrigin, {0, 3})
+        .field("fillClockwise", &Image::fillClockwise)
+        .field("raycastTarget", &Image::raycastTarget)
+        .method("setNativeSize", &Image::setNativeSize)
+        .method("SetNativeSize", &Image::setNativeSize);
+    r.add<Text>("Text")
+        .field("text", &Text::text)
+        .field("fontSize", &Text::fontSize, {1, 1000})
+        .field("color", &Text::color, {0, 1})
+        .field("alignment", &Text::alignment)
+        .field("raycastTarget", &Text::raycastTarget);
+    r.add<Button>("Button")
+        .field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .method("click", &Button::click)
+        .method("Click", &Button::click);
 }
 
 }  // namespace engine

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/time.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/motion/clip_source.hpp"
 #include "engine/motion/particles.hpp"
 #include "engine/render/render.hpp"
-#include "engine/scene/assets.hpp"
 
 namespace engine {
 
@@ -209,7 +208,8 @@ void Animator::play(const std::string& clipName) {
     if (clip && clip->name == clipName) found = clip;
     for (AnimationClip* c : clips)
         if (!found && c && c->name == clipName) found = c;
-    if (!found) found = world().assets().animationClip(clipName);
+    if (!found)
+        if (auto* source = worldCore().findService<AnimationClipSource>()) found = source->animationClip(clipName);
     if (!found) {
         logWarning("Animator on '" + gameObject().name() + "': no animation clip named '" + clipName + "'");
         return;
@@ -238,13 +238,13 @@ void Animator::onDisable() { stop(); }
 
 void Animator::update() {
     if (!playing_ || speed <= 0) return;
-    const Time& tm = world().time();
+    const Time& tm = worldCore().time();
     advance(static_cast<double>(unscaledTime ? tm.unscaledDeltaTime : tm.deltaTime) * speed);
 }
 
 void Animator::applyPose(float t) {
     if (!clip) return;
-    World& w = world();
+    WorldCore& w = worldCore();
     for (size_t i = 0; i < clip->curves.size() && i < targets_.size(); ++i) {
         GameObject* o = w.resolve(targets_[i]);
         if (!o) continue;

@@ -6,7 +6,7 @@
 #include "engine/core/random.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/time.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/render/render.hpp"
 
 namespace engine {
@@ -40,10 +40,10 @@ void ParticleSystem::onDisable() {
     clear();
 }
 
-void ParticleSystem::update() { simulate(world().time().deltaTime); }
+void ParticleSystem::update() { simulate(worldCore().time().deltaTime); }
 
 void ParticleSystem::emit(int count) {
-    Random& rng = world().random();
+    Random& rng = worldCore().random();
     const Vec3 origin = transform().position();
     const int room = std::max(0, maxParticles - static_cast<int>(particles_.size()));
     count = std::min(count, room);

@@ -8,7 +8,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/time.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/render.hpp"
 
@@ -219,7 +219,7 @@ double Tween::elapsed() const {
 
 // ---- manager: creation --------------------------------------------------------------------------
 
-TweenManager::TweenManager(World& world) : world_(world) {}
+TweenManager::TweenManager(WorldCore& world) : world_(world) {}
 TweenManager::~TweenManager() = default;
 
 TweenManager::Data* TweenManager::get(uint32_t slot, uint32_t generation) const {

@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/render/render.hpp"
 
 namespace engine {
@@ -68,8 +67,8 @@ bool boxesOverlap(const OrientedBox& a, const OrientedBox& b) {
 
 Collider::Collider() : serial_(g_nextColliderSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
-void Collider::onEnable() { world().physics().addCollider(*this); }
-void Collider::onDisable() { world().physics().removeCollider(*this); }
+void Collider::onEnable() { worldCore().service<Physics>().addCollider(*this); }
+void Collider::onDisable() { worldCore().service<Physics>().removeCollider(*this); }
 
 RigidBody* Collider::attachedRigidBody() const {
     for (const GameObject* o = &gameObject(); o;
@@ -116,12 +115,12 @@ OrientedBox BoxCollider::computeWorldBox() const {
     return box;
 }
 
-void RigidBody::onEnable() { world().physics().addBody(*this); }
-void RigidBody::onDisable() { world().physics().removeBody(*this); }
+void RigidBody::onEnable() { worldCore().service<Physics>().addBody(*this); }
+void RigidBody::onDisable() { worldCore().service<Physics>().removeBody(*this); }
 
 // ---- registration ---------------------------------------------------------------------------
 
-Physics::Physics(World& world) : world_(world) {
+Physics::Physics(WorldCore& world) : world_(world) {
     // Typical scenes stay within these, so the first frames do not grow the scratch storage.
     entries_.reserve(256);
     watches_.reserve(256);

@@ -23,7 +23,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/platform/paths.hpp"
 #include "engine/platform/store.hpp"
 
@@ -201,7 +201,8 @@ bool looksLikeUuid(const std::string& s) {
 
 // ---- the host ---------------------------------------------------------------------------------------
 
-HostPlatform::HostPlatform(World& world) : world_(world), bridge_(JavaBridge::create(&world.trace())) {
+HostPlatform::HostPlatform(WorldCore& world, KeyValueStore& store, KeyValueStore& shared)
+    : world_(world), store_(store), shared_(shared), bridge_(JavaBridge::create(&world.trace())) {
     if (const char* cmd = std::getenv("SPOTLESS_NETWORK_SETTINGS"); cmd && *cmd) networkSettingsCommand_ = {cmd};
     installClasses();
 }
@@ -505,7 +506,7 @@ bool HostPlatform::openNetworkSettings() {
 // ---- logger plugin and device identity -----------------------------------------------------------
 
 std::string HostPlatform::logFilePath() const {
-    const std::string dir = world_.store().directory();
+    const std::string dir = store_.directory();
     return dir.empty() ? std::string() : LogFile::pathIn(dir);
 }
 
@@ -520,7 +521,7 @@ void HostPlatform::appendLogFile(char level, std::string_view line) {
     {
         std::lock_guard lock(mutex_);
         if (!logFile_ && !logFileFailed_) {
-            const std::string dir = world_.store().directory();
+            const std::string dir = store_.directory();
             if (dir.empty()) {
                 logFileFailed_ = true;
                 return;
@@ -539,7 +540,7 @@ void HostPlatform::appendLogFile(char level, std::string_view line) {
 }
 
 std::string HostPlatform::advertisingId() {
-    KeyValueStore& shared = world_.sharedPreferences();
+    KeyValueStore& shared = shared_;
     std::string id = shared.getString(kAdvertisingIdKey);
     if (looksLikeUuid(id)) return id;
     // Throw-away stores (tests, scenario runs) get an identifier that follows the world's seed,

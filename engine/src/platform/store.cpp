@@ -23,7 +23,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/platform/paths.hpp"
 #include "store_salvage.hpp"
 

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/input/ui.hpp"
 
 namespace engine {
 
@@ -121,37 +119,6 @@ void registerRenderTypes(TypeRegistry& r) {
         .field("sortingOrder", &SpriteRenderer::sortingOrder, {-32768, 32767})
         .field("flipX", &SpriteRenderer::flipX)
         .field("flipY", &SpriteRenderer::flipY);
-    r.add<Canvas>("Canvas")
-        .field("sortingOrder", &Canvas::sortingOrder, {-32768, 32767})
-        .field("referencePixelsPerUnit", &Canvas::referencePixelsPerUnit, {1, 10000});
-    r.add<RectTransform>("RectTransform")
-        .field("anchorMin", &RectTransform::anchorMin)
-        .field("anchorMax", &RectTransform::anchorMax)
-        .field("pivot", &RectTransform::pivot)
-        .field("anchoredPosition", &RectTransform::anchoredPosition)
-        .field("sizeDelta", &RectTransform::sizeDelta);
-    r.add<Image>("Image")
-        .field("sprite", &Image::sprite)
-        .field("color", &Image::color, {0, 1})
-        .field("type", &Image::type)
-        .field("fillMethod", &Image::fillMethod)
-        .field("fillAmount", &Image::fillAmount, {0, 1})
-        .field("fillOrigin", &Image::fillOrigin, {0, 3})
-        .field("fillClockwise", &Image::fillClockwise)
-        .field("raycastTarget", &Image::raycastTarget)
-        .method("setNativeSize", &Image::setNativeSize)
-        .method("SetNativeSize", &Image::setNativeSize);
-    r.add<Text>("Text")
-        .field("text", &Text::text)
-        .field("fontSize", &Text::fontSize, {1, 1000})
-        .field("color", &Text::color, {0, 1})
-        .field("alignment", &Text::alignment)
-        .field("raycastTarget", &Text::raycastTarget);
-    r.add<Button>("Button")
-        .field("interactable", &Button::interactable)
-        .field("onClick", &Button::onClick)
-        .method("click", &Button::click)
-        .method("Click", &Button::click);
 }
 
 }  // namespace engine

@@ -15,9 +15,11 @@
 #include "engine/input/ui.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/render/camera.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/world.hpp"
 #include "scenario_internal.hpp"
 
 namespace engine {

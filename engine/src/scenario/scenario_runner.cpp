@@ -19,6 +19,7 @@
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/world.hpp"
 #include "scenario_internal.hpp"
 
 namespace engine {

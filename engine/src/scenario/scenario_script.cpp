@@ -31,13 +31,19 @@ ScenarioScript ScenarioScript::parse(const json& script, std::string file) {
     s.file = std::move(file);
     if (!script.is_object()) throw ScenarioError(s.file + ": expected an object {\"scene\": ..., \"steps\": [...]}");
     for (auto it = script.begin(); it != script.end(); ++it)
-        if (it.key() != "scene" && it.key() != "steps" && it.key() != "description")
+        if (it.key() != "scene" && it.key() != "steps" && it.key() != "description" && it.key() != "launch")
             throw ScenarioError(s.file + ": unknown field \"" + it.key() +
-                                "\" (a script has \"scene\", \"steps\", \"description\")");
+                                "\" (a script has \"scene\", \"steps\", \"description\", \"launch\")");
     if (script.contains("scene")) {
         if (!script["scene"].is_string() || script["scene"].get<std::string>().empty())
             throw ScenarioError(s.file + ": field \"scene\": expected a scene name, got " + script["scene"].dump());
         s.scene = script["scene"].get<std::string>();
+    }
+    if (script.contains("launch")) {
+        // Read by the program that starts the run (the runner has no say in profiles or sizes).
+        if (!script["launch"].is_object())
+            throw ScenarioError(s.file + ": field \"launch\": expected an object, got " + script["launch"].dump());
+        s.launch = script["launch"];
     }
     if (script.contains("description") && !script["description"].is_string())
         throw ScenarioError(s.file + ": field \"description\": expected a string");

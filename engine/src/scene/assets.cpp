@@ -21,11 +21,11 @@
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/animation.hpp"
 #include "engine/motion/particles.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scene/decoding.hpp"
 #include "engine/scene/pixel_file.hpp"
@@ -187,7 +187,7 @@ struct SpriteFacts {
 
 }  // namespace
 
-AssetLibrary::AssetLibrary(World& world) : world_(world), root_(world.options().assetsRoot) {
+AssetLibrary::AssetLibrary(WorldCore& world) : world_(world), root_(world.options().assetsRoot) {
     addSprite(makeSquare());
     addSprite(makeCircle());
 }
@@ -271,17 +271,23 @@ std::map<std::string, SpriteFacts, std::less<>> g_spriteFacts;                  
 
 std::shared_ptr<AssetLibrary::FileIndex> buildIndex(const std::string& root) {
     auto out = std::make_shared<AssetLibrary::FileIndex>();
-    const std::pair<const char*, const char*> kinds[] = {{"sprites", ".png"}, {"audio", ".wav"}, {"anim", ".json"}};
+    // Sounds are WAV, or Opus where the player's side decodes it (the browser version).
+    const std::pair<const char*, std::vector<const char*>> kinds[] = {
+        {"sprites", {".png"}}, {"audio", {".wav", ".opus"}}, {"anim", {".json"}}};
     std::map<std::string, std::string, std::less<>>* maps[] = {&out->sprites, &out->audio, &out->anim};
     for (size_t k = 0; k < 3; ++k) {
         std::vector<std::string> files;
-        collectFiles((fs::path(root) / kinds[k].first).string(), kinds[k].second, files, out->folders);
+        const std::string dir = (fs::path(root) / kinds[k].first).string();
+        for (size_t e = 0; e < kinds[k].second.size(); ++e) {
+            std::vector<std::pair<std::string, Stamp>> walked;
+            collectFiles(dir, kinds[k].second[e], files, e == 0 ? out->folders : walked);
+        }
         // Sorted so that which of two same-named files wins does not depend on the file system.
         std::sort(files.begin(), files.end(), pathLess);
-        const size_t extLength = std::strlen(kinds[k].second);
         for (const std::string& f : files) {
             const size_t slash = f.rfind('/');
-            const std::string name = f.substr(slash + 1, f.size() - slash - 1 - extLength);
+            const size_t dot = f.rfind('.');
+            const std::string name = f.substr(slash + 1, dot - slash - 1);
             auto [it, inserted] = maps[k]->emplace(name, f);
             if (!inserted)
                 out->warnings.push_back("Asset name '" + name + "' is used by both " + it->second + " and " + f +
@@ -448,6 +454,52 @@ std::unique_ptr<AudioClip> AssetLibrary::loadWav(const std::string& path, std::s
     }
 }
 
+std::unique_ptr<AudioClip> AssetLibrary::loadOpus(const std::string& path, std::string name) {
+    std::ifstream in(path, std::ios::binary);
+    auto fail = [&](const std::string& why) -> std::unique_ptr<AudioClip> {
+        logError("Cannot read audio clip '" + name + "' from " + path + ": " + why);
+        return nullptr;
+    };
+    if (!in) return fail("the file cannot be opened");
+    // The first Ogg page holds the identification header: "OpusHead", version, channels,
+    // pre-skip (48 kHz samples), the original sample rate.
+    unsigned char page[27];
+    if (!in.read(reinterpret_cast<char*>(page), 27) || std::memcmp(page, "OggS", 4) != 0)
+        return fail("not an Ogg file");
+    in.seekg(27 + page[26]);
+    unsigned char head[19];
+    if (!in.read(reinterpret_cast<char*>(head), 19) || std::memcmp(head, "OpusHead", 8) != 0)
+        return fail("not an Ogg Opus file");
+    const int channels = head[9];
+    const uint16_t preSkip = le16(head + 10);
+    const uint32_t inputRate = le32(head + 12);
+    // The last page's granule position is the stream's length in 48 kHz samples, pre-skip included.
+    in.seekg(0, std::ios::end);
+    const auto fileSize = static_cast<int64_t>(in.tellg());
+    const int64_t tail = std::min<int64_t>(fileSize, 65536);
+    std::vector<char> end(static_cast<size_t>(tail));
+    in.seekg(fileSize - tail);
+    if (!in.read(end.data(), tail)) return fail("the file cannot be read");
+    uint64_t granule = 0;
+    bool found = false;
+    for (int64_t i = tail - 27; i >= 0 && !found; --i) {
+        if (std::memcmp(end.data() + i, "OggS", 4) != 0) continue;
+        const auto* g = reinterpret_cast<const unsigned char*>(end.data() + i + 6);
+        granule = 0;
+        for (int b = 7; b >= 0; --b) granule = (granule << 8) | g[b];
+        found = true;
+    }
+    if (!found) return fail("no Ogg page at its end");
+    if (granule < preSkip) return fail("its length is shorter than its pre-skip");
+    auto clip = std::make_unique<AudioClip>();
+    clip->name = std::move(name);
+    clip->path = path;
+    clip->sampleRate = inputRate != 0 ? static_cast<int>(inputRate) : 48000;
+    clip->channels = channels;
+    clip->duration = static_cast<double>(granule - preSkip) / 48000.0;
+    return clip;
+}
+
 namespace {
 
 // The size and settings of the sprite in `png`: kept ones while its files are as they were, else
@@ -518,7 +570,8 @@ AudioClip* AssetLibrary::audioClip(std::string_view name) {
     if (f == files_->audio.end()) return nullptr;
     const std::string key = "audio:" + std::string(name);
     if (failed_.count(key)) return nullptr;
-    auto c = loadWav(f->second, std::string(name));
+    auto c = endsWithNoCase(f->second, ".opus") ? loadOpus(f->second, std::string(name))
+                                                : loadWav(f->second, std::string(name));
     if (!c) {
         failed_[key] = true;
         return nullptr;

@@ -8,12 +8,12 @@
 
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 
 namespace engine {
 namespace fs = std::filesystem;
 
-Resources::Resources(World& world) : world_(world) {
+Resources::Resources(WorldCore& world) : world_(world) {
     const std::string& assets = world_.options().assetsRoot;
     if (!assets.empty()) root_ = (fs::path(assets) / "Resources").string();
 }

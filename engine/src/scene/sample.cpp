@@ -3,7 +3,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/input/input.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/store.hpp"
@@ -12,16 +12,16 @@ namespace engine {
 
 // ---- SampleDraggable ------------------------------------------------------------------------------
 
-static Vec2 pointerWorld(World& w) { return w.input().pointerWorldPosition(); }
+static Vec2 pointerWorld(WorldCore& w) { return w.service<Input>().pointerWorldPosition(); }
 
 void SampleDraggable::onPointerDown() {
     dragging = true;
-    grabOffset_ = transform().position().xy() - pointerWorld(world());
+    grabOffset_ = transform().position().xy() - pointerWorld(worldCore());
 }
 
 void SampleDraggable::onPointerDrag() {
     if (!dragging) return;
-    const Vec2 p = pointerWorld(world()) + grabOffset_;
+    const Vec2 p = pointerWorld(worldCore()) + grabOffset_;
     const Vec3 now = transform().position();
     transform().setPosition({p.x, p.y, now.z});
 }
@@ -35,24 +35,24 @@ void SampleDraggable::onPointerUp() {
 // ---- SampleSpot -------------------------------------------------------------------------------------
 
 void SampleSpot::awake() {
-    if (!storeKey.empty()) total = world().store().getInt(storeKey, 0);
+    if (!storeKey.empty()) total = worldCore().service<KeyValueStore>().getInt(storeKey, 0);
 }
 
 void SampleSpot::onTriggerEnter(Collider& other) {
     if (!acceptTag.empty() && !other.gameObject().compareTag(acceptTag)) return;
     ++count;
     ++total;
-    if (!storeKey.empty()) world().store().setInt(storeKey, total);
-    world().trace().record("sample", {{"event", "spotEntered"},
-                                      {"spot", gameObject().id()},
-                                      {"other", other.gameObject().id()},
-                                      {"count", count},
-                                      {"total", total}});
+    if (!storeKey.empty()) worldCore().service<KeyValueStore>().setInt(storeKey, total);
+    worldCore().trace().record("sample", {{"event", "spotEntered"},
+                                          {"spot", gameObject().id()},
+                                          {"other", other.gameObject().id()},
+                                          {"count", count},
+                                          {"total", total}});
 }
 
 void SampleSpot::Reset() {
     count = 0;
-    world().trace().record("sample", {{"event", "spotReset"}, {"spot", gameObject().id()}});
+    worldCore().trace().record("sample", {{"event", "spotReset"}, {"spot", gameObject().id()}});
 }
 
 // ---- SampleSpinner ----------------------------------------------------------------------------------
@@ -76,8 +76,8 @@ void SampleSpinner::onEnable() {
     }
     transform().setLocalScale(baseScale_);
     if (pulseSeconds > 0)
-        pulse_ = world()
-                     .tweens()
+        pulse_ = worldCore()
+                     .service<TweenManager>()
                      .scale(transform(), baseScale_ * pulseScale, pulseSeconds)
                      .setEase(Ease::InOutSine)
                      .setLoops(-1, LoopType::Yoyo);
@@ -91,7 +91,7 @@ void SampleSpinner::onDisable() {
 void SampleSpinner::update() {
     if (degreesPerSecond == 0) return;
     Vec3 e = transform().localEulerAngles();
-    e.z += degreesPerSecond * world().time().deltaTime;
+    e.z += degreesPerSecond * worldCore().time().deltaTime;
     transform().setLocalEulerAngles(e);
 }
 

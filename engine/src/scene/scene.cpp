@@ -7,7 +7,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene_loader.hpp"
@@ -65,7 +65,7 @@ struct FlagGuard {
 
 }  // namespace
 
-SceneManager::SceneManager(World& world) : world_(world) {}
+SceneManager::SceneManager(WorldCore& world) : world_(world) {}
 SceneManager::~SceneManager() = default;
 
 std::vector<std::string> SceneManager::readBuildList(const std::string& assetsRoot) {
@@ -147,7 +147,7 @@ bool SceneManager::resolve(int index, SceneInfo& out, std::string& error) const 
 std::shared_ptr<const ScenePlan> SceneManager::prepare(const SceneInfo& s) {
     if (!beforeHooksRan_) {
         beforeHooksRan_ = true;
-        ProcessRegistry::runBeforeFirstSceneLoad(world_);
+        ProcessRegistry::runBeforeFirstSceneLoad(world_.world());
     }
     const std::string file = "scenes/" + s.name + ".json";
     auto plan = SceneLoader::prepareScene(world_, readJsonFile(world_.options().assetsRoot + "/" + file, file), file);
@@ -169,19 +169,19 @@ void SceneManager::activate(const ScenePlan& plan, const SceneInfo& s) {
                 world_.destroyImmediate(o);
         // Before anything wakes: awake reads pixels (erase layers count their opaque cells), and
         // would otherwise decode them one after another.
-        world_.assets().releaseUnusedPixels();
-        world_.assets().decodeShownPixels();
+        world_.service<AssetLibrary>().releaseUnusedPixels();
+        world_.service<AssetLibrary>().decodeShownPixels();
     });
     active_ = s;
     ++loads_;
     // What the scene just left behind no longer needs its pixels; what waking changed is shown.
-    world_.assets().releaseUnusedPixels();
-    world_.assets().decodeShownPixels();
+    world_.service<AssetLibrary>().releaseUnusedPixels();
+    world_.service<AssetLibrary>().decodeShownPixels();
     world_.trace().record("scene", {{"name", s.name}, {"index", s.buildIndex}});
     sceneLoaded.call(s);
     if (!afterHooksRan_) {
         afterHooksRan_ = true;
-        ProcessRegistry::runAfterFirstSceneLoad(world_);
+        ProcessRegistry::runAfterFirstSceneLoad(world_.world());
     }
 }
 
@@ -260,7 +260,7 @@ void SceneManager::loadNow(const json& scene, const std::string& file) {
     if (loading_) throw SceneLoadError(file + ": couldn't be loaded: another scene is being loaded");
     if (!beforeHooksRan_) {
         beforeHooksRan_ = true;
-        ProcessRegistry::runBeforeFirstSceneLoad(world_);
+        ProcessRegistry::runBeforeFirstSceneLoad(world_.world());
     }
     auto plan = SceneLoader::prepareScene(world_, scene, file);
     SceneInfo s;
@@ -276,7 +276,8 @@ void SceneManager::loadNowFromText(std::string_view text, const std::string& fil
 void SceneManager::processPending() {
     if (!pending_ && async_.empty()) return;
     bool switched = false;
-    if (pending_) {
+    const auto ready = [this](const SceneInfo& s) { return !filesReady_ || filesReady_(s.name); };
+    if (pending_ && ready(pending_->scene)) {
         // Requests made while this one loads (from awake, listeners) wait for the next frame.
         SceneInfo s = std::move(pending_->scene);
         pending_.reset();
@@ -289,6 +290,7 @@ void SceneManager::processPending() {
         AsyncSceneLoad op = async_[i];
         if (op->done_) continue;
         if (!op->plan_) {
+            if (!ready(op->scene_)) continue;
             try {
                 op->plan_ = prepare(op->scene_);
                 op->progress_ = 0.9f;

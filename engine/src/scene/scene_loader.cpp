@@ -9,12 +9,11 @@
 #include <unordered_map>
 
 #include "engine/core/component.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/resources.hpp"
 
@@ -206,7 +205,7 @@ const json& prefabRoot(const json& doc, const std::string& file) {
 
 class Expander {
 public:
-    Expander(World& world, ScenePlan::Data& d) : world_(world), d_(d) {}
+    Expander(WorldCore& world, ScenePlan::Data& d) : world_(world), d_(d) {}
 
     int addScope(ScopeSpec s) {
         d_.scopes.push_back(std::move(s));
@@ -418,7 +417,7 @@ private:
         }
     }
 
-    World& world_;
+    WorldCore& world_;
     ScenePlan::Data& d_;
     std::vector<std::string> stack_;
     std::map<std::string, json, std::less<>> cache_;
@@ -440,7 +439,7 @@ Asset* findAssetIn(Lib& lib, const std::type_info& type, std::string_view name) 
 
 class Builder {
 public:
-    Builder(World& world, const ScenePlan::Data& d) : world_(world), d_(d) {}
+    Builder(WorldCore& world, const ScenePlan::Data& d) : world_(world), d_(d) {}
 
     std::vector<GameObject*> roots;
 
@@ -476,7 +475,7 @@ public:
             FieldContext ctx;
             ctx.findObject = [this, scope = s.scope](std::string_view id) { return lookup(scope, id); };
             ctx.findAsset = [this](const std::type_info& type, std::string_view name) {
-                return findAssetIn(world_.assets(), type, name);
+                return findAssetIn(world_.service<AssetLibrary>(), type, name);
             };
             for (size_t i = 0; i < s.components.size(); ++i) {
                 const ComponentSpec& cs = s.components[i];
@@ -523,7 +522,7 @@ private:
         return it == byId_.end() ? nullptr : it->second;
     }
 
-    World& world_;
+    WorldCore& world_;
     const ScenePlan::Data& d_;
     std::unordered_map<std::string, GameObject*> byId_;
     std::vector<Made> made_;
@@ -547,18 +546,18 @@ std::shared_ptr<const ScenePlan> guarded(const std::string& file, F&& f) {
 }
 }  // namespace
 
-std::shared_ptr<const ScenePlan> SceneLoader::prepareScene(World& world, const json& scene, const std::string& file) {
+std::shared_ptr<const ScenePlan> SceneLoader::prepareScene(WorldCore& world, const json& scene,
+                                                           const std::string& file) {
     return guarded(file, [&] { return prepareSceneUnguarded(world, scene, file); });
 }
 
-std::shared_ptr<const ScenePlan> SceneLoader::preparePrefab(World& world, const json& prefabDoc,
+std::shared_ptr<const ScenePlan> SceneLoader::preparePrefab(WorldCore& world, const json& prefabDoc,
                                                             const std::string& file) {
     return guarded(file, [&] { return preparePrefabUnguarded(world, prefabDoc, file); });
 }
 
-std::shared_ptr<const ScenePlan> SceneLoader::prepareSceneUnguarded(World& world, const json& scene,
+std::shared_ptr<const ScenePlan> SceneLoader::prepareSceneUnguarded(WorldCore& world, const json& scene,
                                                                     const std::string& file) {
-    registerEngineTypes();
     auto d = std::make_unique<ScenePlan::Data>();
     d->file = file;
     d->scopes.push_back({});
@@ -579,9 +578,8 @@ std::shared_ptr<const ScenePlan> SceneLoader::prepareSceneUnguarded(World& world
     return std::make_shared<const ScenePlan>(std::move(d));
 }
 
-std::shared_ptr<const ScenePlan> SceneLoader::preparePrefabUnguarded(World& world, const json& prefabDoc,
+std::shared_ptr<const ScenePlan> SceneLoader::preparePrefabUnguarded(WorldCore& world, const json& prefabDoc,
                                                                      const std::string& file) {
-    registerEngineTypes();
     const json& prefabObject = prefabRoot(prefabDoc, file);
     auto d = std::make_unique<ScenePlan::Data>();
     d->file = file;
@@ -608,7 +606,7 @@ std::shared_ptr<const ScenePlan> SceneLoader::preparePrefabUnguarded(World& worl
     return std::make_shared<const ScenePlan>(std::move(d));
 }
 
-std::vector<GameObject*> SceneLoader::build(World& world, const ScenePlan& plan, Transform* parent,
+std::vector<GameObject*> SceneLoader::build(WorldCore& world, const ScenePlan& plan, Transform* parent,
                                             const std::function<void()>& beforeActivation) {
     const ScenePlan::Data& d = plan.data();
     Builder b(world, d);
@@ -642,28 +640,28 @@ std::vector<GameObject*> SceneLoader::build(World& world, const ScenePlan& plan,
     return b.roots;
 }
 
-GameObject* SceneLoader::instantiate(World& world, const json& prefabObject, Transform* parent,
+GameObject* SceneLoader::instantiate(WorldCore& world, const json& prefabObject, Transform* parent,
                                      const std::string& file) {
     auto plan = preparePrefab(world, prefabObject, file);
     auto roots = build(world, *plan, parent);
     return roots.empty() ? nullptr : roots.front();
 }
 
-GameObject* SceneLoader::instantiatePrefab(World& world, std::string_view name, Transform* parent) {
+GameObject* SceneLoader::instantiatePrefab(WorldCore& world, std::string_view name, Transform* parent) {
     const std::string n(name);
     const std::string rel = "prefabs/" + n + ".json";
     if (n.empty() || n.find("..") != std::string::npos) throw SceneLoadError(rel + ": not a valid prefab name");
     return instantiate(world, readJsonFile(world.options().assetsRoot + "/" + rel, rel), parent, rel);
 }
 
-GameObject* SceneLoader::instantiateResource(World& world, std::string_view path, Transform* parent) {
+GameObject* SceneLoader::instantiateResource(WorldCore& world, std::string_view path, Transform* parent) {
     const std::string file = "Resources/" + std::string(path) + ".json";
-    const json* doc = world.resources().load(path);
+    const json* doc = world.service<Resources>().load(path);
     if (!doc) throw SceneLoadError(file + ": no such resource, or it does not parse");
     return instantiate(world, *doc, parent, file);
 }
 
-GameObject* SceneLoader::tryInstantiate(World& world, const json& prefabObject, Transform* parent,
+GameObject* SceneLoader::tryInstantiate(WorldCore& world, const json& prefabObject, Transform* parent,
                                         const std::string& file) noexcept {
     try {
         return instantiate(world, prefabObject, parent, file);

@@ -1,8 +1,8 @@
 #include "game/components/box_container.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/scene_control.hpp"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/items.hpp"
 

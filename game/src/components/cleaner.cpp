@@ -1,8 +1,8 @@
 #include "game/components/cleaner.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/erase_task_types.hpp"
 
 void Cleaner::start() { StartFill(); }

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/i_draggable.hpp"
 #include "game/components/items.hpp"

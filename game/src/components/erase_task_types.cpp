@@ -1,8 +1,8 @@
 #include "game/components/erase_task_types.hpp"
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/cleaner.hpp"
 #include "game/components/restoring.hpp"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "services/monetization_services.hpp"
 

@@ -1,8 +1,8 @@
 #include "game/components/scaling.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 constexpr float kHalfPulseSeconds = 0.5f;

@@ -1,7 +1,7 @@
 #include "game/components/test.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
+#include "engine/world/world.hpp"
 
 void Test::shake(bool harmonic) {
     world().tweens().shakeScale(transform(), kDuration, kStrength, kVibrato, kRandomness, false,

@@ -2,8 +2,8 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 constexpr float kHomeSeconds = 0.5f;

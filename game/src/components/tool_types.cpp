@@ -1,10 +1,10 @@
 #include "game/components/tool_types.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/box_manager.hpp"
 #include "game/components/click_action.hpp"

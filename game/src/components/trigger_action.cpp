@@ -1,8 +1,8 @@
 #include "game/components/trigger_action.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 
 void TriggerAction::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag(tagName)) return;

@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
+#include "game/flow/level_list.hpp"
 #include "game/flow/progress_keys.hpp"
 
 namespace {
@@ -15,6 +16,10 @@ namespace {
 bool outsideList(int index, size_t size) { return index < 0 || static_cast<size_t>(index) >= size; }
 
 }  // namespace
+
+void DataHandler::awake() {
+    if (sceneName.empty()) sceneName = buildLevels(world());
+}
 
 void DataHandler::start() {
     auto& store = world().store();

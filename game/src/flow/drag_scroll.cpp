@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 
 engine::Vec2 DragScroll::pointerCanvas() const {
     auto& w = world();

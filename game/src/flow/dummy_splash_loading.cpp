@@ -1,8 +1,8 @@
 #include "game/flow/dummy_splash_loading.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "services/monetization_services.hpp"
 
 void DummySplashLoading::onEnable() {

@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/animation.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/level_order.hpp"
 #include "game/flow/scene_control.hpp"

@@ -5,6 +5,7 @@
 
 #include "engine/core/json_input.hpp"
 #include "engine/core/log.hpp"
+#include "game/flow/level_list.hpp"
 #include "services/monetization_services.hpp"
 
 std::string OrderStructure::toJson() const {
@@ -52,6 +53,11 @@ std::optional<OrderStructure> OrderStructure::fromJson(std::string_view text, st
 
 void LevelOrder::awake() {
     Instance = this;
+    // Without an order of its own the map shows the build's levels as listed.
+    if (sequence.empty()) {
+        const size_t levels = buildLevels(world()).size();
+        for (size_t i = 0; i < levels; ++i) sequence.push_back(static_cast<int32_t>(i));
+    }
     GetSequence();
 }
 

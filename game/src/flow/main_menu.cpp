@@ -2,11 +2,12 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
+#include "game/flow/level_list.hpp"
 #include "game/flow/menu_settings.hpp"
 #include "game/flow/progress_keys.hpp"
 #include "game/flow/setting_manager.hpp"
@@ -26,6 +27,7 @@ SettingToggles togglesOf(const MainMenu& m) {
 }  // namespace
 
 void MainMenu::awake() {
+    if (sceneName.empty()) sceneName = buildLevels(world());
     // The map opened directly has no main menu before it to bring the shared sounds.
     SoundManager::Ensure(world());
 }

@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/progress_keys.hpp"

@@ -4,9 +4,9 @@
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/menu_settings.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/scheduler.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/trace.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/animation.hpp"
@@ -17,6 +17,7 @@
 #include "engine/platform/host.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/data_handler.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/progress_keys.hpp"
@@ -78,6 +79,10 @@ std::string SceneControl::sceneKey() const { return world().scenes().activeScene
 
 void SceneControl::sendLevelEvent(const char* action) const {
     const int lvlNo = world().store().getInt(ProgressKeys::LvlNo);
+    // The session's own line for whoever reads the trace (the run's report): the clock as it is.
+    world().trace().record(
+        "level",
+        {{"scene", sceneKey()}, {"event", action}, {"levelNo", lvlNo}, {"timeLeft", std::max(0.0f, timeToDisplay)}});
     Analytics::SendEvent(Analytics::AnalyticsType::GameData,
                          {"New", "Level" + std::to_string(lvlNo), sceneKey(), action});
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/menu_settings.hpp"
 #include "game/flow/progress_keys.hpp"

@@ -1,8 +1,8 @@
 #include "game/flow/scroll.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/menu_settings.hpp"
 
 void Scroll::ScrollAnim() {

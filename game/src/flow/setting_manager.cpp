@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/sound_manager.hpp"
 #include "game/flow/vibration.hpp"

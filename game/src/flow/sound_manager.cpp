@@ -2,9 +2,9 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/world.hpp"
 
 void SoundManager::awake() {
     SoundManager* current = instance.get();

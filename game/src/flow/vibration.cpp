@@ -5,10 +5,10 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/process.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/platform/java_bridge.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 
 namespace {
 

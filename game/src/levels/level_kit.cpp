@@ -1,10 +1,10 @@
 #include "game/levels/level_kit.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/cleaner.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/components/erase_task_types.hpp"

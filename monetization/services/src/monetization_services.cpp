@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/ads/ad_placement.hpp"
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/analytics/analytics_manager.hpp"

@@ -2,8 +2,8 @@
 
 #include "engine/core/object.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/ads/ads_manager.hpp"
 
 namespace Monetization::Runtime::Ads {

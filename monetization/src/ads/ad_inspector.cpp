@@ -6,10 +6,10 @@
 
 #include "engine/core/object.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/canvas_order.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/ads/ad_format.hpp"
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/ads/banner_ad_unit.hpp"

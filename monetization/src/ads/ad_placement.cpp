@@ -3,10 +3,10 @@
 #include <iterator>
 
 #include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/canvas_order.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/ads/banner_position.hpp"
 #include "monetization/configurations/ad_units_configuration.hpp"
 #include "monetization/configurations/configuration_loader.hpp"

@@ -21,7 +21,7 @@ void ShowToast(std::string_view message, bool isLong) {
 
 }  // namespace Monetization::Runtime::Ads::detail
 
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 double Monetization::Runtime::Ads::detail::UnscaledNow() {
     auto* w = engine::World::current();

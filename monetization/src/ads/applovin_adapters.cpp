@@ -6,8 +6,8 @@
 
 #include "ads_support.hpp"
 #include "clients/client_set.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/ads/ad_placement.hpp"
 #include "monetization/ads/ad_platforms.hpp"
 #include "monetization/ads/ad_revenue_info.hpp"

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/analytics/json_params.hpp"
 #include "monetization/logger/message.hpp"
 

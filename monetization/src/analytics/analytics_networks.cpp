@@ -6,8 +6,8 @@
 
 #include "clients/client_set.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/analytics/analytics_manager.hpp"
 #include "monetization/analytics/json_params.hpp"
 #include "monetization/configurations/adjust_configuration.hpp"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/world/world.hpp"
 
 namespace Monetization::Runtime::Configurations::detail {
 

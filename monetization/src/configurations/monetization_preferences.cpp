@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 
 namespace Monetization::Runtime::Configurations::detail {
 

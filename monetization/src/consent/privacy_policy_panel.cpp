@@ -6,9 +6,9 @@
 
 #include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/configurations/monetization_preferences.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
 #include "monetization/utilities/monetization_debugger.hpp"

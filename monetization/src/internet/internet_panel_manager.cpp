@@ -1,7 +1,7 @@
 #include "monetization/internet/internet_panel_manager.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/world/world.hpp"
 
 namespace Monetization::Runtime::Internet {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "engine/core/process.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/logger/monetization_logger_android.hpp"
 
 namespace Monetization::Runtime::Logger {

@@ -1,8 +1,8 @@
 #include "monetization/logger/monetization_logger_android.hpp"
 
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/logger/message.hpp"
 
 namespace Monetization::Runtime::Logger {

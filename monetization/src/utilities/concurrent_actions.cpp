@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/utilities/exception.hpp"
 #include "monetization/utilities/unhandled_exception.hpp"
 

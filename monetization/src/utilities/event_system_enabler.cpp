@@ -1,6 +1,6 @@
 #include "monetization/utilities/event_system_enabler.hpp"
 
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace Monetization::Runtime::Utilities {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
+#include "engine/world/world.hpp"
 
 namespace Monetization::Runtime::Utilities {
 

@@ -1,7 +1,7 @@
 #include "monetization/utilities/monetization_constants.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/utilities/mobile_toast.hpp"
 
 namespace Monetization::Runtime::Utilities {

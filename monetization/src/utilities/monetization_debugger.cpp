@@ -1,8 +1,8 @@
 #include "monetization/utilities/monetization_debugger.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/utilities/monetization_constants.hpp"
 
 namespace Monetization::Runtime::Utilities {

@@ -1,9 +1,9 @@
 #include "monetization/runtime_types.hpp"
 
 #include "engine/core/reflection.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/ads/ad_components.hpp"
 #include "monetization/ads/ad_inspector.hpp"
 #include "monetization/consent/consent_manager.hpp"

@@ -4,7 +4,7 @@
 
 #include "engine/core/process.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/logger/message.hpp"
 #include "monetization/utilities/monetization_constants.hpp"
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/assets.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/cleaner.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/restoring.hpp"

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/box_manager.hpp"
 #include "game/components/draggable.hpp"

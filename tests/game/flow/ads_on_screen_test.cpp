@@ -16,16 +16,16 @@
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
 #include "clients/sandbox/sandbox_consent.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/canvas_order.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/scene/scene_loader.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/game_types.hpp"
 #include "monetization/ads/ad_inspector.hpp"
 #include "monetization/ads/ad_placement.hpp"
@@ -41,7 +41,7 @@ using nlohmann::json;
 
 namespace {
 
-const fs::path kAssets = fs::path(SPOTLESS_SOURCE_DIR) / "assets";
+const fs::path kAssets = fs::path(SPOTLESS_ASSETS_DIR);
 
 AdRect toAd(const engine::Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
@@ -126,11 +126,13 @@ void canvasesIn(const json& node, const std::string& where, std::vector<std::pai
 
 TEST_F(AdsOnScreen, EveryCanvasOfTheAssetsTakesItsOrderFromTheTable) {
     std::vector<std::pair<std::string, int>> canvases;
-    for (const auto& e : fs::recursive_directory_iterator(kAssets)) {
+    // The files as written (the build's assets folder links them in).
+    const fs::path source = fs::path(SPOTLESS_SOURCE_DIR) / "assets";
+    for (const auto& e : fs::recursive_directory_iterator(source)) {
         if (e.path().extension() != ".json") continue;
         std::ifstream in(e.path());
         const json j = json::parse(in, nullptr, false);
-        if (!j.is_discarded()) canvasesIn(j, fs::relative(e.path(), kAssets).generic_string(), canvases);
+        if (!j.is_discarded()) canvasesIn(j, fs::relative(e.path(), source).generic_string(), canvases);
     }
     ASSERT_GT(canvases.size(), 5u);
     for (const auto& [file, value] : canvases)

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/sample.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/game_types.hpp"
@@ -32,8 +32,7 @@ protected:
     }
     void TearDown() override { engine::setLogToStderr(true); }
 
-    engine::World world{
-        engine::WorldOptions{.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets", .temporaryStore = true}};
+    engine::World world{engine::WorldOptions{.assetsRoot = std::string(SPOTLESS_ASSETS_DIR), .temporaryStore = true}};
 
     void load(const std::string& scene) {
         world.scenes().loadNow(scene);

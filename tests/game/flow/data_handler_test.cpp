@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "session_fixture.hpp"
+#include "testing/temp_dir.hpp"
 
 using nlohmann::json;
 
@@ -125,8 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"NothingBuilt", {"A", "B"}, {}, 0, "", 0}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(DataHandlerTest, EmptyListAdvancesNowhereAndStoresNothing) {
-    load("Alpha", {});
+TEST(DataHandlerEmpty, AnEmptyListInABuildWithoutLevelsAdvancesNowhereAndStoresNothing) {
+    // A scene that leaves the list empty gets the build's levels; this build has none.
+    session_test::registerAll();
+    testing_support::TempDir assets;
+    assets.write("build.json", R"({"scenes": ["Alpha"]})");
+    engine::World world{engine::WorldOptions{.assetsRoot = assets.str(), .temporaryStore = true}};
+    world.scenes().loadNowFromText(sceneWithHandler("Alpha", {}), "Alpha.json");
+    world.step(1.0 / 60.0);
+    ASSERT_TRUE(DataHandler::Instance.get()->sceneName.empty());
     world.store().setInt("NextLvl", 0);
     EXPECT_EQ(DataHandler::Instance.get()->AdvanceNextLevel(everyScene), "");
     EXPECT_EQ(world.store().getInt("NextLvl", -1), 0);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
 #include "session_fixture.hpp"

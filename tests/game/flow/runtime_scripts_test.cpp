@@ -12,12 +12,12 @@
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
 #include "clients/sandbox/sandbox_consent.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/process.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/sample.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
@@ -35,7 +35,7 @@ protected:
 
 TEST_P(RuntimeScriptsTest, ScriptPasses) {
     engine::ScenarioOptions options;
-    options.world.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+    options.world.assetsRoot = std::string(SPOTLESS_ASSETS_DIR);
     options.world.temporaryStore = true;
     options.onLaunch = [](engine::World& w) {
         engine::setLogToStderr(false);

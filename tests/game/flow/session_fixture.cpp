@@ -6,9 +6,9 @@
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
-#include "engine/core/engine_types.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "monetization/ads/ads_manager.hpp"
@@ -83,7 +83,7 @@ const std::string& assetsRoot() {
         fs::copy_file(fixture / "build.json", d->path() / "build.json");
         fs::create_directory_symlink(fixture / "scenes", d->path() / "scenes");
         for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
-            const fs::path from = kSource / "assets" / shared;
+            const fs::path from = std::filesystem::path(SPOTLESS_ASSETS_DIR) / shared;
             if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
         }
         return d;

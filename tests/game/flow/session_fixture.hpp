@@ -2,7 +2,7 @@
 // Plays the fixture levels (tests/fixtures/session) through the scenario runner. The fixture's
 // scenes sit beside the game's real prefabs, animation clips and audio in one assets folder made
 // for the test program, so the levels use the shipped LevelUI prefab.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "../levels/level_run.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -48,16 +48,15 @@ struct KillPoints {
 
 TEST(StoreKillInjection, EveryWriteOfEveryShippedWalkthroughLeavesAWholeState) {
     level_test::registerAll();
-    const fs::path source = SPOTLESS_SOURCE_DIR;
     int walkthroughs = 0, total = 0;
-    for (const auto& entry : fs::directory_iterator(source / "assets/walkthroughs")) {
+    for (const auto& entry : fs::directory_iterator(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs")) {
         // The engine's sample scene has its own types and store test; every game walkthrough is here.
         if (entry.path().filename() == "Sample.json") continue;
         const engine::ScenarioScript script = engine::ScenarioScript::load(entry.path().string());
         testing_support::TempDir copies;
         KillPoints k;
         engine::ScenarioOptions o;
-        o.world.assetsRoot = (source / "assets").string();
+        o.world.assetsRoot = std::string(SPOTLESS_ASSETS_DIR);
         o.world.temporaryStore = true;
         o.onLaunch = [&](engine::World& w) {
             const fs::path file = w.store().filePath();

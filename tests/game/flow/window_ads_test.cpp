@@ -10,14 +10,14 @@
 #include "backends/sdl/input_source.hpp"
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/process.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/sample.hpp"
+#include "engine/world/engine_types.hpp"
+#include "engine/world/world.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
 #include "monetization/sdk/monetization_initialize_on_load.hpp"
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(WindowAdsTest, ClosingTheWatchedRewardedAdWithTheMouseGivesTheExtraMinute) {
     engine::ScenarioOptions options;
-    options.world.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+    options.world.assetsRoot = std::string(SPOTLESS_ASSETS_DIR);
     options.world.temporaryStore = true;
     options.onLaunch = [](engine::World& w) {
         auto hub =

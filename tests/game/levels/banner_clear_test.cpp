@@ -244,7 +244,7 @@ protected:
         });
         for (const auto& s : steps) all.push_back(s);
         engine::ScenarioOptions options;
-        options.world.assetsRoot = std::string(SPOTLESS_SOURCE_DIR) + "/assets";
+        options.world.assetsRoot = std::string(SPOTLESS_ASSETS_DIR);
         options.world.temporaryStore = true;
         options.startScene = scene;
         options.onLaunch = [this](engine::World& w) {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/input.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "game/components/box_manager.hpp"
 #include "game/components/draggable.hpp"
 #include "game/flow/scene_control.hpp"

@@ -29,11 +29,6 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kLevels[] = {"ToiletClean", "PoolClean",  "WindowClean",  "Sushi",     "MakeOver",
-                               "Vegetable",   "BedSetup",   "BedroomSetup", "ClothWash", "FaceSpa",
-                               "LipSpa",      "LivingRoom", "HairClean",    "LegSpa",    "FloorClean",
-                               "Kitchen",     "FanClean",   "CarpetClean",  "Letter"};
-
 // Longer than any level's way from its last action to the complete panel.
 constexpr double kCompletionWait = 10;
 // How far the clock may run on after the landing frame: the frame that reacts to it.
@@ -116,7 +111,7 @@ const std::vector<Play>& plays() {
     static const std::vector<Play> all = [] {
         level_test::registerAll();  // the steps the scripts use
         std::vector<Play> out;
-        for (const char* scene : kLevels) out.push_back(walkthroughOf(scene));
+        for (const std::string& scene : level_test::shippedLevels()) out.push_back(walkthroughOf(scene));
         out.push_back(fanBladesLast());
         return out;
     }();
@@ -248,7 +243,9 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, FinishInTime, ::testing::ValuesIn(cases()),
                          });
 
 TEST(FinishInTimeTable, HoldsEveryLevelOfTheBuild) {
-    const std::set<std::string> table(std::begin(kLevels), std::end(kLevels));
+    std::set<std::string> table;
+    for (const Play& p : plays())
+        if (p.name == p.scene) table.insert(p.scene);
     std::set<std::string> build;
     for (const std::string& s : level_test::shippedBuild())
         if (s != "Splash" && s != "MainMenu" && s != "Selection" && s != "Sample") build.insert(s);

@@ -1,4 +1,4 @@
-// The nineteen levels as one chain, the way a player meets them: finishing a level, going home
+// The levels of the build as one chain, the way a player meets them: finishing a level, going home
 // and opening the map again from the menu unlocks the next level of the list, and only that one;
 // the last level unlocks nothing more.
 #include <gtest/gtest.h>
@@ -23,12 +23,8 @@ using nlohmann::json;
 
 namespace {
 
-// The level list as the shipped DataHandler prefab holds it.
-std::vector<std::string> levelList() {
-    std::ifstream f(std::string(SPOTLESS_SOURCE_DIR) + "/assets/prefabs/DataHandler.json");
-    const json prefab = json::parse(f);
-    return prefab.at("components").at(0).at("sceneName").get<std::vector<std::string>>();
-}
+// The shipped build's levels.
+std::vector<std::string> levelList() { return level_test::shippedLevels(); }
 
 SceneUnlock* unlockOf(engine::World& w, const std::string& scene) {
     for (engine::Component* c : w.allComponents())
@@ -40,7 +36,7 @@ class LevelChain : public ::testing::TestWithParam<int> {};
 
 TEST_P(LevelChain, FinishingALevelUnlocksTheNextOneOnTheMap) {
     const std::vector<std::string> levels = levelList();
-    ASSERT_EQ(levels.size(), 19u);
+    ASSERT_LT(static_cast<size_t>(GetParam()), levels.size());
     const int i = GetParam();
     const std::string& level = levels[static_cast<size_t>(i)];
     // A player who has finished the i levels before this one, in order, and opens this one.
@@ -84,8 +80,9 @@ TEST_P(LevelChain, FinishingALevelUnlocksTheNextOneOnTheMap) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelChain, ::testing::Range(0, 19), [](const ::testing::TestParamInfo<int>& p) {
-    return levelList()[static_cast<size_t>(p.param)];
-});
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelChain, ::testing::Range(0, static_cast<int>(levelList().size())),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return levelList()[static_cast<size_t>(p.param)];
+                         });
 
 }  // namespace

@@ -9,11 +9,12 @@
 
 #include "clients/client_set.hpp"
 #include "clients/sandbox/sandbox.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/drag_control.hpp"
+#include "game/flow/level_list.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/game_types.hpp"
 #include "monetization/runtime_types.hpp"
@@ -25,9 +26,7 @@ using nlohmann::json;
 
 namespace level_test {
 
-namespace {
-const fs::path kSource = SPOTLESS_SOURCE_DIR;
-}  // namespace
+namespace {}  // namespace
 
 void registerAll() {
     engine::registerEngineTypes();
@@ -42,7 +41,10 @@ const std::string& assetsRoot(const std::vector<std::string>& scenes) {
     static std::map<std::vector<std::string>, std::pair<std::unique_ptr<testing_support::TempDir>, std::string>> roots;
     auto it = roots.find(scenes);
     if (it == roots.end()) {
-        auto dir = testing_support::shippedAssetsWithBuildList(json{{"scenes", scenes}}.dump());
+        // The shipped levels stay the game's levels: those this build leaves out are levels still
+        // to come, as in a build that ships some of them.
+        auto dir =
+            testing_support::shippedAssetsWithBuildList(json{{"scenes", scenes}, {"levels", shippedLevels()}}.dump());
         std::string root = dir->str();
         it = roots.emplace(scenes, std::make_pair(std::move(dir), std::move(root))).first;
     }
@@ -60,7 +62,7 @@ engine::ScenarioOptions options(const std::string& scene, std::function<void(eng
 
 engine::ScenarioOptions returningOptions(const std::string& scene, std::function<void(engine::World&)> onLaunch,
                                          const std::string& profile) {
-    const std::string assets = (kSource / "assets").string();
+    const std::string assets = std::string(SPOTLESS_ASSETS_DIR);
     engine::ScenarioOptions o;
     o.world.assetsRoot = assets;
     o.world.temporaryStore = true;
@@ -82,7 +84,8 @@ engine::ScenarioOptions returningOptions(const std::string& scene, std::function
 }
 
 engine::ScenarioScript walkthrough(const std::string& scene) {
-    return engine::ScenarioScript::load((kSource / "assets/walkthroughs" / (scene + ".json")).string());
+    return engine::ScenarioScript::load(
+        (std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs" / (scene + ".json")).string());
 }
 
 json walkthroughUntil(const std::string& scene, const std::string& marker) {
@@ -134,8 +137,16 @@ LevelRun::LevelRun(std::string scene, const std::vector<std::string>& build,
     runner_.stepFrames(1);
 }
 
+LevelRun::LevelRun(engine::ScenarioOptions options)
+    : scene_(options.startScene), runner_((registerAll(), std::move(options))) {
+    runner_.launch();
+    runner_.stepFrames(1);
+}
+
+std::vector<std::string> shippedLevels() { return readLevelList(std::string(SPOTLESS_ASSETS_DIR)); }
+
 std::vector<std::string> shippedBuild() {
-    std::ifstream f(kSource / "assets/build.json");
+    std::ifstream f(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "build.json");
     return json::parse(f).at("scenes").get<std::vector<std::string>>();
 }
 

@@ -11,8 +11,8 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 
 class SceneControl;
 
@@ -25,6 +25,8 @@ const std::string& assetsRoot(const std::vector<std::string>& scenes);
 engine::ScenarioOptions options(const std::string& scene, std::function<void(engine::World&)> onLaunch = {});
 // The game's own build list (assets/build.json).
 std::vector<std::string> shippedBuild();
+// The game's levels, in next-level order (the build list's "levels").
+std::vector<std::string> shippedLevels();
 // assets/walkthroughs/<scene>.json
 engine::ScenarioScript walkthrough(const std::string& scene);
 // The walkthrough's steps before its first "log" step whose message starts with `marker`;
@@ -42,6 +44,9 @@ public:
     // The same behind the build list `build` (which must hold `scene`), for the ways out of a level.
     LevelRun(std::string scene, const std::vector<std::string>& build,
              std::function<void(engine::World&)> onLaunch = {});
+    // The same on assets of the test's own (`options.world.assetsRoot`, scenes written for it),
+    // starting on `options.startScene`.
+    explicit LevelRun(engine::ScenarioOptions options);
 
     const std::string& scene() const { return scene_; }
     engine::ScenarioRunner& runner() { return runner_; }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "clients/sandbox/sandbox.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/runtime_on_launch.hpp"
 #include "game/flow/scene_control.hpp"
 #include "level_run.hpp"
@@ -127,7 +127,7 @@ TEST(ReturningPlayerMenu, TheMenuWalkthroughPassesClosingTheInterstitialsOfItsWa
     runtime_testing::RuntimeOnLaunch runtime;
     engine::ScenarioRunner runner(level_test::returningOptions("MainMenu"));
     const engine::ScenarioScript menu =
-        engine::ScenarioScript::load(std::string(SPOTLESS_SOURCE_DIR) + "/assets/walkthroughs/MainMenu.json");
+        engine::ScenarioScript::load(std::string(SPOTLESS_ASSETS_DIR) + "/walkthroughs/MainMenu.json");
     const engine::ScenarioResult r = runner.run(menu);
     ASSERT_TRUE(r.ok) << r.error;
     int interstitials = 0;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/click_action.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/components/event_check.hpp"
@@ -145,12 +145,7 @@ inline std::vector<std::string> playerScenes() {
     return scenes;
 }
 
-inline std::vector<std::string> levelScenes() {
-    std::vector<std::string> levels;
-    for (const std::string& s : playerScenes())
-        if (s != "Splash" && s != "MainMenu" && s != "Selection") levels.push_back(s);
-    return levels;
-}
+inline std::vector<std::string> levelScenes() { return level_test::shippedLevels(); }
 
 inline std::string joined(const std::vector<std::string>& v) {
     std::string s;

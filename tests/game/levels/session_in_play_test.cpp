@@ -14,7 +14,7 @@
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/draw_list.hpp"
+#include "engine/world/draw_list.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/flow/setting_manager.hpp"
 #include "game/flow/sound_manager.hpp"

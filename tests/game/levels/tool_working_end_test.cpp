@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/erase/erase_mask.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/draw_list.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/draw_list.hpp"
 #include "game/components/drag_control.hpp"
 #include "level_run.hpp"
 
@@ -393,14 +393,7 @@ TEST_P(LevelData, EveryWorkingEndIsOnTheToolsPicture) {
     }
 }
 
-std::vector<std::string> levels() {
-    std::vector<std::string> out = level_test::shippedBuild();
-    std::erase_if(out, [](const std::string& s) {
-        return s == "Splash" || s == "MainMenu" || s == "Selection" || s == "Sample";
-    });
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, LevelData, ::testing::ValuesIn(levels()), [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Levels, LevelData, ::testing::ValuesIn(level_test::shippedLevels()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/scene_unlock.hpp"
 #include "game/flow/ui_object_reorderer.hpp"
 #include "menu_fixture.hpp"

@@ -25,8 +25,6 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const std::filesystem::path kSource = SPOTLESS_SOURCE_DIR;
-
 // The system opener is replaced by a program that does nothing, so no browser starts.
 class ScopedOpener {
 public:
@@ -142,7 +140,8 @@ TEST_F(MainMenuScreen, ComingBackToTheMenuKeepsOneSoundManagerAndOneDataHandler)
 
 TEST_F(MainMenuScreen, RateAndPrivacyOpenTheAddressesOfTheLinksRecord) {
     ScopedOpener opener;
-    const json record = json::parse(std::ifstream(kSource / "assets/Resources/Configurations/GameLinks.json"));
+    const json record = json::parse(
+        std::ifstream(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "Resources/Configurations/GameLinks.json"));
     open();
     d->tap("rateButton");
     d->tap("privacyButton");
@@ -240,14 +239,15 @@ TEST_F(MainMenuScreen, TheSplashWaitsForTheAcceptanceAndLoadsOnlyOnceAfterIt) {
 
 TEST(ShippedBuildList, KeepsIndexZeroForTheSplashAndOneForTheMainMenu) {
     engine::setLogToStderr(false);
-    engine::World world{engine::WorldOptions{.assetsRoot = (kSource / "assets").string(), .temporaryStore = true}};
+    engine::World world{engine::WorldOptions{.assetsRoot = std::string(SPOTLESS_ASSETS_DIR), .temporaryStore = true}};
     engine::setLogToStderr(true);
     auto& scenes = world.scenes();
     ASSERT_GE(scenes.sceneCount(), 3);
     EXPECT_EQ(scenes.sceneNameAt(1), "MainMenu");
     EXPECT_GE(scenes.buildIndexOf("Selection"), 0);
     // Whatever holds index 0 exists as a scene file and leads to the main menu.
-    EXPECT_TRUE(std::filesystem::exists(kSource / "assets/scenes" / (scenes.sceneNameAt(0) + ".json")));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes" /
+                                        (scenes.sceneNameAt(0) + ".json")));
 }
 
 }  // namespace

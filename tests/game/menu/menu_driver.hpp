@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
-#include "engine/core/world.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/world/world.hpp"
 #include "menu_fixture.hpp"
 
 namespace menu_test {

@@ -1,13 +1,16 @@
 #include "menu_fixture.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "../flow/session_fixture.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/platform/store.hpp"
 #include "engine/render/camera.hpp"
+#include "engine/world/world.hpp"
+#include "game/flow/level_list.hpp"
 #include "game/flow/menu_types.hpp"
 #include "monetization/remote/base_remote_config_service.hpp"
 #include "monetization/remote/remote_config_manager.hpp"
@@ -48,15 +51,20 @@ const std::string& assetsRoot() {
     static const std::unique_ptr<testing_support::TempDir> dir = [] {
         auto d = std::make_unique<testing_support::TempDir>();
         const fs::path fixture = kSource / "tests/fixtures/menu";
-        fs::copy_file(fixture / "build.json", d->path() / "build.json");
+        // The fixture's scenes, with the shipped levels as the game's levels (those it leaves out
+        // are levels still to come).
+        std::ifstream in(fixture / "build.json");
+        nlohmann::json build = nlohmann::json::parse(in);
+        build["levels"] = readLevelList(std::string(SPOTLESS_ASSETS_DIR));
+        std::ofstream(d->path() / "build.json") << build.dump();
         fs::create_directory(d->path() / "scenes");
         for (const char* shipped : {"MainMenu", "Selection", "Splash"})
-            fs::create_symlink(kSource / "assets/scenes" / (std::string(shipped) + ".json"),
+            fs::create_symlink(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes" / (std::string(shipped) + ".json"),
                                d->path() / "scenes" / (std::string(shipped) + ".json"));
         for (const auto& entry : fs::directory_iterator(fixture / "scenes"))
             fs::create_symlink(entry.path(), d->path() / "scenes" / entry.path().filename());
         for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
-            const fs::path from = kSource / "assets" / shared;
+            const fs::path from = std::filesystem::path(SPOTLESS_ASSETS_DIR) / shared;
             if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
         }
         return d;

@@ -11,7 +11,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const std::string kWalkthrough = std::string(SPOTLESS_SOURCE_DIR) + "/assets/walkthroughs/MainMenu.json";
+const std::string kWalkthrough = std::string(SPOTLESS_ASSETS_DIR) + "/walkthroughs/MainMenu.json";
 
 json ev(int lvl, const char* scene, const char* action) {
     return json::array({"New", "Level" + std::to_string(lvl), scene, action});

@@ -13,9 +13,9 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
 #include "engine/platform/host.hpp"
 #include "engine/platform/store.hpp"
+#include "engine/world/world.hpp"
 #include "monetization/ads/ads_manager.hpp"
 #include "monetization/analytics/json_params.hpp"
 #include "monetization/consent/privacy_policy_panel.hpp"

@@ -11,10 +11,11 @@
 
 #include "engine/core/asset.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/fwd.hpp"
 
 namespace engine {
 
-class World;
+class WorldCore;
 
 class AudioClip : public Asset {
 public:
@@ -86,7 +87,7 @@ public:
 
 class AudioSystem {
 public:
-    explicit AudioSystem(World& world);
+    explicit AudioSystem(WorldCore& world);
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
@@ -134,7 +135,7 @@ private:
     void record(const char* action, const AudioSource& source, const AudioClip& clip, bool loop);
     void endVoice(size_t index);
 
-    World& world_;
+    WorldCore& world_;
     std::unique_ptr<AudioDevice> device_;
     std::vector<Voice> voices_;
     float masterVolume_ = 1;
@@ -143,5 +144,8 @@ private:
     bool halted() const { return paused_ || suspended_; }
     void applyHalt(bool wasHalted);
 };
+
+// Audio sources for scenes and prefabs (the world registers every room's types).
+void registerAudioTypes(TypeRegistry& r);
 
 }  // namespace engine

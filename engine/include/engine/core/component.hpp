@@ -25,6 +25,7 @@ public:
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const { return owner_->transform(); }
     World& world() const { return owner_->world(); }
+    WorldCore& worldCore() const { return owner_->worldCore(); }
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
@@ -80,7 +81,7 @@ public:
 
 private:
     friend class GameObject;
-    friend class World;
+    friend class WorldCore;
     friend class TypeRegistry;
     friend class Gui;
     GameObject* owner_ = nullptr;

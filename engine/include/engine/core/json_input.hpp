@@ -5,7 +5,7 @@
 // Every failure, whatever its kind (syntax, a number too large to hold, nesting deeper than the
 // limit), becomes one message "<file>: line L, column C: <reason>". The nesting limit keeps the
 // recursive walks over a document (copy, compare, dump, the scene loader) far from the stack's end.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>

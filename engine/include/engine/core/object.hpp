@@ -13,6 +13,7 @@ namespace engine {
 class Component;
 class GameObject;
 class World;
+class WorldCore;
 
 // Position, Euler rotation (degrees) and scale relative to the parent, plus the parent/child tree.
 // Lives inside its GameObject.
@@ -71,7 +72,7 @@ public:
 
 private:
     friend class GameObject;
-    friend class World;
+    friend class WorldCore;
     // Marks this transform and its descendants' world matrices stale. A stale transform's
     // descendants are stale too, so the walk stops at one already marked.
     void moved();
@@ -88,12 +89,13 @@ private:
 
 class GameObject {
 public:
-    GameObject(World& world, std::string name);
+    GameObject(WorldCore& core, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
-    World& world() const { return world_; }
+    World& world() const;
+    WorldCore& worldCore() const { return core_; }
     ObjectRef ref() const { return ref_; }
 
     const std::string& name() const { return name_; }
@@ -163,13 +165,13 @@ public:
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
 private:
-    friend class World;
+    friend class WorldCore;
     friend class Transform;
     friend class Component;
     void attach(std::unique_ptr<Component> c, const std::type_info& type);
     static bool isComponentDead(const Component* c);
 
-    World& world_;
+    WorldCore& core_;
     ObjectRef ref_;
     std::string name_;
     std::string tag_ = "Untagged";

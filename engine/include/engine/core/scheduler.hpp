@@ -11,11 +11,11 @@
 namespace engine {
 
 class Component;
-class World;
+class WorldCore;
 
 class Scheduler {
 public:
-    explicit Scheduler(World& world) : world_(world) {}
+    explicit Scheduler(WorldCore& world) : world_(world) {}
     ~Scheduler();
 
     // Runs the routine's first segment at once; 0 when it finished in it or could not start.
@@ -61,7 +61,7 @@ private:
     bool waitOver(const RoutineEntry& e) const;
     void kill(RoutineEntry& e);
 
-    World& world_;
+    WorldCore& world_;
     std::vector<std::unique_ptr<RoutineEntry>> routines_;  // stable addresses while resuming
     std::vector<DelayedCall> calls_;
     RoutineId nextId_ = 1;

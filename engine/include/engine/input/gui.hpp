@@ -1,7 +1,7 @@
 #pragma once
 // Immediate-mode on-screen controls, drawn and hit-tested in screen pixels during the interface
 // pass (after the frame's logic, before rendering). A component overrides onGui() and calls
-//   if (world().gui().button({x, y, w, h}, "Label")) { ... }
+//   if (worldCore().service<Gui>().button({x, y, w, h}, "Label")) { ... }
 // A button answers true on the frame the pointer is released over it after being pressed over
 // it. Controls take no part in pointer routing: a press may reach a collider as well.
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class World;
+class WorldCore;
 class Component;
 
 struct ScreenRect {
@@ -27,7 +27,7 @@ struct GuiItem {
 
 class Gui {
 public:
-    explicit Gui(World& world) : world_(world) {}
+    explicit Gui(WorldCore& world) : world_(world) {}
 
     // The drawing colour for the next controls (alpha 0 draws nothing but still reacts).
     void setColor(Color c) { color_ = c; }
@@ -47,7 +47,7 @@ public:
     void componentDestroyed(Component& c);
 
 private:
-    World& world_;
+    WorldCore& world_;
     Color color_{};
     std::vector<GuiItem> items_;
     int controlIndex_ = 0;

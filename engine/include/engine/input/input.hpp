@@ -20,11 +20,10 @@
 
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
-#include "engine/render/camera.hpp"
 
 namespace engine {
 
-class World;
+class WorldCore;
 class Button;
 class GameObject;
 
@@ -35,7 +34,7 @@ enum class Key { Back, Inspect };
 
 class Input {
 public:
-    explicit Input(World& world);
+    explicit Input(WorldCore& world);
 
     // ---- feed (backends, scenario runner), between frames --------------------------------------
     // The pointer is (still) down or up at this screen position; a change of state is a press or
@@ -97,7 +96,7 @@ private:
     template <class F>
     void send(ObjectRef ref, F&& call);
 
-    World& world_;
+    WorldCore& world_;
     std::vector<Fed> queue_;
     size_t queueHead_ = 0;
     bool fedDown_ = false;  // state after the last fed event

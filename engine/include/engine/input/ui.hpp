@@ -15,12 +15,13 @@
 #include "engine/core/component.hpp"
 #include "engine/core/enum_names.hpp"
 #include "engine/core/event.hpp"
+#include "engine/core/fwd.hpp"
 #include "engine/core/math.hpp"
-#include "engine/render/render.hpp"
+#include "engine/render/fwd.hpp"
 
 namespace engine {
 
-class World;
+class WorldCore;
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;  // bottom-left corner and size, canvas units
@@ -140,7 +141,7 @@ public:
 // Layout, hit-testing and the UI side of pointer routing.
 class UiSystem {
 public:
-    explicit UiSystem(World& world) : world_(world) {}
+    explicit UiSystem(WorldCore& world) : world_(world) {}
     // Screen pixels (y down) -> canvas units (y up). The canvas fills the largest 9:16 view
     // centred on the screen; points on the bars outside it map outside 0..1080 x 0..1920.
     Vec2 screenToCanvas(Vec2 screen, Vec2 screenSize) const;
@@ -158,8 +159,11 @@ public:
     const std::vector<Canvas*>& activeCanvases() const;
 
 private:
-    World& world_;
+    WorldCore& world_;
     mutable std::vector<Canvas*> canvases_;
 };
+
+// Canvases and their elements for scenes and prefabs (the world registers every room's types).
+void registerUiTypes(TypeRegistry& r);
 
 }  // namespace engine

@@ -36,6 +36,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
+#include "engine/core/fwd.hpp"
 #include "engine/core/handle.hpp"
 
 namespace engine {
@@ -118,5 +119,8 @@ private:
     uint64_t generation_ = 0;
     std::vector<ObjectRef> targets_;  // per curve of the playing clip
 };
+
+// Animators and particle systems for scenes and prefabs (the world registers every room's types).
+void registerAnimationTypes(TypeRegistry& r);
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #pragma once
 // Tweens: target-bound value animations advanced in phase 7 of the frame.
 //
-//   world.tweens().move(obj, Vec3{1, 2, 0}, 0.5f)
+//   world.service<TweenManager>().move(obj, Vec3{1, 2, 0}, 0.5f)
 //       .setEase(Ease::Linear).setLoops(-1, LoopType::Yoyo).setDelay(0.2f)
 //       .onComplete([] { ... });
 //
@@ -26,7 +26,7 @@
 
 namespace engine {
 
-class World;
+class WorldCore;
 class GameObject;
 class Transform;
 class Component;
@@ -176,7 +176,7 @@ private:
 
 class TweenManager {
 public:
-    explicit TweenManager(World& world);
+    explicit TweenManager(WorldCore& world);
     ~TweenManager();
     TweenManager(const TweenManager&) = delete;
     TweenManager& operator=(const TweenManager&) = delete;
@@ -273,7 +273,7 @@ private:
     void killOne(Data& d, bool complete);
     void compact();
 
-    World& world_;
+    WorldCore& world_;
     std::vector<std::unique_ptr<Data>> slots_;  // stable addresses: callbacks may add tweens
     std::vector<uint32_t> free_;
     std::vector<uint32_t> order_;  // live slots in creation order

@@ -20,12 +20,13 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/enum_names.hpp"
+#include "engine/core/fwd.hpp"
 #include "engine/core/handle.hpp"
 #include "engine/core/math.hpp"
 
 namespace engine {
 
-class World;
+class WorldCore;
 class RigidBody;
 
 // A rectangle in world space: centre, unit axes and half extents along them.
@@ -107,7 +108,7 @@ public:
 
 class Physics {
 public:
-    explicit Physics(World& world);
+    explicit Physics(WorldCore& world);
     ~Physics();
     Physics(const Physics&) = delete;
     Physics& operator=(const Physics&) = delete;
@@ -212,7 +213,7 @@ private:
     // Front-most first (see overlapPointAll).
     void sortFrontMost(std::vector<Collider*>& hits) const;
 
-    World& world_;
+    WorldCore& world_;
     std::vector<Collider*> colliders_;
     std::vector<RigidBody*> bodies_;
     // Step scratch, kept to reuse its storage.
@@ -242,5 +243,8 @@ private:
     std::vector<Pair> merged_;
     std::vector<Pair> exits_, enters_, stays_;
 };
+
+// Colliders and bodies for scenes and prefabs (the world registers every room's types).
+void registerPhysicsTypes(TypeRegistry& r);
 
 }  // namespace engine

@@ -22,7 +22,8 @@
 
 namespace engine {
 
-class World;
+class WorldCore;
+class KeyValueStore;
 
 // ---- network reachability -------------------------------------------------------------------------
 
@@ -91,7 +92,8 @@ public:
     static constexpr double kShortToastSeconds = 2.0;
     static constexpr double kLongToastSeconds = 3.5;
 
-    explicit HostPlatform(World& world);
+    // `store` is the game's store, `shared` the device's default shared preferences.
+    HostPlatform(WorldCore& world, KeyValueStore& store, KeyValueStore& shared);
     ~HostPlatform();
     HostPlatform(const HostPlatform&) = delete;
     HostPlatform& operator=(const HostPlatform&) = delete;
@@ -168,7 +170,9 @@ private:
     bool spawn(const std::vector<std::string>& argv, const char* what);
     void reapFinished();
 
-    World& world_;
+    WorldCore& world_;
+    KeyValueStore& store_;
+    KeyValueStore& shared_;
     std::function<bool(std::string_view)> urlOpener_;
     std::shared_ptr<JavaBridge> bridge_;
     JavaObject activity_;

@@ -9,6 +9,7 @@
 
 #include "engine/core/asset.hpp"
 #include "engine/core/component.hpp"
+#include "engine/core/fwd.hpp"
 #include "engine/core/math.hpp"
 
 namespace engine {
@@ -99,5 +100,8 @@ public:
     // True when a world point lies on the drawn rectangle.
     bool containsWorldPoint(Vec2 p) const;
 };
+
+// Sprite renderers for scenes and prefabs (the world registers every room's types).
+void registerRenderTypes(TypeRegistry& r);
 
 }  // namespace engine

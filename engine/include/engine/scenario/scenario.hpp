@@ -24,7 +24,8 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/trace.hpp"
-#include "engine/core/world.hpp"
+#include "engine/core/world_core.hpp"
+#include "engine/world/fwd.hpp"
 
 namespace engine {
 
@@ -157,6 +158,9 @@ struct ScenarioStep {
 struct ScenarioScript {
     std::string file;   // for messages (the file name, or "<inline>")
     std::string scene;  // start scene ("" = none given)
+    // How the run is to be started (a recorded session's sandbox profile, seed, screen size,
+    // store), an object for the program that launches it; empty when the script says nothing.
+    nlohmann::json launch = nlohmann::json::object();
     std::vector<ScenarioStep> steps;
 
     // Checks the whole script (every step's fields, unknown "do" values) with the steps

@@ -23,17 +23,18 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "engine/motion/clip_source.hpp"
 #include "engine/render/render.hpp"
 
 namespace engine {
 
-class World;
+class WorldCore;
 class Asset;
 class Sprite;
 class AudioClip;
 class AnimationClip;
 
-class AssetLibrary {
+class AssetLibrary : public AnimationClipSource {
 public:
     // Memory held by sprite pixels, for benchmarks and the log.
     struct PixelStats {
@@ -43,7 +44,7 @@ public:
         size_t released = 0;       // sprites whose pixels were released on a scene change
     };
 
-    explicit AssetLibrary(World& world);
+    explicit AssetLibrary(WorldCore& world);
     ~AssetLibrary();
     AssetLibrary(const AssetLibrary&) = delete;
     AssetLibrary& operator=(const AssetLibrary&) = delete;
@@ -53,7 +54,7 @@ public:
     Asset* find(const std::type_info& type, std::string_view name);
     Sprite* sprite(std::string_view name);
     AudioClip* audioClip(std::string_view name);
-    AnimationClip* animationClip(std::string_view name);
+    AnimationClip* animationClip(std::string_view name) override;
 
     // Adds an asset made in code (tests, procedural pictures). An existing asset of that name is
     // overwritten in place, so pointers to it stay valid.
@@ -65,6 +66,9 @@ public:
     static std::unique_ptr<Sprite> loadPng(const std::string& path, std::string name);
     // Reads a WAV file's format and duration; null and a log line when it is not a WAV file.
     static std::unique_ptr<AudioClip> loadWav(const std::string& path, std::string name);
+    // Reads an Ogg Opus file's channels, original rate and duration (the browser version's
+    // sounds, which the browser decodes); null and a log line when it is not one.
+    static std::unique_ptr<AudioClip> loadOpus(const std::string& path, std::string name);
 
     // Frees the decoded pixels of every file sprite that no object in the world shows (sprite
     // renderers, images, particle systems); they decode again if used later. Called after
@@ -102,7 +106,7 @@ private:
     static std::shared_ptr<const FileIndex> sharedIndex(const std::string& root);
     static void forgetSharedIndex(const std::string& root);
 
-    World& world_;
+    WorldCore& world_;
     std::string root_;
     std::shared_ptr<const FileIndex> files_;
     std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;

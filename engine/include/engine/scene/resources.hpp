@@ -11,11 +11,11 @@
 
 namespace engine {
 
-class World;
+class WorldCore;
 
 class Resources {
 public:
-    explicit Resources(World& world);
+    explicit Resources(WorldCore& world);
     ~Resources();
 
     // The parsed file `<root>/<path>.json`, or nullptr with one log line when the path is refused
@@ -38,7 +38,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
 
-    World& world_;
+    WorldCore& world_;
     std::string root_;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, std::unique_ptr<nlohmann::json>, Hash, std::equal_to<>> cache_;

@@ -31,7 +31,7 @@
 
 namespace engine {
 
-class World;
+class WorldCore;
 
 struct SceneInfo {
     std::string name;
@@ -84,7 +84,7 @@ private:
 
 class SceneManager {
 public:
-    explicit SceneManager(World& world);
+    explicit SceneManager(WorldCore& world);
     ~SceneManager();
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
@@ -113,6 +113,10 @@ public:
     void loadNow(const json& scene, const std::string& file);
     void loadNowFromText(std::string_view text, const std::string& file);
     bool loadPending() const { return pending_.has_value() || !async_.empty(); }
+    // Whether a scene's files are at hand (a platform that fetches them as needed, the browser
+    // version); none: always. A requested scene whose files are not waits, requested, and is
+    // asked about again each frame; the active scene plays on meanwhile.
+    void setFilesReady(std::function<bool(const std::string& scene)> ready) { filesReady_ = std::move(ready); }
 
     // ---- state ------------------------------------------------------------------------------
     const std::string& activeSceneName() const { return active_.name; }
@@ -138,12 +142,13 @@ private:
     void loadRequested(const SceneInfo& s);
     AsyncSceneLoad startAsync(bool ok, SceneInfo s, std::string error);
 
-    World& world_;
+    WorldCore& world_;
     mutable std::vector<std::string> list_;
     mutable bool listRead_ = false;
     SceneInfo active_;
     std::optional<Request> pending_;
     std::vector<AsyncSceneLoad> async_;
+    std::function<bool(const std::string&)> filesReady_;
     bool beforeHooksRan_ = false;
     bool afterHooksRan_ = false;
     bool loading_ = false;

@@ -19,7 +19,7 @@
 
 namespace engine {
 
-class World;
+class WorldCore;
 class GameObject;
 class Transform;
 using json = nlohmann::json;
@@ -55,9 +55,9 @@ class SceneLoader {
 public:
     // A scene document {"name", "objects": [...]}. `file` is relative to the assets root and
     // names the document in messages.
-    static std::shared_ptr<const ScenePlan> prepareScene(World& world, const json& scene, const std::string& file);
+    static std::shared_ptr<const ScenePlan> prepareScene(WorldCore& world, const json& scene, const std::string& file);
     // One root object in the prefab format; its inner objects get ids "<rootId>/<innerId>".
-    static std::shared_ptr<const ScenePlan> preparePrefab(World& world, const json& prefabObject,
+    static std::shared_ptr<const ScenePlan> preparePrefab(WorldCore& world, const json& prefabObject,
                                                           const std::string& file);
 
     // Creates the plan's objects under `parent` (null: as roots) inside a load batch and applies
@@ -65,26 +65,26 @@ public:
     // the previous scene there), then the batch ends and the new objects awake and enable in
     // scene order. On failure the new objects are removed before they ever awoke, the batch is
     // closed and SceneLoadError is thrown. Returns the created root objects.
-    static std::vector<GameObject*> build(World& world, const ScenePlan& plan, Transform* parent = nullptr,
+    static std::vector<GameObject*> build(WorldCore& world, const ScenePlan& plan, Transform* parent = nullptr,
                                           const std::function<void()>& beforeActivation = {});
 
     // Runtime instantiation of a prefab object (the JSON of a prefab file, e.g. loaded through
-    // world.resources()): created, awoken and enabled at once under `parent`. Throws
+    // world.service<Resources>()): created, awoken and enabled at once under `parent`. Throws
     // SceneLoadError; `file` names the source in messages.
-    static GameObject* instantiate(World& world, const json& prefabObject, Transform* parent = nullptr,
+    static GameObject* instantiate(WorldCore& world, const json& prefabObject, Transform* parent = nullptr,
                                    const std::string& file = "<prefab>");
     // The prefab file `<assetsRoot>/prefabs/<name>.json`.
-    static GameObject* instantiatePrefab(World& world, std::string_view name, Transform* parent = nullptr);
-    // The resource `<assetsRoot>/Resources/<path>.json` (world.resources()), e.g. a runtime panel.
-    static GameObject* instantiateResource(World& world, std::string_view path, Transform* parent = nullptr);
+    static GameObject* instantiatePrefab(WorldCore& world, std::string_view name, Transform* parent = nullptr);
+    // The resource `<assetsRoot>/Resources/<path>.json` (world.service<Resources>()), e.g. a runtime panel.
+    static GameObject* instantiateResource(WorldCore& world, std::string_view path, Transform* parent = nullptr);
     // As instantiate, but a failure logs one error line and answers null.
-    static GameObject* tryInstantiate(World& world, const json& prefabObject, Transform* parent = nullptr,
+    static GameObject* tryInstantiate(WorldCore& world, const json& prefabObject, Transform* parent = nullptr,
                                       const std::string& file = "<prefab>") noexcept;
 
 private:
-    static std::shared_ptr<const ScenePlan> prepareSceneUnguarded(World& world, const json& scene,
+    static std::shared_ptr<const ScenePlan> prepareSceneUnguarded(WorldCore& world, const json& scene,
                                                                   const std::string& file);
-    static std::shared_ptr<const ScenePlan> preparePrefabUnguarded(World& world, const json& prefabDoc,
+    static std::shared_ptr<const ScenePlan> preparePrefabUnguarded(WorldCore& world, const json& prefabDoc,
                                                                    const std::string& file);
 };
 

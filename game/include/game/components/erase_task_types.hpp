@@ -1,7 +1,7 @@
 #pragma once
 // The erase-task components (Cleaner, Restoring): registration and a shared helper.
 #include "engine/core/handle.hpp"
-#include "engine/render/erase_mask.hpp"
+#include "engine/erase/erase_mask.hpp"
 
 // Registers Cleaner and Restoring with the reflection registry (idempotent).
 void registerEraseTaskTypes();

@@ -7,7 +7,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/event.hpp"
-#include "engine/render/erase_mask.hpp"
+#include "engine/erase/erase_mask.hpp"
 
 class Restoring : public engine::Component {
 public:

@@ -13,9 +13,11 @@ public:
     // The surviving instance (null until one has started).
     static inline engine::ProcessStatic<DataHandler*> Instance{"DataHandler.Instance", nullptr};
 
-    // Level scene names in next-level order; "NextLvl" indexes into it.
+    // Level scene names in next-level order; "NextLvl" indexes into it. A scene that leaves it
+    // out gets the build's levels (game/flow/level_list.hpp).
     std::vector<std::string> sceneName;
 
+    void awake() override;
     void start() override;
     void onDestroy() override;
 

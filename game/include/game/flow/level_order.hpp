@@ -30,11 +30,13 @@ public:
     // The most recently created instance.
     static inline engine::ProcessStatic<LevelOrder*> Instance{"LevelOrder.Instance", nullptr};
 
-    std::string remoteKey;          // remote-configuration key carrying the order
-    std::string code = "Default";   // the order set in force (SetCode)
-    std::vector<int32_t> sequence;  // element i: index of the map button shown at position i
-    std::string remoteSequence;     // the last text obtained for remoteKey
-    bool sendEvent = false;         // set by the fetch notification
+    std::string remoteKey;         // remote-configuration key carrying the order
+    std::string code = "Default";  // the order set in force (SetCode)
+    // Element i: index of the map button shown at position i. Left out by the scene: the build's
+    // levels in their listed order (0, 1, 2, ...).
+    std::vector<int32_t> sequence;
+    std::string remoteSequence;  // the last text obtained for remoteKey
+    bool sendEvent = false;      // set by the fetch notification
 
     void awake() override;
     void start() override;

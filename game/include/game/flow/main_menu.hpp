@@ -18,7 +18,7 @@ public:
     engine::Sprite* VibActive = nullptr;
     engine::Sprite* VibDeactive = nullptr;
     engine::GameObject* settingPanel = nullptr;
-    // Level scene names in unlock order (UnlockCheck).
+    // Level scene names in unlock order (UnlockCheck); left out by the scene: the build's levels.
     std::vector<std::string> sceneName;
 
     // The scene the unknown-scene button asks for; it is not part of the build.

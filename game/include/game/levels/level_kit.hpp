@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace engine {
 class AudioSource;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
+#include "engine/world/world.hpp"
 #include "game/levels/level_kit.hpp"
 
 void BedroomSetup::start() {

@@ -1,11 +1,11 @@
 #include "game/levels/Bedroom/bedroom_types.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/render/erase_mask.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "game/levels/level_kit.hpp"
 
 using kit::at;

@@ -1,8 +1,8 @@
 #include "game/levels/Carpet/carpet_types.hpp"
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/render/erase_mask.hpp"
+#include "engine/erase/erase_mask.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"

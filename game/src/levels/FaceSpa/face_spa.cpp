@@ -1,10 +1,10 @@
 #include "game/levels/FaceSpa/face_spa.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/vibration.hpp"
 #include "game/levels/FaceSpa/face_spa_manager.hpp"
 #include "game/levels/level_kit.hpp"

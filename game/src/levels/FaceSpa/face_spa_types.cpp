@@ -1,18 +1,18 @@
 #include "game/levels/FaceSpa/face_spa_types.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/FaceSpa/face_spa.hpp"
+#include "game/levels/FaceSpa/face_spa_lips.hpp"
 #include "game/levels/FaceSpa/face_spa_manager.hpp"
-#include "game/levels/FaceSpa/lip_spa.hpp"
 #include "game/levels/level_kit.hpp"
 
 void registerFaceSpaTypes() {

@@ -1,9 +1,9 @@
 #include "game/levels/FanManager/fan_types.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/levels/FanManager/completion_gate.hpp"

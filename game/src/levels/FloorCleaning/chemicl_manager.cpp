@@ -1,9 +1,9 @@
 #include "game/levels/FloorCleaning/chemicl_manager.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/levels/FloorCleaning/floor_cleaning_manager.hpp"
 
 void ChemiclManager::onTriggerEnter(engine::Collider& other) {

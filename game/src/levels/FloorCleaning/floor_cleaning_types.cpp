@@ -1,11 +1,11 @@
 #include "game/levels/FloorCleaning/floor_cleaning_types.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"

@@ -1,7 +1,7 @@
 #include "game/levels/HairClean/hair.hpp"
 
-#include "engine/core/world.hpp"
 #include "engine/physics/physics.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/vibration.hpp"
 #include "game/levels/HairClean/hair_manager.hpp"
 

@@ -1,7 +1,7 @@
 #include "game/levels/HairClean/hair_clean_types.hpp"
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"

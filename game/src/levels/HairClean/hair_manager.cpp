@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/HairClean/hair.hpp"
 #include "game/levels/level_kit.hpp"

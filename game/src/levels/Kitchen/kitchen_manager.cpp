@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/tween.hpp"
+#include "engine/world/world.hpp"
 #include "game/levels/level_kit.hpp"
 
 using kit::at;

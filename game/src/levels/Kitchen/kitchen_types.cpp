@@ -1,10 +1,10 @@
 #include "game/levels/Kitchen/kitchen_types.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/levels/Kitchen/kitchen_manager.hpp"

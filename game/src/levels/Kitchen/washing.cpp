@@ -1,10 +1,10 @@
 #include "game/levels/Kitchen/washing.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/levels/Kitchen/kitchen_manager.hpp"
 #include "game/levels/level_kit.hpp"
 

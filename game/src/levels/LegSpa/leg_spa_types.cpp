@@ -1,10 +1,10 @@
 #include "game/levels/LegSpa/leg_spa_types.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
-#include "engine/render/erase_mask.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"

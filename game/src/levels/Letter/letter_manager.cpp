@@ -1,9 +1,9 @@
 #include "game/levels/Letter/letter_manager.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/animation.hpp"
 #include "engine/motion/tween.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

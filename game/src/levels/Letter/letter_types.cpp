@@ -1,8 +1,8 @@
 #include "game/levels/Letter/letter_types.hpp"
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
 #include "engine/motion/animation.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/tool_types.hpp"
 #include "game/flow/flow_types.hpp"

@@ -2,10 +2,10 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/levels/LipSpa/lip_spa_manager.hpp"
 #include "game/levels/level_kit.hpp"
 

@@ -4,11 +4,11 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/tool_check.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"

@@ -1,10 +1,10 @@
 #include "game/levels/LivingRoom/living_room_manager.hpp"
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/erase_mask.hpp"
+#include "engine/world/world.hpp"
 #include "game/components/box_container.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"

@@ -1,9 +1,9 @@
 #include "game/levels/LivingRoom/living_room_types.hpp"
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/erase_mask.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/erase_task_types.hpp"
 #include "game/components/tool_types.hpp"

@@ -1,11 +1,11 @@
 #include "game/levels/Pool/pool_types.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/engine_types.hpp"
 #include "engine/core/reflection.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/motion/particles.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
 #include "game/flow/flow_types.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Pool/pool_manager.hpp"

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/motion/animation.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/levels/level_kit.hpp"
 
 namespace {

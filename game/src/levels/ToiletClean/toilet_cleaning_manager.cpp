@@ -2,9 +2,9 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

@@ -1,10 +1,10 @@
 #include "game/levels/ToiletClean/uper_clean.hpp"
 
 #include "engine/audio/audio.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/levels/ToiletClean/toilet_cleaning_manager.hpp"
 
 void UperClean::showGel() {

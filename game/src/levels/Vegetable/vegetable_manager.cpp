@@ -3,10 +3,10 @@
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/motion/animation.hpp"
 #include "engine/motion/tween.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

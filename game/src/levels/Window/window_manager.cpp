@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "engine/core/world.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/world.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/level_kit.hpp"
 

@@ -4,7 +4,7 @@
 // The Inspect key (F9 in the window) or the scenario step {"do": "adInspector", "open": true}
 // opens it; each opening records the same listing in the trace ("ad_inspector"). Closing it
 // leaves the game as it was.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -3,7 +3,7 @@
 // reaches its vendor client through the bound client set (clients::Clients()); a service whose
 // client is not bound does nothing.
 #include <atomic>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 // Banner placement and the ad-unit identifiers of both networks.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../level_run.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/platform/store.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "game/flow/scene_control.hpp"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "../level_run.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/flow/scene_control.hpp"

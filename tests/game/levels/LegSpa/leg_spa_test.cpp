@@ -7,9 +7,9 @@
 #include <string>
 
 #include "../level_run.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/platform/store.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/LegSpa/leg_spa_manager.hpp"

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../level_run.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/motion/animation.hpp"
 #include "engine/platform/store.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/levels/Letter/letter_manager.hpp"
 

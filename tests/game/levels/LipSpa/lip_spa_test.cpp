@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../level_run.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/platform/store.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "game/components/tool_check.hpp"
 #include "game/flow/scene_control.hpp"

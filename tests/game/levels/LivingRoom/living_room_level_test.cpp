@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../level_run.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/physics/physics.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "game/components/box_container.hpp"
 #include "game/components/drag_control.hpp"
 #include "game/components/items.hpp"

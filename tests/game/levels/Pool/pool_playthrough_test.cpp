@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "engine/erase/erase_mask.hpp"
 #include "engine/platform/store.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "game/flow/data_handler.hpp"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/erase/erase_mask.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "engine/scenario/scenario.hpp"
 #include "game/components/scaling.hpp"

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "../level_run.hpp"
+#include "engine/erase/erase_mask.hpp"
 #include "engine/input/ui.hpp"
 #include "engine/motion/animation.hpp"
-#include "engine/render/erase_mask.hpp"
 #include "engine/render/render.hpp"
 #include "game/levels/Sushi/sushi_vegi.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The toilet level on the shared playthrough harness (level_run.hpp), with the holds its tests
 // repeat: each liquid stain once, and the brush up to a given count.
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "../level_run.hpp"

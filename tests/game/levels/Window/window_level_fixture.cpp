@@ -7,9 +7,10 @@
 #include <memory>
 #include <set>
 
-#include "engine/core/engine_types.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/render.hpp"
+#include "engine/world/engine_types.hpp"
+#include "game/flow/level_list.hpp"
 #include "game/flow/scene_control.hpp"
 #include "game/game_types.hpp"
 #include "game/levels/Window/window_manager.hpp"
@@ -24,9 +25,13 @@ namespace window_test {
 
 namespace {
 
-const fs::path kSource = SPOTLESS_SOURCE_DIR;
 // Below the window and between the hint and skip buttons: no tool touches a layer there.
 const engine::Vec3 kRest{0, -6.1f, 0};
+
+// The shipped levels stay the game's levels beside the test's scenes.
+std::string buildList(const json& scenes) {
+    return json{{"scenes", scenes}, {"levels", readLevelList(std::string(SPOTLESS_ASSETS_DIR))}}.dump();
+}
 
 std::set<std::string>& chainScenes() {
     static std::set<std::string> names;
@@ -36,7 +41,7 @@ std::set<std::string>& chainScenes() {
 void writeBuildList() {
     json scenes = json::array({"WindowClean"});
     for (const auto& n : chainScenes()) scenes.push_back(n);
-    std::ofstream(fs::path(assetsRoot()) / "build.json") << json{{"scenes", scenes}}.dump();
+    std::ofstream(fs::path(assetsRoot()) / "build.json") << buildList(scenes);
 }
 
 json chainWindow(int n, int steps, int tools) {
@@ -116,22 +121,24 @@ const std::string& assetsRoot() {
         auto d = std::make_unique<testing_support::TempDir>();
         // scenes/ is a folder of its own so the chain scenes can be written beside the shipped one.
         fs::create_directory(d->path() / "scenes");
-        fs::create_symlink(kSource / "assets/scenes/WindowClean.json", d->path() / "scenes/WindowClean.json");
+        fs::create_symlink(std::filesystem::path(SPOTLESS_ASSETS_DIR) / "scenes/WindowClean.json",
+                           d->path() / "scenes/WindowClean.json");
         for (const char* shared : {"prefabs", "anim", "audio", "sprites", "Resources"}) {
-            const fs::path from = kSource / "assets" / shared;
+            const fs::path from = std::filesystem::path(SPOTLESS_ASSETS_DIR) / shared;
             if (fs::exists(from)) fs::create_directory_symlink(from, d->path() / shared);
         }
         return d;
     }();
     static const std::string root = [] {
-        std::ofstream(dir->path() / "build.json") << R"({"scenes": ["WindowClean"]})";
+        std::ofstream(dir->path() / "build.json") << buildList(json::array({"WindowClean"}));
         return dir->str();
     }();
     return root;
 }
 
 engine::ScenarioScript walkthrough() {
-    return engine::ScenarioScript::load((kSource / "assets/walkthroughs/WindowClean.json").string());
+    return engine::ScenarioScript::load(
+        (std::filesystem::path(SPOTLESS_ASSETS_DIR) / "walkthroughs/WindowClean.json").string());
 }
 
 void writeChainScene(const std::string& name, int steps1, int steps2, int tools2) {
@@ -157,26 +164,15 @@ void writeChainScene(const std::string& name, int steps1, int steps2, int tools2
 }
 
 WindowRun::WindowRun(const std::string& scene)
-    : runner_((registerAll(), [&] {
+    : LevelRun((registerAll(), [&] {
           engine::ScenarioOptions o;
           o.world.assetsRoot = assetsRoot();
           o.world.temporaryStore = true;
           o.startScene = scene;
           return o;
-      }())) {
-    runner_.launch();
-    // Let every component start before a test moves anything.
-    runner_.stepFrames(1);
-}
-
-engine::GameObject& WindowRun::object(const std::string& id) {
-    engine::GameObject* o = world().findById(id);
-    if (!o) throw std::runtime_error("no object " + id);
-    return *o;
-}
+      }())) {}
 
 WindowManager& WindowRun::manager(const std::string& id) { return component<WindowManager>(id); }
-SceneControl& WindowRun::control() { return component<SceneControl>("ui"); }
 
 float WindowRun::alpha(const std::string& layer) { return component<engine::SpriteRenderer>(layer).color.a; }
 
@@ -190,16 +186,8 @@ void WindowRun::lift(const std::string& tool) {
     frames(1);
 }
 
-void WindowRun::play(const json& steps) {
-    const engine::ScenarioResult r = runner_.run(engine::ScenarioScript::parse(json{{"steps", steps}}, "window.json"));
-    ASSERT_TRUE(r.ok) << r.error;
-}
-
 int WindowRun::logLines(const std::string& text) const {
-    int n = 0;
-    for (const auto& e : runner_.trace())
-        if (e.kind == "log" && e.details.value("message", "").find(text) != std::string::npos) ++n;
-    return n;
+    return count("log", [&](const json& d) { return d.value("message", "").find(text) != std::string::npos; });
 }
 
 }  // namespace window_test

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/world.hpp"
+#include "../level_run.hpp"
 #include "engine/scenario/scenario.hpp"
+#include "engine/world/world.hpp"
 
 class WindowManager;
-class SceneControl;
 
 namespace window_test {
 
@@ -32,22 +32,14 @@ engine::ScenarioScript walkthrough();
 // The background `bg` shows "square"; the finished picture is "circle". Adds it to the build list.
 void writeChainScene(const std::string& name, int steps1, int steps2, int tools2);
 
-class WindowRun {
+// The shared level harness (../level_run.hpp) on the window tests' assets, with the window's own
+// hands: a tool put on a layer's centre, a tool lifted to its resting place.
+class WindowRun : public level_test::LevelRun {
 public:
     explicit WindowRun(const std::string& scene = "WindowClean");
 
-    engine::ScenarioRunner& runner() { return runner_; }
-    engine::World& world() { return runner_.world(); }
-    engine::GameObject& object(const std::string& id);
-    template <class T>
-    T& component(const std::string& id) {
-        T* c = object(id).getComponent<T>();
-        if (!c) throw std::runtime_error("no such component on " + id);
-        return *c;
-    }
     WindowManager& manager(const std::string& id);
-    SceneControl& control();
-    bool shown(const std::string& id) { return object(id).activeInHierarchy(); }
+    bool shown(const std::string& id) { return active(id); }
     // The alpha of the layer's sprite renderer.
     float alpha(const std::string& layer);
 
@@ -56,15 +48,8 @@ public:
     // Moves `tool` back to its resting place below the window, clear of every layer, then steps
     // one frame.
     void lift(const std::string& tool);
-    void frames(int n) { runner_.stepFrames(n); }
-    void seconds(double s) { runner_.stepSeconds(s); }
-    // Plays inline steps; fails the test with the runner's message when they fail.
-    void play(const nlohmann::json& steps);
     // Log lines (any level) that contain `text`.
     int logLines(const std::string& text) const;
-
-private:
-    engine::ScenarioRunner runner_;
 };
 
 }  // namespace window_test

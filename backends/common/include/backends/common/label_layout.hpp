@@ -4,7 +4,7 @@
 // so a pulsing label is not rasterised again each frame) and their pixel size; then where a
 // rasterised picture of the text sits in it, by the label's alignment.
 #include "backends/common/letterbox.hpp"
-#include "engine/render/draw_list.hpp"
+#include "engine/world/draw_list.hpp"
 
 namespace backends {
 

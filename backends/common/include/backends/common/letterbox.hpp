@@ -7,7 +7,7 @@
 
 #include "engine/core/math.hpp"
 #include "engine/render/camera.hpp"
-#include "engine/render/draw_list.hpp"
+#include "engine/world/draw_list.hpp"
 
 namespace backends {
 

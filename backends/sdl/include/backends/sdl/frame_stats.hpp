@@ -11,6 +11,8 @@ public:
     FrameStats() { ms_.reserve(1 << 16); }
     void add(double milliseconds) { ms_.push_back(milliseconds); }
     size_t frames() const { return ms_.size(); }
+    // Every frame's time, in the order they came.
+    const std::vector<double>& samples() const { return ms_; }
     // 0 without frames.
     double median() const;
     double worst() const;

@@ -18,7 +18,7 @@
 
 #include "backends/common/letterbox.hpp"
 #include "engine/input/ui.hpp"
-#include "engine/render/draw_list.hpp"
+#include "engine/world/draw_list.hpp"
 
 namespace engine {
 class World;

@@ -21,9 +21,13 @@ bool openInNewTab(std::string_view url);
 void persistStore();
 // Milliseconds of the page's clock (performance.now()).
 double pageNowMs();
-// Sizes the canvas's drawing buffer to its size on screen times the device pixel ratio and
-// answers it.
+// Sizes the canvas's drawing buffer to its size on screen times the device pixel ratio, but
+// never with the picture in it larger than the art's 1080x1920 (a phone at 3x would draw a
+// third more pixels than the art has), and answers it.
 void canvasSize(int& width, int& height);
+// Whether the page is out of the player's sight: hidden (another tab, the phone's home screen,
+// a locked screen) or covered by the hint to turn a phone upright.
+bool pageAway();
 // Marks the first frame drawn (window.spotlessFirstFrameMs) and each frame's start
 // (window.spotlessFrames, the last few hundred), for measuring start-up and frame rate.
 void markFirstFrame();

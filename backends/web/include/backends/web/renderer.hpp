@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "backends/common/letterbox.hpp"
-#include "engine/render/draw_list.hpp"
+#include "engine/world/draw_list.hpp"
 
 namespace engine {
 class World;

@@ -23,7 +23,7 @@
 #include "clients/client_set.hpp"
 #include "clients/sandbox/client_thread.hpp"
 #include "clients/sandbox/sandbox_ads.hpp"
-#include "engine/core/world.hpp"
+#include "engine/world/world.hpp"
 
 namespace clients::sandbox {
 

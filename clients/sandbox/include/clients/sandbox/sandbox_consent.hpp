@@ -13,7 +13,7 @@
 // Review: the "review" section: "request" ("success" or "failure"), "launch" ("shown",
 // "quota" (completes without showing) or "failure") and "delay".
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
