@@ -25,6 +25,7 @@
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/scene/scene.hpp"
 #include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
@@ -781,6 +782,40 @@ TEST_F(RenderTest, ALargePictureNoLongerDrawnIsReleasedBeforeTheNextFrame) {
     world.step(1.0 / 60.0);
     renderer.drawFrame(world);
     EXPECT_EQ(target.rgba(), freshPicture(world, 1080, 1920));
+}
+
+TEST_F(RenderTest, ASmallPictureGoesWithItsSceneButOutlivesBeingHiddenInIt) {
+    // Drawn 1:1 (60 output pixels a unit at 540x960), so the texture is the picture's size.
+    constexpr int kSize = 64;
+    const size_t picture = static_cast<size_t>(kSize) * kSize * 4;
+    struct Case {
+        const char* what;
+        bool switchScene;
+        bool kept;
+    };
+    for (const Case& c : {Case{"hidden in the scene", false, true}, Case{"its scene unloaded", true, false}}) {
+        SCOPED_TRACE(c.what);
+        World w;
+        OffscreenTarget target(540, 960);
+        Renderer renderer(target.renderer());
+        GameObject* o = w.createObject("badge");
+        auto* r = o->addComponent<SpriteRenderer>();
+        r->sprite = w.assets().addSprite(gradient("badge", kSize, 60));
+        w.step(1.0 / 60.0);
+        renderer.drawFrame(w);
+        ASSERT_GE(renderer.textureBytes(), picture);
+        if (c.switchScene)
+            w.scenes().loadNowFromText(R"({"name": "Next", "objects": []})", "scenes/Next.json");
+        else
+            o->setActive(false);
+        w.step(1.0 / 60.0);
+        renderer.drawFrame(w);
+        if (c.kept)
+            EXPECT_GE(renderer.textureBytes(), picture) << "a small picture waits out the eviction's age";
+        else
+            EXPECT_EQ(renderer.textureBytes(), 0u) << "the scene before's picture is still held";
+        EXPECT_EQ(target.rgba(), freshPicture(w, 540, 960));
+    }
 }
 
 TEST_F(EraseRenderTest, ALayerErasedEverywhereHoldsNoTextureAndShowsAgainWhenRestored) {

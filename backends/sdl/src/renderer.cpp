@@ -13,6 +13,7 @@
 #include "backends/common/frame_digest.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/render.hpp"
+#include "engine/scene/scene.hpp"
 #include "engine/world/world.hpp"
 
 #ifndef SPOTLESS_DEFAULT_FONT
@@ -594,7 +595,7 @@ void Renderer::evictUnused() {
     });
 }
 
-void Renderer::releaseUndrawnPictures(const engine::DrawList& list) {
+void Renderer::releaseUndrawnPictures(const engine::DrawList& list, bool anySize) {
     // A large picture the frame will not draw is let go before the frame is drawn: a level
     // swaps whole backgrounds and panels (the finished room for the dirty one), and keeping the
     // old one for the eviction's age held both at the peak. Drawing it again uploads it again.
@@ -608,7 +609,9 @@ void Renderer::releaseUndrawnPictures(const engine::DrawList& list) {
             if (auto it = textures_.find(item.sprite); it != textures_.end()) it->second.lastFrame = frame_;
         }
     }
-    const auto large = [](int w, int h) { return static_cast<int64_t>(w) * h >= kReleaseAtOncePixels; };
+    const auto large = [anySize](int w, int h) {
+        return anySize || static_cast<int64_t>(w) * h >= kReleaseAtOncePixels;
+    };
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.lastFrame != frame_ && large(it->second.width, it->second.height)) {
             releaseTexture(it->second);
@@ -995,7 +998,12 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
         world_ = &world;
     }
     ++frame_;
-    releaseUndrawnPictures(list);
+    // The first frame after a scene switch lets go of every picture of the scene before that it
+    // does not draw: the new scene's pictures arrive at once, and the old ones would otherwise
+    // wait out the eviction's age beside them.
+    const int loads = world.scenes().loadCount();
+    releaseUndrawnPictures(list, loads != sceneLoads_);
+    sceneLoads_ = loads;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     buildDrawData(world, list, ow, oh, *this, data_);

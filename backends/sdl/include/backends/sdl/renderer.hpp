@@ -213,14 +213,16 @@ private:
                        SDL_Color color, bool flipX, bool flipY);
     void drawRect(SDL_FRect r, SDL_Color color);
     void evictUnused();
-    // Releases the large sprite and erase-layer textures that `list` leaves out.
-    void releaseUndrawnPictures(const engine::DrawList& list);
+    // Releases the large sprite and erase-layer textures that `list` leaves out (of any size
+    // with `anySize`: the first frame of a new scene).
+    void releaseUndrawnPictures(const engine::DrawList& list, bool anySize);
     void dropCaches();
 
     SDL_Renderer* renderer_;
     RenderStats stats_;
     uint64_t frame_ = 0;
     const engine::World* world_ = nullptr;  // sprites are keyed by address: caches belong to one world
+    int sceneLoads_ = 0;                    // the world's scene loads when the last frame was drawn
     bool software_ = false;
 
     std::unordered_map<const engine::Sprite*, TextureEntry> textures_;
