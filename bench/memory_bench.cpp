@@ -2,12 +2,15 @@
 //   Headless/<Level>:   the level's walkthrough on the fixed step, no picture
 //   Autoplay:           every walkthrough one after another (--autoplay)
 //   Offscreen/<Level>/<size>: the offscreen renderer drawing the level at 540x960 and 1080x1920
+//   Window/<Level>:     the level's walkthrough played through in the window at 540x960, in real
+//                       time (needs a display: DISPLAY, e.g. under Xvfb; --benchmark_filter=Window)
 // Targets: under 32 MiB for any single level headless, under 48 MiB for the whole autoplay;
-// the window (measured from outside, see docs/performance.md) under 90 MiB at 540x960 and
-// under 120 MiB at 1080x1920.
+// the window under 64 MiB over every level's walkthrough at 540x960, and under 120 MiB at
+// 1080x1920.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,6 +65,24 @@ const bool registered = [] {
                                                                                                                     s) {
                 measure(s, {"--assets", assets, "--scene", level, "--size", size, "--screenshot", out, "--at", "2"});
             }));
+    // The window plays each walkthrough in real time (MakeOver: 43 s), so these run once each
+    // unless --benchmark_repetitions asks for more; the peak is steady from run to run.
+    for (const std::string& level : levels()) {
+        const std::string script = assets + "/walkthroughs/" + level + ".json";
+        benchmark::RegisterBenchmark(
+            ("Window/" + level).c_str(),
+            [=](benchmark::State& s) {
+                const char* display = std::getenv("DISPLAY");
+                if (!display || !*display) {
+                    s.SkipWithError("no DISPLAY (run under Xvfb for the window figures)");
+                    return;
+                }
+                measure(s, {"--assets", assets, "--script", script, "--seconds", "0", "--size", "540x960"});
+            })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     return true;
 }();
 

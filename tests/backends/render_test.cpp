@@ -25,6 +25,7 @@
 #include "engine/platform/host.hpp"
 #include "engine/render/camera.hpp"
 #include "engine/scene/assets.hpp"
+#include "engine/scene/scene.hpp"
 #include "engine/world/engine_types.hpp"
 #include "engine/world/world.hpp"
 
@@ -679,6 +680,197 @@ TEST_F(EraseRenderTest, TheFrameSignatureChangesExactlyWhenThePictureWould) {
     world.host().showToast("Saved", false);
     world.step(1.0 / 60.0);
     EXPECT_NE(signature(), rubbed) << "a toast";
+}
+
+// ---- texture memory -------------------------------------------------------------------------
+
+namespace {
+
+// A picture with a different colour at every pixel, so a copy drawn a pixel off shows.
+Sprite gradient(const std::string& name, int size, float pixelsPerUnit) {
+    Sprite s = Sprite::solid(name, size, size, kWhite);
+    s.pixelsPerUnit = pixelsPerUnit;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            uint8_t* p = &s.rgba[(static_cast<size_t>(y) * size + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 255 / size);
+            p[1] = static_cast<uint8_t>(y * 255 / size);
+            p[2] = static_cast<uint8_t>((x ^ y) & 255);
+        }
+    return s;
+}
+
+// The same world drawn once by a renderer that holds nothing yet.
+std::vector<uint8_t> freshPicture(World& world, int w, int h) {
+    OffscreenTarget target(w, h);
+    Renderer renderer(target.renderer());
+    renderer.drawFrame(world);
+    return target.rgba();
+}
+
+}  // namespace
+
+TEST_F(RenderTest, APictureDrawnOnlyScaledKeepsOnlyItsCopyAndLooksTheSame) {
+    constexpr int kSize = 512;  // 60 output pixels a unit at 540x960: drawn at 307 pixels
+    OffscreenTarget target(540, 960);
+    Renderer renderer(target.renderer());
+    GameObject* o = world.createObject("picture");
+    o->transform().setPosition({0.13f, -0.27f, 0});
+    auto* r = o->addComponent<SpriteRenderer>();
+    r->sprite = world.assets().addSprite(gradient("picture", kSize, 100));
+    world.step(1.0 / 60.0);
+    const size_t full = static_cast<size_t>(kSize) * kSize * 4;
+    for (int frame = 0; frame < 3; ++frame) {
+        renderer.drawFrame(world);
+        EXPECT_LT(renderer.textureBytes(), full / 2) << "frame " << frame << ": the full-size picture is still held";
+        EXPECT_EQ(target.rgba(), freshPicture(world, 540, 960)) << "frame " << frame;
+    }
+    // Drawn at another size, turned or moved by a fraction: the same as a fresh renderer draws it.
+    struct Case {
+        const char* what;
+        Vec3 scale;
+        float degrees;
+        Vec2 pos;
+    };
+    for (const Case& c :
+         {Case{"scaled", {1.3f, 1.3f, 1}, 0, {0.13f, -0.27f}}, Case{"mirrored", {-1, 1, 1}, 0, {0.13f, -0.27f}},
+          Case{"turned", {1, 1, 1}, 30, {0.13f, -0.27f}}, Case{"moved", {1, 1, 1}, 0, {0.5f, 1.04f}},
+          Case{"back", {1, 1, 1}, 0, {0.13f, -0.27f}}}) {
+        o->transform().setLocalScale(c.scale);
+        o->transform().setLocalEulerAngles({0, 0, c.degrees});
+        o->transform().setPosition({c.pos.x, c.pos.y, 0});
+        world.step(1.0 / 60.0);
+        renderer.drawFrame(world);
+        EXPECT_EQ(target.rgba(), freshPicture(world, 540, 960)) << c.what;
+    }
+    // A new picture in the sprite: drawn anew, not from the copy of the old one.
+    r->sprite->rgba.assign(r->sprite->rgba.size(), 200);
+    ++r->sprite->revision;
+    world.step(1.0 / 60.0);
+    renderer.drawFrame(world);
+    EXPECT_EQ(target.rgba(), freshPicture(world, 540, 960)) << "a new revision";
+}
+
+TEST_F(RenderTest, ALargePictureNoLongerDrawnIsReleasedBeforeTheNextFrame) {
+    // 120 output pixels a unit at 1080x1920 and 120 pixels a unit in the sprite: drawn 1:1, so
+    // each is held whole.
+    OffscreenTarget target(1080, 1920);
+    Renderer renderer(target.renderer());
+    constexpr int kSize = 600;
+    const size_t picture = static_cast<size_t>(kSize) * kSize * 4;
+    std::vector<GameObject*> rooms;
+    for (const char* name : {"dirtyRoom", "cleanRoom"}) {
+        GameObject* o = world.createObject(name);
+        auto* r = o->addComponent<SpriteRenderer>();
+        r->sprite = world.assets().addSprite(gradient(name, kSize, 120));
+        rooms.push_back(o);
+    }
+    rooms[1]->setActive(false);
+    world.step(1.0 / 60.0);
+    renderer.drawFrame(world);
+    ASSERT_GE(renderer.textureBytes(), picture);
+    rooms[0]->setActive(false);
+    rooms[1]->setActive(true);
+    world.step(1.0 / 60.0);
+    renderer.drawFrame(world);
+    EXPECT_GE(renderer.textureBytes(), picture);
+    EXPECT_LT(renderer.textureBytes(), 2 * picture) << "the dirty room is held beside the clean one";
+    EXPECT_EQ(target.rgba(), freshPicture(world, 1080, 1920));
+    // Shown again, it is drawn again.
+    rooms[0]->setActive(true);
+    rooms[1]->setActive(false);
+    world.step(1.0 / 60.0);
+    renderer.drawFrame(world);
+    EXPECT_EQ(target.rgba(), freshPicture(world, 1080, 1920));
+}
+
+TEST_F(RenderTest, ASmallPictureGoesWithItsSceneButOutlivesBeingHiddenInIt) {
+    // Drawn 1:1 (60 output pixels a unit at 540x960), so the texture is the picture's size.
+    constexpr int kSize = 64;
+    const size_t picture = static_cast<size_t>(kSize) * kSize * 4;
+    struct Case {
+        const char* what;
+        bool switchScene;
+        bool kept;
+    };
+    for (const Case& c : {Case{"hidden in the scene", false, true}, Case{"its scene unloaded", true, false}}) {
+        SCOPED_TRACE(c.what);
+        World w;
+        OffscreenTarget target(540, 960);
+        Renderer renderer(target.renderer());
+        GameObject* o = w.createObject("badge");
+        auto* r = o->addComponent<SpriteRenderer>();
+        r->sprite = w.assets().addSprite(gradient("badge", kSize, 60));
+        w.step(1.0 / 60.0);
+        renderer.drawFrame(w);
+        ASSERT_GE(renderer.textureBytes(), picture);
+        if (c.switchScene)
+            w.scenes().loadNowFromText(R"({"name": "Next", "objects": []})", "scenes/Next.json");
+        else
+            o->setActive(false);
+        w.step(1.0 / 60.0);
+        renderer.drawFrame(w);
+        if (c.kept)
+            EXPECT_GE(renderer.textureBytes(), picture) << "a small picture waits out the eviction's age";
+        else
+            EXPECT_EQ(renderer.textureBytes(), 0u) << "the scene before's picture is still held";
+        EXPECT_EQ(target.rgba(), freshPicture(w, 540, 960));
+    }
+}
+
+TEST_F(EraseRenderTest, ALayerErasedEverywhereHoldsNoTextureAndShowsAgainWhenRestored) {
+    OffscreenTarget target(1080, 1920);
+    Renderer renderer(target.renderer());
+    GameObject* o = world.createObject("paint");
+    o->setActive(false);
+    dirt = o->addComponent<SpriteRenderer>();
+    dirt->sprite = world.assets().addSprite(gradient("paint", 600, 120));
+    auto* layer = o->addComponent<EraseLayer>();
+    o->setActive(true);
+    world.step(1.0 / 60.0);
+    renderer.drawFrame(world);
+    ASSERT_GE(renderer.textureBytes(), 600u * 600u * 4) << "a covered layer is drawn";
+    layer->FillInstantly();
+    ASSERT_TRUE(layer->mask().allErased());
+    world.step(1.0 / 60.0);
+    renderer.drawFrame(world);
+    EXPECT_LT(renderer.textureBytes(), 600u * 600u * 4) << "a layer that shows nothing keeps its texture";
+    EXPECT_EQ(target.rgba(), freshPicture(world, 1080, 1920));
+    // Painted back in one place: drawn whole again (the partial update has nothing to start from).
+    ASSERT_TRUE(layer->stampWorld(layer->mapping(), {0.5f, 0.5f}, 1.0f, EraseMode::Restore));
+    world.step(1.0 / 60.0);
+    renderer.drawFrame(world);
+    EXPECT_EQ(target.rgba(), freshPicture(world, 1080, 1920)) << "restored";
+    const Letterbox b = renderer.letterbox();
+    const Vec2 px = b.worldToOutput(world.camera(), {0.5f, 0.5f});
+    EXPECT_GT(target.pixel(static_cast<int>(px.x), static_cast<int>(px.y)).r, 0) << "the restored paint shows";
+}
+
+TEST_F(EraseRenderTest, UpdatesFromTheAlphaAloneMatchAWholeComposeOfAPicture) {
+    OffscreenTarget target(1080, 1920);
+    Renderer renderer(target.renderer());
+    GameObject* o = world.createObject("dirt");
+    o->setActive(false);
+    dirt = o->addComponent<SpriteRenderer>();
+    Sprite picture = gradient("dirtPicture", 600, 120);
+    for (size_t i = 3; i < picture.rgba.size(); i += 4) picture.rgba[i] = static_cast<uint8_t>(128 + i % 127);
+    dirt->sprite = world.assets().addSprite(picture);
+    auto* layer = o->addComponent<EraseLayer>();
+    o->setActive(true);
+    world.step(1.0 / 60.0);
+    renderer.drawFrame(world);
+    const uint64_t first = renderer.stats().uploadedPixels;
+    const struct {
+        Vec2 at;
+        EraseMode mode;
+    } strokes[] = {{{0, 0}, EraseMode::Erase}, {{1, 1}, EraseMode::Erase}, {{0.3f, 0.2f}, EraseMode::Restore}};
+    for (const auto& s : strokes) {
+        ASSERT_TRUE(layer->stampWorld(layer->mapping(), s.at, 0.8f, s.mode));
+        world.step(1.0 / 60.0);
+        renderer.drawFrame(world);
+        EXPECT_EQ(target.rgba(), freshPicture(world, 1080, 1920)) << s.at.x << ", " << s.at.y;
+    }
+    EXPECT_LT(renderer.stats().uploadedPixels - first, 3u * 600u * 600u / 2) << "the strokes were partial updates";
 }
 
 TEST(PresentPathTest, SoftwareGlIsRecognisedAndTheSettingWins) {

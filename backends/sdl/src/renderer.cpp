@@ -13,6 +13,7 @@
 #include "backends/common/frame_digest.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/render.hpp"
+#include "engine/scene/scene.hpp"
 #include "engine/world/world.hpp"
 
 #ifndef SPOTLESS_DEFAULT_FONT
@@ -27,6 +28,11 @@ namespace {
 
 // Labels and textures not drawn for this many frames are released.
 constexpr uint64_t kEvictAfterFrames = 180;
+// Sprite and erase-layer textures of at least this many pixels go as soon as a frame leaves
+// them out (a quarter of a 1080x1920 picture's pixels is about 2 MB of texture).
+constexpr int64_t kReleaseAtOncePixels = 256 * 1024;
+// A parked picture drawn otherwise is not parked again for this many frames.
+constexpr uint64_t kParkAgainAfterFrames = 600;
 
 SDL_Color toSdl(ByteColor c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -163,6 +169,25 @@ void Renderer::endCopyInto(SDL_Texture* source, SDL_Texture* previous) {
     backTo(previous);
 }
 
+namespace {
+// A copy of `source` at a new size or angle replaces the ones of it not drawn this frame: a
+// sprite scaled or turned by a tween gets a new copy every frame, and keeping each for the
+// eviction's age held dozens of picture-sized copies at once (an end panel popping in). Copies
+// drawn this frame (the same picture shown at two sizes) stay; one dropped while still on
+// screen is made again, pixel for pixel, if its place is drawn again.
+template <class Cache, class Release>
+void dropUndrawnCopiesOf(Cache& cache, const SDL_Texture* source, uint64_t frame, Release release) {
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (it->first.source == source && it->second.lastFrame != frame) {
+            release(it->second);
+            it = cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+}  // namespace
+
 SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int w, int h) {
     if (w <= 0 || h <= 0 || w > 8192 || h > 8192) return nullptr;
     drawnAt_[source] = frame_;
@@ -171,6 +196,10 @@ SDL_Texture* Renderer::scaledCopy(SDL_Texture* source, const SDL_Rect& src, int 
     const uint64_t version = versions_[source];
     if (e.texture && e.version == version) return e.texture;
     if (!e.texture) {
+        dropUndrawnCopiesOf(scaled_, source, frame_, [this](ScaledEntry& old) {
+            opaque_.erase(old.texture);
+            destroyTexture(old.texture);
+        });
         e.texture = createTexture(SDL_TEXTUREACCESS_TARGET, w, h);
         if (!e.texture) return nullptr;
         SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
@@ -200,6 +229,8 @@ bool Renderer::drawTurned(SDL_Texture* texture, const Vec2 q[4], SDL_Color color
         const float minY = std::min({0.0f, kx.y, ky.y, kx.y + ky.y}), maxY = std::max({0.0f, kx.y, ky.y, kx.y + ky.y});
         const int w = static_cast<int>(std::ceil(maxX - minX)) + 2, h = static_cast<int>(std::ceil(maxY - minY)) + 2;
         if (w > 4096 || h > 4096) return false;
+        if (!e.texture)
+            dropUndrawnCopiesOf(turned_, texture, frame_, [this](TurnedEntry& old) { destroyTexture(old.texture); });
         if (!e.texture || e.w != w || e.h != h) {
             if (e.texture) destroyTexture(e.texture);
             e.texture = createTexture(SDL_TEXTUREACCESS_TARGET, w, h);
@@ -245,7 +276,10 @@ void Renderer::dropCaches() {
     opaque_.clear();
     versions_.clear();
     drawnAt_.clear();
-    for (auto& [_, e] : textures_) destroyTexture(e.texture);
+    for (auto& [_, e] : textures_) {
+        destroyTexture(e.texture);
+        destroyTexture(e.parked);
+    }
     for (auto& [_, e] : masked_) destroyTexture(e.texture);
     masked_.clear();
     for (auto& [_, e] : texts_)
@@ -270,27 +304,41 @@ Letterbox Renderer::letterbox() const {
 
 // ---- textures ---------------------------------------------------------------------------------
 
+bool Renderer::lockRect(SDL_Texture* texture, const SDL_Rect& rect, uint32_t*& pixels, int& pitchWords) {
+    // Streaming textures are written in place: no scratch copy of the picture is kept between
+    // uploads (a full-screen picture's scratch alone is several megabytes).
+    void* p = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, &rect, &p, &pitch) != 0 || !p) {
+        engine::logError(std::string("Renderer: cannot write a texture: ") + SDL_GetError());
+        return false;
+    }
+    pixels = static_cast<uint32_t*>(p);
+    pitchWords = pitch / 4;
+    return true;
+}
+
 void Renderer::upload(SDL_Texture* texture, const engine::Sprite& sprite, const SDL_Rect& rect) {
     // Sprites hold RGBA bytes; textures are ARGB words, which every SDL renderer blends fast.
     const size_t n = static_cast<size_t>(rect.w) * rect.h;
-    if (convert_.size() < n) convert_.resize(n);
     const uint8_t* src = sprite.pixels();
     if (!src) return;
+    uint32_t* out = nullptr;
+    int pitch = 0;
+    if (!lockRect(texture, rect, out, pitch)) return;
+    uint32_t alphaAnd = 0xff000000u;
     for (int y = 0; y < rect.h; ++y) {
         const uint8_t* row = src + (static_cast<size_t>(rect.y + y) * sprite.width + rect.x) * 4;
-        uint32_t* dst = convert_.data() + static_cast<size_t>(y) * rect.w;
-        for (int x = 0; x < rect.w; ++x, row += 4)
+        uint32_t* dst = out + static_cast<size_t>(y) * pitch;
+        for (int x = 0; x < rect.w; ++x, row += 4) {
             dst[x] = (uint32_t{row[3]} << 24) | (uint32_t{row[0]} << 16) | (uint32_t{row[1]} << 8) | row[2];
+            alphaAnd &= dst[x];
+        }
     }
-    SDL_UpdateTexture(texture, &rect, convert_.data(), rect.w * 4);
+    SDL_UnlockTexture(texture);
     changed(texture);
-    if (rect.x == 0 && rect.y == 0 && rect.w == sprite.width && rect.h == sprite.height) {
-        bool opaque = true;
-        for (size_t i = 0; i < n && opaque; ++i) opaque = (convert_[i] >> 24) == 255;
-        opaque_[texture] = opaque;
-    } else {
-        opaque_[texture] = false;
-    }
+    const bool whole = rect.x == 0 && rect.y == 0 && rect.w == sprite.width && rect.h == sprite.height;
+    opaque_[texture] = whole && alphaAnd == 0xff000000u;
     ++stats_.textureUploads;
     stats_.uploadedPixels += n;
 }
@@ -317,18 +365,29 @@ SDL_Texture* Renderer::spriteTexture(const engine::Sprite& sprite) {
     }
     upload(e.texture, sprite, SDL_Rect{0, 0, sprite.width, sprite.height});
     e.revision = sprite.revision;
-    // The texture holds the picture now; hit tests need only the alpha. (Erase layers are
-    // composed from the colour on every rub and decode it again when they need it.)
-    const_cast<engine::Sprite&>(sprite).keepAlphaOnly();
+    // The texture holds the picture now. Only erase layers read a sprite's pixels after that (to
+    // compose and to count coverage), and they decode them again when they need them.
+    const_cast<engine::Sprite&>(sprite).releasePixels();
     return e.texture;
 }
 
-void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect r) {
+void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect r,
+                             bool colourInTexture) {
     const engine::Sprite* sprite = item.sprite && item.sprite->hasPixels() ? item.sprite : nullptr;
-    const uint8_t* pixels = sprite ? sprite->pixels() : nullptr;
+    // The texture keeps the picture's colour as it is (only its alpha is masked), so an update
+    // of a texture composed before needs only the picture's alpha; the colour is not held twice.
+    const uint8_t* pixels = nullptr;
+    const uint8_t* alpha = nullptr;
+    size_t stride = 4;
+    if (sprite && colourInTexture)
+        alpha = sprite->alphaPlane(stride);
+    else if (sprite)
+        pixels = sprite->pixels();
     const int mw = item.maskWidth, mh = item.maskHeight;
     const size_t n = static_cast<size_t>(r.w) * r.h;
-    if (convert_.size() < n) convert_.resize(n);
+    uint32_t* out = nullptr;
+    int pitch = 0;
+    if (!lockRect(texture, r, out, pitch)) return;
     // The mask is read between cell centres (bilinear, weights in 1/256): where its cells are
     // bigger than the picture's pixels an erased edge is a ramp one cell wide, not a staircase
     // of whole cells. The column taps are the same on every row, so they are worked out once.
@@ -352,7 +411,8 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
         const uint8_t* row0 = item.mask + static_cast<size_t>(y0) * mw;
         const uint8_t* row1 = item.mask + static_cast<size_t>(y1) * mw;
         const uint8_t* src = pixels ? pixels + (static_cast<size_t>(py) * width + r.x) * 4 : nullptr;
-        uint32_t* dst = convert_.data() + static_cast<size_t>(y) * r.w;
+        const uint8_t* srcAlpha = alpha ? alpha + (static_cast<size_t>(py) * width + r.x) * stride : nullptr;
+        uint32_t* dst = out + static_cast<size_t>(y) * pitch;
         for (int x = 0; x < r.w; ++x) {
             const MaskTap& c = columnTaps_[static_cast<size_t>(x)];
             const uint32_t top = row0[c.i0] * (256 - c.t) + row0[c.i1] * c.t;
@@ -363,12 +423,15 @@ void Renderer::composeMasked(SDL_Texture* texture, const engine::DrawItem& item,
                 const uint8_t* p = src + x * 4;
                 const uint32_t a = (uint32_t{p[3]} * keep + 127) / 255;
                 dst[x] = (a << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+            } else if (srcAlpha) {
+                const uint32_t a = (uint32_t{srcAlpha[x * stride]} * keep + 127) / 255;
+                dst[x] = (a << 24) | (dst[x] & 0x00ffffffu);
             } else {
                 dst[x] = (keep << 24) | 0x00ffffffu;
             }
         }
     }
-    SDL_UpdateTexture(texture, &r, convert_.data(), r.w * 4);
+    SDL_UnlockTexture(texture);
     changed(texture);
     ++stats_.textureUploads;
     stats_.uploadedPixels += n;
@@ -412,7 +475,9 @@ SDL_Texture* Renderer::maskedTexture(const engine::DrawItem& item) {
             static_cast<int>((static_cast<int64_t>(d[3] + 1) * h + item.maskHeight - 1) / item.maskHeight) + 1, 0, h);
         r = SDL_Rect{x0, y0, x1 - x0, y1 - y0};
     }
-    if (r.w > 0 && r.h > 0) composeMasked(e.texture, item, w, h, r);
+    if (r.w > 0 && r.h > 0) composeMasked(e.texture, item, w, h, r, refresh == MaskRefresh::Part);
+    // The colour is in the texture now; later updates read only the alpha.
+    if (sprite) const_cast<engine::Sprite*>(sprite)->keepAlphaOnly();
     e.sprite = sprite;
     e.spriteRevision = sprite ? sprite->revision : 0;
     e.width = w;
@@ -523,11 +588,132 @@ void Renderer::evictUnused() {
             ++it;
         }
     }
-    evictOlderThan(textures_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
+    evictOlderThan(textures_, frame_, kEvictAfterFrames, [this](auto& e) { releaseTexture(e); });
     evictOlderThan(masked_, frame_, kEvictAfterFrames, [this](auto& e) { forget(e.texture); });
     evictOlderThan(texts_, frame_, kEvictAfterFrames, [this](auto& e) {
         if (e.texture) forget(e.texture);
     });
+}
+
+void Renderer::releaseUndrawnPictures(const engine::DrawList& list, bool anySize) {
+    // A large picture the frame will not draw is let go before the frame is drawn: a level
+    // swaps whole backgrounds and panels (the finished room for the dirty one), and keeping the
+    // old one for the eviction's age held both at the peak. Drawing it again uploads it again.
+    // A picture left out of the list is gone from the frame's commands, so the place it showed
+    // is drawn again anyway; nothing on screen still needs its texture.
+    for (const engine::DrawItem& item : list.items) {
+        if (item.mask && item.maskAllErased) continue;
+        if (item.mask && item.maskWidth > 0 && item.maskHeight > 0) {
+            if (auto it = masked_.find(item.source); it != masked_.end()) it->second.lastFrame = frame_;
+        } else if (item.sprite) {
+            if (auto it = textures_.find(item.sprite); it != textures_.end()) it->second.lastFrame = frame_;
+        }
+    }
+    const auto large = [anySize](int w, int h) {
+        return anySize || static_cast<int64_t>(w) * h >= kReleaseAtOncePixels;
+    };
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.lastFrame != frame_ && large(it->second.width, it->second.height)) {
+            releaseTexture(it->second);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = masked_.begin(); it != masked_.end();) {
+        if (it->second.lastFrame != frame_ && large(it->second.width, it->second.height)) {
+            forget(it->second.texture);
+            it = masked_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+size_t Renderer::textureBytes() const {
+    const auto bytes = [](SDL_Texture* t) {
+        int w = 0, h = 0;
+        if (t) SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+        return static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    };
+    size_t n = 0;
+    for (const auto& [_, e] : textures_) n += bytes(e.texture) + bytes(e.parked);
+    for (const auto& [_, e] : masked_) n += bytes(e.texture);
+    for (const auto& [_, e] : scaled_) n += bytes(e.texture);
+    for (const auto& [_, e] : turned_) n += bytes(e.texture);
+    for (const auto& [_, e] : texts_) n += bytes(e.texture);
+    return n;
+}
+
+// ---- parked pictures --------------------------------------------------------------------------
+
+void Renderer::releaseTexture(TextureEntry& e) {
+    if (e.texture) forget(e.texture);
+    if (e.parked) {
+        opaque_.erase(e.parked);
+        destroyTexture(e.parked);
+    }
+    e.texture = e.parked = nullptr;
+}
+
+void Renderer::parkIfScaledOnly(TextureEntry& e) {
+    // Not given back its full texture lately: a picture drawn at two sizes, turned or tweened
+    // would park and unpark over and over.
+    if (!software_ || !e.texture || (e.unparkedAt && frame_ - e.unparkedAt < kParkAgainAfterFrames)) return;
+    auto only = scaled_.end();
+    for (auto it = scaled_.begin(); it != scaled_.end(); ++it) {
+        if (it->first.source != e.texture) continue;
+        if (only != scaled_.end()) return;  // two copies
+        only = it;
+    }
+    if (only == scaled_.end()) return;
+    const ScaledKey& k = only->first;
+    const bool whole = k.sx == 0 && k.sy == 0 && k.sw == e.width && k.sh == e.height;
+    if (!whole || only->second.lastFrame != frame_ || only->second.version != versions_[e.texture]) return;
+    for (const auto& [tk, _] : turned_)
+        if (tk.source == e.texture) return;
+    // The copy keeps its opaque flag: it is drawn exactly as before.
+    e.parked = only->second.texture;
+    scaled_.erase(only);
+    forget(e.texture);
+    e.texture = nullptr;
+}
+
+bool Renderer::drawParked(const DrawCommand& c) {
+    auto found = textures_.find(c.item->sprite);
+    if (found == textures_.end() || !found->second.parked) return false;
+    TextureEntry& e = found->second;
+    const engine::Sprite& sprite = *c.item->sprite;
+    const SDL_Color color = toSdl(c.color);
+    if (color.a == 0 || c.count < 3) {
+        e.lastFrame = frame_;  // drawn as nothing, as drawPolygon would
+        return true;
+    }
+    int pw = 0, ph = 0;
+    SDL_QueryTexture(e.parked, nullptr, nullptr, &pw, &ph);
+    const Vec2* q = c.quad;
+    const Vec2* uv = c.uv;
+    // Exactly the case drawUpright draws from a scaled copy of the whole picture: an upright,
+    // unmirrored quad with the whole picture, at the copy's size.
+    bool same = e.revision == sprite.revision && e.width == sprite.width && e.height == sprite.height && c.count == 4 &&
+                uv[0] == Vec2{0, 0} && uv[1] == Vec2{1, 0} && uv[2] == Vec2{1, 1} && uv[3] == Vec2{0, 1} &&
+                uprightQuad(q);
+    // The same arithmetic as drawUpright's for the uv box 0..1, so the copy lands on the same pixels.
+    const float xa = q[0].x, xb = q[0].x + (q[1].x - q[0].x), ya = q[0].y, yb = q[0].y + (q[3].y - q[0].y);
+    const SDL_FRect dst{std::min(xa, xb), std::min(ya, yb), std::fabs(xb - xa), std::fabs(yb - ya)};
+    const int dw = static_cast<int>(std::lround(dst.w)), dh = static_cast<int>(std::lround(dst.h));
+    same = same && c.flipX == (q[1].x < q[0].x) && c.flipY == (q[3].y > q[0].y) && dw == pw && dh == ph;
+    if (same) {
+        e.lastFrame = frame_;
+        const SDL_FRect at{std::round(dst.x), std::round(dst.y), static_cast<float>(dw), static_cast<float>(dh)};
+        copy(e.parked, nullptr, at, color);
+        return true;
+    }
+    opaque_.erase(e.parked);
+    destroyTexture(e.parked);
+    e.parked = nullptr;
+    e.unparkedAt = frame_;
+    return false;
 }
 
 // ---- primitives -------------------------------------------------------------------------------
@@ -699,10 +885,19 @@ void Renderer::draw(const DrawCommand& c) {
     if (!c.item) {
         tex = labelTexture(c.label);
         if (!tex) return;
-    } else if (const engine::DrawItem& item = *c.item; item.mask && item.maskWidth > 0 && item.maskHeight > 0) {
+    } else if (const engine::DrawItem& item = *c.item; item.mask && item.maskAllErased) {
+        // A layer erased everywhere is transparent everywhere: it needs no texture. Coverage
+        // needs only the alpha; the colour is decoded again when the layer shows.
+        if (item.sprite) const_cast<engine::Sprite*>(item.sprite)->keepAlphaOnly();
+        return;
+    } else if (item.mask && item.maskWidth > 0 && item.maskHeight > 0) {
         tex = maskedTexture(item);
     } else if (item.sprite && item.sprite->hasPixels()) {
+        if (drawParked(c)) return;
         tex = spriteTexture(*item.sprite);
+        drawPolygon(tex, c.quad, c.uv, c.count, toSdl(c.color), c.flipX, c.flipY);
+        if (auto it = textures_.find(item.sprite); it != textures_.end()) parkIfScaledOnly(it->second);
+        return;
     }
     drawPolygon(tex, c.quad, c.uv, c.count, toSdl(c.color), c.flipX, c.flipY);
 }
@@ -803,6 +998,12 @@ void Renderer::drawFrame(engine::World& world, const engine::DrawList& list) {
         world_ = &world;
     }
     ++frame_;
+    // The first frame after a scene switch lets go of every picture of the scene before that it
+    // does not draw: the new scene's pictures arrive at once, and the old ones would otherwise
+    // wait out the eviction's age beside them.
+    const int loads = world.scenes().loadCount();
+    releaseUndrawnPictures(list, loads != sceneLoads_);
+    sceneLoads_ = loads;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     buildDrawData(world, list, ow, oh, *this, data_);
@@ -926,7 +1127,7 @@ void Renderer::growOverInexact() {
 
 void Renderer::touch(const DrawCommand& c) {
     // Still on screen, so its texture is not released as unused.
-    if (!c.item) return;
+    if (!c.item || (c.item->mask && c.item->maskAllErased)) return;
     if (c.item->mask) {
         if (auto it = masked_.find(c.item->source); it != masked_.end()) it->second.lastFrame = frame_;
     } else if (c.item->sprite) {

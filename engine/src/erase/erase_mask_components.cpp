@@ -118,7 +118,7 @@ EraseLayer::Publication EraseLayer::publish(int64_t frame) const {
             ++publishedRevision_;
         }
     }
-    return {m.cells(), m.width(), m.height(), published_, publishedRevision_};
+    return {m.cells(), m.width(), m.height(), published_, publishedRevision_, m.allErased()};
 }
 
 // ---- tool ------------------------------------------------------------------------------------

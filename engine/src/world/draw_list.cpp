@@ -125,6 +125,7 @@ void buildDrawList(World& world, DrawList& out) {
                 item.maskWidth = mask.width;
                 item.maskHeight = mask.height;
                 item.maskRevision = mask.revision;
+                item.maskAllErased = mask.allErased;
                 item.maskDirty[0] = mask.dirty.x0;
                 item.maskDirty[1] = mask.dirty.y0;
                 item.maskDirty[2] = mask.dirty.x1;

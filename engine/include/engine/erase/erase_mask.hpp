@@ -96,6 +96,8 @@ public:
     uint8_t at(int x, int y) const { return cells_[static_cast<size_t>(y) * width_ + x]; }
     bool erased(int x, int y) const { return at(x, y) >= kHalf; }
     bool counted(int x, int y) const { return counted_[static_cast<size_t>(y) * width_ + x] != 0; }
+    // Every cell fully erased (filled and not stamped since): the layer shows nothing at all.
+    bool allErased() const { return !cells_.empty() && uniform_ == Uniform::AllErased; }
 
     // Stamps an axis-aligned elliptic brush centred at (cx, cy) with radii (rx, ry), all in cells:
     // every cell whose centre lies inside comes to count as erased (Erase) or covered (Restore).
@@ -218,6 +220,7 @@ public:
         int height = 0;
         MaskRect dirty;
         uint32_t revision = 0;
+        bool allErased = false;  // every cell erased: nothing of the layer shows
     };
     Publication publish(int64_t frame) const;
 

@@ -57,6 +57,8 @@ struct DrawItem {
     int maskHeight = 0;
     int maskDirty[4] = {0, 0, 0, 0};
     uint32_t maskRevision = 0;
+    // Every cell of the mask is 255: the layer hides its whole sprite, so there is nothing to draw.
+    bool maskAllErased = false;
 
     // Whether the point at uv (0..1 across the item, v up) is drawn given the fill.
     bool covers(Vec2 uv) const {

@@ -37,7 +37,7 @@ namespace backends::sdl {
 
 // Upload counters, so a test can tell a full re-upload from a partial one.
 struct RenderStats {
-    uint64_t textureUploads = 0;  // SDL_UpdateTexture calls
+    uint64_t textureUploads = 0;  // writes of pixels into a texture
     uint64_t uploadedPixels = 0;  // pixels sent by them
     uint64_t textRasterised = 0;  // labels rendered by SDL_ttf
     // Frames of the software renderer drawn whole or only where they differ from the last one,
@@ -71,6 +71,9 @@ public:
     // The letterbox of the current output size.
     Letterbox letterbox() const;
     const RenderStats& stats() const { return stats_; }
+    // Bytes of picture held in textures now (sprites, erase layers, scaled and turned copies,
+    // labels), four a pixel.
+    size_t textureBytes() const;
     // True when a font was found (texts are skipped otherwise, with one warning).
     bool hasFont() const { return !fontPath_.empty(); }
     SDL_Renderer* sdl() const { return renderer_; }
@@ -80,10 +83,14 @@ public:
 
 private:
     struct TextureEntry {
-        SDL_Texture* texture = nullptr;
+        SDL_Texture* texture = nullptr;  // null while parked
         uint32_t revision = 0;
         int width = 0, height = 0;
         uint64_t lastFrame = 0;
+        // Parked: the only copy drawn of the picture, at its drawn size, kept in place of the
+        // full-size texture (see parkIfScaledOnly).
+        SDL_Texture* parked = nullptr;
+        uint64_t unparkedAt = 0;
     };
     struct TextEntry {
         std::string text;
@@ -155,11 +162,23 @@ private:
     void forget(SDL_Texture* texture);
 
     SDL_Texture* spriteTexture(const engine::Sprite& sprite);
+    // Software rendering draws a picture shown at another size through its scaled copy; a
+    // sprite just drawn that way only, at one size, keeps just that copy (parks). drawParked
+    // draws a parked sprite's command from the copy when it is drawn exactly so again (the same
+    // pixels), else unparks it (the full texture is uploaded again) and answers false.
+    void parkIfScaledOnly(TextureEntry& e);
+    bool drawParked(const DrawCommand& command);
+    void releaseTexture(TextureEntry& e);
     // The sprite of an erase layer with its mask applied, updated from the mask's changed cells.
     SDL_Texture* maskedTexture(const engine::DrawItem& item);
-    void composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect pixels);
+    // Composes `pixels` of the texture; with `colourInTexture` the texture already holds the
+    // sprite's colour there (composed before from this revision) and only its alpha is read.
+    void composeMasked(SDL_Texture* texture, const engine::DrawItem& item, int width, int height, SDL_Rect pixels,
+                       bool colourInTexture);
     SDL_Texture* whiteTexture();
     void upload(SDL_Texture* texture, const engine::Sprite& sprite, const SDL_Rect& rect);
+    // Locks `rect` of a streaming texture for writing: its first pixel and the row pitch in words.
+    bool lockRect(SDL_Texture* texture, const SDL_Rect& rect, uint32_t*& pixels, int& pitchWords);
     const TextEntry* textTexture(uint64_t key, const std::string& text, int pixelSize, int wrap,
                                  engine::TextAlign align);
     bool label(uint64_t key, const std::string& text, int pixelSize, int wrap, engine::TextAlign align,
@@ -194,12 +213,16 @@ private:
                        SDL_Color color, bool flipX, bool flipY);
     void drawRect(SDL_FRect r, SDL_Color color);
     void evictUnused();
+    // Releases the large sprite and erase-layer textures that `list` leaves out (of any size
+    // with `anySize`: the first frame of a new scene).
+    void releaseUndrawnPictures(const engine::DrawList& list, bool anySize);
     void dropCaches();
 
     SDL_Renderer* renderer_;
     RenderStats stats_;
     uint64_t frame_ = 0;
     const engine::World* world_ = nullptr;  // sprites are keyed by address: caches belong to one world
+    int sceneLoads_ = 0;                    // the world's scene loads when the last frame was drawn
     bool software_ = false;
 
     std::unordered_map<const engine::Sprite*, TextureEntry> textures_;
@@ -211,7 +234,6 @@ private:
     std::unordered_map<SDL_Texture*, bool> opaque_;       // textures whose every pixel is opaque
     std::unordered_map<SDL_Texture*, uint64_t> drawnAt_;  // the last frame a scaled or turned copy was asked for
     SDL_Texture* white_ = nullptr;
-    std::vector<uint32_t> convert_;  // upload scratch (RGBA bytes -> ARGB words)
     struct MaskTap {
         int i0 = 0, i1 = 0;  // the two mask columns a picture column reads
         uint32_t t = 0;      // weight of i1, 0..256
