@@ -187,7 +187,12 @@ void waitForPacks(engine::World& world) {
     });
 }
 
-int startGame(const std::string& scene, uint64_t seed, std::optional<long long> frames, const std::string& recordAs) {
+// The browser compiles each function of the game's code on its first call, all of the function
+// at once: the start's paths stay functions of their own (not inlined into spotless_start), so
+// the game's start does not wait for the compiling of a script run's code (see also the
+// one-caller inlining cap in CMakeLists.txt).
+[[gnu::noinline]] int startGame(const std::string& scene, uint64_t seed, std::optional<long long> frames,
+                                const std::string& recordAs) {
     engine::WorldOptions wo;
     wo.assetsRoot = kAssets;
     wo.dataDir = kDataDir;
@@ -260,7 +265,7 @@ void noteMemory(const std::string& scene) {
         name.c_str(), static_cast<unsigned>(m.uordblks));
 }
 
-int runScript(app::Common c, bool keepStore) {
+[[gnu::noinline]] int runScript(app::Common c, bool keepStore) {
     engine::ScenarioScript script;
     if (!app::loadScript(c, script)) {
         backends::web::publishResult(nlohmann::json{{"ok", false}, {"error", "the script could not be loaded"}}.dump());
@@ -325,7 +330,7 @@ int runScript(app::Common c, bool keepStore) {
 
 // The sandbox profile with the device's network taken from the browser ("real"): written beside
 // the shipped one into the page's memory and named by path.
-std::string profileWithRealNetwork(const std::string& profile) {
+[[gnu::noinline]] std::string profileWithRealNetwork(const std::string& profile) {
     const bool isFile = profile.find('/') != std::string::npos;
     const std::string source = isFile ? profile : std::string(kAssets) + "/sandbox/" + profile + ".json";
     std::FILE* in = std::fopen(source.c_str(), "rb");
