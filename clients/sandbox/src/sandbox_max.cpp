@@ -269,22 +269,26 @@ void SandboxMax::refreshView(const std::string& adUnitId, bool banner, uint64_t 
                  [self, adUnitId, banner, generation] { self->refreshView(adUnitId, banner, generation); });
 }
 
-void SandboxMax::showBanner(const std::string& adUnitId) {
-    hub_.record("client_call", "max", {{"call", "showBanner"}, {"adUnitId", adUnitId}});
+void SandboxMax::showView(const char* call, const std::string& adUnitId) {
+    hub_.record("client_call", "max", {{"call", call}, {"adUnitId", adUnitId}});
     hub_.adScreen().updateBanner("AppLovin:" + adUnitId, [](BannerAdView& b) { b.visible = b.loaded; });
 }
 
-void SandboxMax::hideBanner(const std::string& adUnitId) {
-    hub_.record("client_call", "max", {{"call", "hideBanner"}, {"adUnitId", adUnitId}});
+void SandboxMax::hideView(const char* call, const std::string& adUnitId) {
+    hub_.record("client_call", "max", {{"call", call}, {"adUnitId", adUnitId}});
     hub_.adScreen().updateBanner("AppLovin:" + adUnitId, [](BannerAdView& b) { b.visible = false; });
 }
 
-void SandboxMax::destroyBanner(const std::string& adUnitId) {
-    hub_.record("client_call", "max", {{"call", "destroyBanner"}, {"adUnitId", adUnitId}});
+void SandboxMax::destroyView(const char* call, const std::string& adUnitId) {
+    hub_.record("client_call", "max", {{"call", call}, {"adUnitId", adUnitId}});
     hub_.adScreen().removeBanner("AppLovin:" + adUnitId);
     std::lock_guard lock(mutex_);
     views_.erase(adUnitId);
 }
+
+void SandboxMax::showBanner(const std::string& adUnitId) { showView("showBanner", adUnitId); }
+void SandboxMax::hideBanner(const std::string& adUnitId) { hideView("hideBanner", adUnitId); }
+void SandboxMax::destroyBanner(const std::string& adUnitId) { destroyView("destroyBanner", adUnitId); }
 
 void SandboxMax::createMRec(const std::string& adUnitId, float x, float y) {
     hub_.record("client_call", "max", {{"call", "createMRec"}, {"adUnitId", adUnitId}, {"x", x}, {"y", y}});
@@ -335,22 +339,9 @@ void SandboxMax::stopMRecAutoRefresh(const std::string& adUnitId) {
     if (auto it = views_.find(adUnitId); it != views_.end()) it->second.refreshing = false;
 }
 
-void SandboxMax::showMRec(const std::string& adUnitId) {
-    hub_.record("client_call", "max", {{"call", "showMRec"}, {"adUnitId", adUnitId}});
-    hub_.adScreen().updateBanner("AppLovin:" + adUnitId, [](BannerAdView& b) { b.visible = b.loaded; });
-}
-
-void SandboxMax::hideMRec(const std::string& adUnitId) {
-    hub_.record("client_call", "max", {{"call", "hideMRec"}, {"adUnitId", adUnitId}});
-    hub_.adScreen().updateBanner("AppLovin:" + adUnitId, [](BannerAdView& b) { b.visible = false; });
-}
-
-void SandboxMax::destroyMRec(const std::string& adUnitId) {
-    hub_.record("client_call", "max", {{"call", "destroyMRec"}, {"adUnitId", adUnitId}});
-    hub_.adScreen().removeBanner("AppLovin:" + adUnitId);
-    std::lock_guard lock(mutex_);
-    views_.erase(adUnitId);
-}
+void SandboxMax::showMRec(const std::string& adUnitId) { showView("showMRec", adUnitId); }
+void SandboxMax::hideMRec(const std::string& adUnitId) { hideView("hideMRec", adUnitId); }
+void SandboxMax::destroyMRec(const std::string& adUnitId) { destroyView("destroyMRec", adUnitId); }
 
 std::vector<std::string> SandboxMax::testDevices() const {
     std::lock_guard lock(mutex_);

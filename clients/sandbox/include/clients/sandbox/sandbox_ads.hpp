@@ -175,6 +175,10 @@ private:
         uint64_t generation = 0;
     };
     void refreshView(const std::string& adUnitId, bool banner, uint64_t generation);
+    // Banners and MRECs are both views on the ad screen: `call` names the client call traced.
+    void showView(const char* call, const std::string& adUnitId);
+    void hideView(const char* call, const std::string& adUnitId);
+    void destroyView(const char* call, const std::string& adUnitId);
     max::AdListener listener(max::AdFormat format) const;
     SandboxHub& hub_;
     mutable std::mutex mutex_;
